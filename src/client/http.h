@@ -1,0 +1,42 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One HTTPS POST. Each platform has its own implementation (libcurl, WinHTTP); everything above this
+// interface is shared.
+
+struct HttpRequest {
+    std::string host;                 // DNS name or IP address (IPv6 without brackets)
+    int port = 443;
+    std::string path;                 // absolute path and query
+    std::string userAgent;
+    std::vector<std::string> headers; // "Name: value" lines
+    std::string body;
+    std::string caBundle;             // PEM file of trusted CAs instead of the system's; empty: the system's
+    long timeoutMs = 60000;           // each of resolve, connect, send and receive (receive: with no data at all)
+    const std::atomic<bool>* cancel = nullptr; // the transfer stops soon after this turns true
+    std::function<void(const char* data, size_t size)> onData; // called with each piece of the body as it arrives
+};
+
+// Where an exchange stopped. The names follow the steps of a WinHTTP exchange; libcurl's failures are mapped
+// onto the step that matches them.
+enum class HttpFailure {
+    None,        // a reply arrived (its body may be cut short when the connection failed in the middle)
+    Open,        // no session could be started
+    Connect,     // the connection could not be set up (WinHTTP only: no network contact yet)
+    OpenRequest, // the request could not be prepared
+    Send,        // resolve, connect, TLS or sending failed, time-outs included
+    Receive,     // the request went out but no reply came
+    Cancelled,   // the caller asked to stop
+};
+
+struct HttpReply {
+    HttpFailure failure = HttpFailure::None;
+    unsigned long errorCode = 0; // the platform's code for Send and Receive failures
+    long status = 0;             // HTTP status, when a reply arrived
+    std::string body;
+};
+
+HttpReply HttpPost(const HttpRequest& request);

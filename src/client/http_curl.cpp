@@ -1,0 +1,130 @@
+// HTTPS through libcurl (Linux).
+#include "http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Transfer {
+    const HttpRequest& request;
+    HttpReply& reply;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastDown = 0, lastUp = 0;
+    bool stalled = false;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    transfer->reply.body.append(data, bytes);
+    if (transfer->request.onData)
+        transfer->request.onData(data, bytes);
+    return bytes;
+}
+
+// Called at least once a second. Ends the transfer on a cancel, or when nothing has moved in either
+// direction for the time-out (libcurl's own speed limit averages over seconds and reacts late).
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->request.cancel && transfer->request.cancel->load())
+        return 1;
+    Clock::time_point now = Clock::now();
+    if (down != transfer->lastDown || up != transfer->lastUp) {
+        transfer->lastDown = down;
+        transfer->lastUp = up;
+        transfer->lastActivity = now;
+    } else if (now - transfer->lastActivity >= std::chrono::milliseconds(transfer->request.timeoutMs)) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool Cancelled(const HttpRequest& request)
+{
+    return request.cancel && request.cancel->load();
+}
+
+// Whether the request, body included, had gone out when the transfer stopped.
+bool RequestSent(CURL* curl, const HttpRequest& request)
+{
+    long requestSize = 0;
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    return requestSize > 0 && uploaded >= static_cast<curl_off_t>(request.body.size());
+}
+
+} // namespace
+
+HttpReply HttpPost(const HttpRequest& request)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    HttpReply reply;
+    if (Cancelled(request)) {
+        reply.failure = HttpFailure::Cancelled;
+        return reply;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        reply.failure = HttpFailure::Open;
+        return reply;
+    }
+    bool ipv6 = request.host.find(':') != std::string::npos;
+    std::string url = "https://" + (ipv6 ? "[" + request.host + "]" : request.host) + ":" +
+                      std::to_string(request.port) + request.path;
+    curl_slist* headers = nullptr;
+    for (const std::string& line : request.headers)
+        headers = curl_slist_append(headers, line.c_str());
+    headers = curl_slist_append(headers, "Expect:"); // send the body at once, as any HTTP/1.1 client may
+
+    Transfer transfer{request, reply};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // runs on a worker thread
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)); // 1.2 or newer
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caBundle.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caBundle.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr); // the bundle replaces the system's store
+    }
+    // Resolve, connect and TLS share one limit; sending and receiving end when nothing moves for as long.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode result = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (transfer.stalled)
+        result = CURLE_OPERATION_TIMEDOUT;
+    if (result != CURLE_OK) {
+        reply.errorCode = static_cast<unsigned long>(result);
+        if (Cancelled(request))
+            reply.failure = HttpFailure::Cancelled;
+        else if (reply.status != 0)
+            reply.failure = HttpFailure::None; // cut in the body: what arrived is the reply
+        else
+            reply.failure = RequestSent(curl, request) ? HttpFailure::Receive : HttpFailure::Send;
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return reply;
+}

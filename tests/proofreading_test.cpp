@@ -1,0 +1,128 @@
+#include "client/proofreading.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+static const std::string kPrefixJson =
+    "あなたはプロの編集者です。以下の文章を校正し、改善点、誤字脱字、より良い表現の提案をリスト形式で教えてください。\\n\\n";
+static const std::string kUnexpected = "エラー: 予期しないレスポンス形式です。\n";
+
+TEST(RequestBody, IsTheCompactDocumentWithRawUtf8)
+{
+    EXPECT_EQ(BuildRequestBody("a"), "{\"contents\":[{\"parts\":[{\"text\":\"" + kPrefixJson + "a\"}]}]}");
+    EXPECT_EQ(BuildRequestBody("\"引用\" \\ \t改行\n𠮷🙂"),
+              "{\"contents\":[{\"parts\":[{\"text\":\"" + kPrefixJson +
+                  "\\\"引用\\\" \\\\ \\t改行\\n𠮷🙂\"}]}]}");
+}
+
+TEST(RequestBody, RefusesInvalidUtf8)
+{
+    EXPECT_THROW(BuildRequestBody("bad \xff byte"), nlohmann::json::type_error);
+}
+
+TEST(Reply, TakesTheTextOfTheFirstCandidate)
+{
+    struct Case {
+        const char* body;
+        const char* advice;
+    } cases[] = {
+        {R"({"candidates":[{"content":{"parts":[{"text":"良い文章です。"}]}}]})", "良い文章です。"},
+        {R"({"candidates":[{"content":{"parts":[{"text":"一"}]}},{"content":{"parts":[{"text":"二"}]}}]})", "一"},
+        {R"({"candidates":[{"content":{"parts":[{"text":"前半、"},{"text":"後半。"}]}}]})", "前半、後半。"},
+        {R"({"candidates":[{"content":{"parts":[{"text":"考え中","thought":true},{"text":"答え"}]}}]})", "答え"},
+        {R"({"candidates":[{"content":{"parts":[{"inlineData":{}},{"text":"本文"}]}}]})", "本文"},
+    };
+    for (const Case& c : cases) {
+        ProofreadingResult result = InterpretReply(200, c.body);
+        EXPECT_TRUE(result.isAdvice) << c.body;
+        EXPECT_EQ(result.text, c.advice) << c.body;
+    }
+}
+
+TEST(Reply, WithoutUsableCandidatesShowsTheBody)
+{
+    for (const char* body : {
+             R"({"error":{"code":400,"message":"API key not valid.","status":"INVALID_ARGUMENT"}})",
+             "[1]", "\"text\"", "42", "true", "null",
+             R"({"candidates":null})", R"({"candidates":[]})", R"({"candidates":{}})",
+             // no text part at all: what a stop by length or safety looks like
+             R"({"candidates":[{"finishReason":"MAX_TOKENS"}]})",
+             R"({"candidates":[{"content":{"role":"model"}}]})",
+             R"({"candidates":[{"content":{"parts":[]}}]})",
+             R"({"candidates":[{"content":{"parts":[{"thought":true,"text":"x"}]}}]})",
+         }) {
+        ProofreadingResult result = InterpretReply(400, body);
+        EXPECT_FALSE(result.isAdvice);
+        EXPECT_EQ(result.text, kUnexpected + body);
+    }
+}
+
+TEST(Reply, MalformedJsonGivesTheLibrarysText)
+{
+    struct Case {
+        const char* body;
+        const char* what; // the start of the library's explanation
+    } cases[] = {
+        {"<html>Bad Gateway</html>", "[json.exception.parse_error.101]"},
+        {R"({"candidates":[)", "[json.exception.parse_error.101]"},
+        {"{} trailing", "[json.exception.parse_error.101]"},
+        {"/* note */ {}", "[json.exception.parse_error.101]"},
+        {R"({"candidates":{"a":1}})", "[json.exception.type_error.305] cannot use operator[] with a numeric argument"},
+        {R"({"candidates":""})", "[json.exception.type_error.305] cannot use operator[] with a numeric argument"},
+        {R"({"candidates":7})", "[json.exception.type_error.305]"},
+        {R"({"candidates":[{"content":{"parts":[{"text":12}]}}]})",
+         "[json.exception.type_error.302] type must be string, but is number"},
+    };
+    for (const Case& c : cases) {
+        ProofreadingResult result = InterpretReply(200, c.body);
+        EXPECT_FALSE(result.isAdvice);
+        EXPECT_EQ(result.text.rfind("JSONパースエラー: " + std::string(c.what), 0), 0u)
+            << c.body << " -> " << result.text;
+    }
+}
+
+TEST(Reply, EmptyBodyIsAFailureWithTheStatus)
+{
+    EXPECT_EQ(InterpretReply(200, "").text, "エラー: 空の応答を受信しました (HTTP 200)");
+    EXPECT_EQ(InterpretReply(503, "").text, "エラー: 空の応答を受信しました (HTTP 503)");
+    EXPECT_FALSE(InterpretReply(200, "").isAdvice);
+}
+
+TEST(Reply, AZeroByteEndsTheBody)
+{
+    std::string body("{\"candidates\":[]}\0garbage", 25);
+    EXPECT_EQ(InterpretReply(200, body).text, kUnexpected + "{\"candidates\":[]}");
+}
+
+TEST(Proofread, RefusesBeforeAnyContact)
+{
+    ScopedWorkDir dir;
+    ScopedEnv host("BREVITA_API_HOST", "127.0.0.1:9"); // nothing listens there; none of these may try
+    struct Case {
+        const char* keyFile;
+        const char* manuscript;
+        const char* text;
+    } cases[] = {
+        {nullptr, "原稿", "エラー: APIキーが設定されていません。画面右上の「設定」からAPIキーを入力してください。"},
+        {" \r\n", "原稿", "エラー: APIキーが設定されていません。画面右上の「設定」からAPIキーを入力してください。"},
+        {"AIza key", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
+        {"AIzaキー", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
+    };
+    for (const Case& c : cases) {
+        std::remove("api_key.txt");
+        if (c.keyFile)
+            WriteFile("api_key.txt", c.keyFile);
+        ProofreadingResult result = Proofread(c.manuscript);
+        EXPECT_FALSE(result.isAdvice);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(CallGeminiAPI(c.manuscript), c.text);
+    }
+    WriteFile("api_key.txt", "AIzaKey");
+    ProofreadingResult result = Proofread("bad \xff byte");
+    EXPECT_FALSE(result.isAdvice);
+    EXPECT_EQ(result.text.rfind("エラー: ", 0), 0u) << result.text;
+
+    ScopedEnv badHost("BREVITA_API_HOST", "evil.example/x?y");
+    EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_API_HOST の値が正しくありません (evil.example/x?y)");
+}

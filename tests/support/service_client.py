@@ -1,0 +1,38 @@
+"""Starts test_service.py and talks to its control port, for the Python-driven tests."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import urllib.request
+
+
+class TestService:
+    def __init__(self, script):
+        self.dir = tempfile.mkdtemp(prefix="brevita-service-")
+        self.process = subprocess.Popen([sys.executable, script, self.dir], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        info = json.loads(self.process.stdout.readline())
+        self.port, self.control, self.ca = info["port"], info["control"], info["ca"]
+        self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+    def call(self, path, value=None):
+        data = None if value is None else json.dumps(value).encode()
+        with self.opener.open(f"http://127.0.0.1:{self.control}{path}", data=data, timeout=10) as reply:
+            return json.loads(reply.read())
+
+    def queue(self, reply):
+        self.call("/reply", reply)
+
+    def requests(self):
+        return self.call("/requests")
+
+    def reset(self):
+        self.call("/reset", {})
+
+    def env(self, host="127.0.0.1"):
+        return {**os.environ, "BREVITA_API_HOST": f"{host}:{self.port}", "BREVITA_CA_BUNDLE": self.ca}
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""A stand-in for the Gemini API on 127.0.0.1, for tests and benchmarks.
+
+Serves HTTPS with a certificate from a CA made at start-up, records every request and answers each with the
+next reply from a queue that the test fills through a plain-HTTP control port on 127.0.0.1.
+
+    test_service.py DIR     makes DIR/ca.pem (trusted CA), DIR/other-ca.pem (a CA that signed nothing) and
+                            prints one JSON line: {"port": HTTPS port, "control": control port, "ca": path, ...}
+
+Control port:
+    POST /reply     a reply, or a list of replies, to queue (JSON; fields below)
+    GET  /requests  the requests received so far (JSON list)
+    POST /reset     empties the queue and the record
+
+A reply: {"status": 200, "body": "...", "headers": {...}} and optionally
+    "delay": seconds to wait before answering
+    "stall": true, to never answer
+    "close": "before_response" | "mid_body" (send the headers and half the body, then hang up)
+    "chunks": [{"data": "...", "delay": seconds}, ...] sent one by one with chunked encoding
+    "terminate": false, with chunks: end the connection without the closing chunk
+With an empty queue the service answers 500.
+"""
+import base64
+import json
+import os
+import queue
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+replies = queue.Queue()
+requests = []
+lock = threading.Lock()
+stopping = threading.Event()
+
+
+def make_certificates(directory):
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True)
+
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    for name in ("ca", "other-ca"):
+        run("req", "-x509", *ec, "-keyout", f"{directory}/{name}.key", "-out", f"{directory}/{name}.pem",
+            "-days", "30", "-subj", f"/CN=Brevita test {name}",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", *ec, "-keyout", f"{directory}/server.key", "-out", f"{directory}/server.csr", "-subj", "/CN=localhost")
+    with open(f"{directory}/server.ext", "w") as ext:
+        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
+                  "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", f"{directory}/server.csr", "-CA", f"{directory}/ca.pem",
+        "-CAkey", f"{directory}/ca.key", "-CAcreateserial", "-out", f"{directory}/server.pem",
+        "-days", "30", "-extfile", f"{directory}/server.ext")
+
+
+class Service(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        with lock:
+            requests.append({
+                "method": self.command,
+                "path": self.path,
+                "headers": {k.lower(): v for k, v in self.headers.items()},
+                "body": body.decode("utf-8", "replace"),
+                "body_b64": base64.b64encode(body).decode(),
+                "tls": self.connection.version(),
+            })
+        try:
+            reply = replies.get_nowait()
+        except queue.Empty:
+            reply = {"status": 500, "body": '{"error": "test service: no reply queued"}'}
+        self.answer(reply)
+
+    def answer(self, reply):
+        if reply.get("delay"):
+            stopping.wait(reply["delay"])
+        if reply.get("stall"):
+            stopping.wait(600)
+            return
+        if reply.get("close") == "before_response":
+            self.close_connection = True
+            return
+        status = reply.get("status", 200)
+        headers = {"Content-Type": "application/json; charset=UTF-8", **reply.get("headers", {})}
+        self.send_response(status)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        if "chunks" in reply:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.flush()
+            for chunk in reply["chunks"]:
+                if chunk.get("delay"):
+                    stopping.wait(chunk["delay"])
+                data = chunk["data"].encode() if isinstance(chunk["data"], str) else bytes(chunk["data"])
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+                self.wfile.flush()
+            if reply.get("terminate", True):
+                self.wfile.write(b"0\r\n\r\n")
+            else:
+                self.close_connection = True
+            return
+        body = reply.get("body", "").encode()
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if reply.get("close") == "mid_body":
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.wfile.write(body)
+
+
+class Control(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_json(self, value):
+        data = json.dumps(value).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        with lock:
+            self.send_json(list(requests))
+
+    def do_POST(self):
+        data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path == "/reset":
+            with lock:
+                requests.clear()
+            while not replies.empty():
+                replies.get_nowait()
+        else:
+            value = json.loads(data or b"[]")
+            for reply in value if isinstance(value, list) else [value]:
+                replies.put(reply)
+        self.send_json({"queued": replies.qsize()})
+
+
+def main():
+    directory = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+    os.makedirs(directory, exist_ok=True)
+    make_certificates(directory)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(f"{directory}/server.pem", f"{directory}/server.key")
+
+    class TlsServer(ThreadingHTTPServer):
+        daemon_threads = True
+
+        def get_request(self):
+            # The handshake happens in the request's own thread, on its first read.
+            sock, address = self.socket.accept()
+            sock.settimeout(60)
+            return context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+        def handle_error(self, request, address):
+            pass  # clients that refuse our certificate or hang up are part of the tests
+
+    service = TlsServer(("127.0.0.1", 0), Service)
+    control = ThreadingHTTPServer(("127.0.0.1", 0), Control)
+    control.daemon_threads = True
+    for server in (service, control):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(json.dumps({"port": service.server_address[1], "control": control.server_address[1],
+                      "ca": f"{directory}/ca.pem", "other_ca": f"{directory}/other-ca.pem"}), flush=True)
+    try:
+        sys.stdin.read()  # runs until the test closes our standard input (or dies)
+    except KeyboardInterrupt:
+        pass
+    stopping.set()
+
+
+if __name__ == "__main__":
+    main()
