@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// The texts behind the screen's fields. The manuscript and the advice grow as needed, so no paste and no
+// advice is ever cut; the key keeps its fixed size.
+extern std::string g_textBuffer;     // the manuscript, edited in place by the editor
+extern std::string g_feedbackBuffer; // the advice field's text: the welcome text until the first check
+extern char g_apiKeyBuffer[256];     // the key being edited in the settings dialog
+
+// Puts at most the first 255 bytes of the key into g_apiKeyBuffer, always zero-terminated.
+void SetApiKeyBuffer(const std::string& key);

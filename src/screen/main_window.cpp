@@ -1,0 +1,67 @@
+#include "main_window.h"
+
+#include "buffers.h"
+#include "check_worker.h"
+#include "texts.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <cfloat>
+
+static void RunCheck()
+{
+    if (g_textBuffer.empty() || g_textBuffer[0] == '\0') {
+        g_feedbackBuffer = kEmptyManuscriptText;
+        return;
+    }
+    StartCheck(g_textBuffer.c_str());
+    g_feedbackBuffer = kCheckingText;
+}
+
+void DrawMainWindow()
+{
+    // A finished request is taken at the start of a frame, so the whole frame shows the same state.
+    ProofreadingResult result;
+    if (TakeCheckResult(result))
+        g_feedbackBuffer = result.text.c_str();
+
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::Begin("MainWIndow", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoNavFocus);
+
+    ImGui::Text("%s", kTitleText);
+    ImGui::SameLine(0.0f, -1.0f);
+    ImGui::TextDisabled("%s", kVersionText);
+    ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f, -1.0f);
+    if (ImGui::Button(kSettingsButton, ImVec2(0.0f, 0.0f)))
+        ImGui::OpenPopup("SettingsPopup", 0);
+    if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        DrawSettingsDialog();
+
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    if (ImGui::BeginTable("LayoutTable", 2, ImGuiTableFlags_Resizable, ImVec2(0.0f, 0.0f), 0.0f)) {
+        ImGui::TableNextColumn();
+        ImGui::Text("%s", kManuscriptHeading);
+        ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f), 0);
+        ImGui::BeginDisabled(CheckRunning()); // one request at a time
+        if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)))
+            RunCheck();
+        ImGui::EndDisabled();
+
+        ImGui::TableNextColumn();
+        ImGui::Text("%s", kAdviceHeading);
+        ImGui::InputTextMultiline("##feedback", &g_feedbackBuffer, ImVec2(-FLT_MIN, -FLT_MIN),
+                                  ImGuiInputTextFlags_ReadOnly);
+        ImGui::EndTable();
+    }
+
+    ImGui::End();
+    ImGui::PopStyleVar(1);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Declares the whole screen: header with the settings button, the settings dialog, and the two panes.
+// Called once per frame between ImGui::NewFrame and ImGui::Render.
+void DrawMainWindow();
+
+// The settings dialog's content, while it is open (called by DrawMainWindow).
+void DrawSettingsDialog();

@@ -1,0 +1,41 @@
+#include "buffers.h"
+#include "main_window.h"
+#include "texts.h"
+
+#include "client/api_key.h"
+
+#include <imgui.h>
+
+static std::string g_saveError; // why the last save failed; shown until the dialog closes
+
+void DrawSettingsDialog()
+{
+    ImGui::Text("%s", kSettingsHeading);
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    ImGui::Text("%s", kApiKeyLabel);
+    ImGui::InputText("##apikey", g_apiKeyBuffer, sizeof g_apiKeyBuffer, ImGuiInputTextFlags_Password);
+    ImGui::Spacing();
+    ImGui::TextDisabled("%s", kApiKeyNote);
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    if (ImGui::Button(kSaveButton, ImVec2(120.0f, 0.0f))) {
+        SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
+        g_saveError = saved.error;
+        if (saved.ok)
+            ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine(0.0f, -1.0f);
+    if (ImGui::Button(kCancelButton, ImVec2(120.0f, 0.0f))) {
+        SetApiKeyBuffer(GetApiKey());
+        g_saveError.clear();
+        ImGui::CloseCurrentPopup();
+    }
+    if (!g_saveError.empty())
+        ImGui::TextDisabled("%s", g_saveError.c_str());
+
+    ImGui::EndPopup();
+}

@@ -1,0 +1,126 @@
+// Brevita Article Proofreading on Linux: SDL2 window, OpenGL 3 rendering.
+#include "fonts.h"
+
+#include "client/api_key.h"
+#include "screen/buffers.h"
+#include "screen/check_worker.h"
+#include "screen/main_window.h"
+#include "screen/style.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+static const char kWindowTitle[] = "Brevita Article Proofreading (Rev2)";
+
+static Uint32 g_checkFinishedEvent = 0;
+
+// Runs on the worker thread: SDL_PushEvent is safe from any thread.
+static void WakeUpFrameLoop()
+{
+    SDL_Event event{};
+    event.type = g_checkFinishedEvent;
+    SDL_PushEvent(&event);
+}
+
+static int Fail(const char* what)
+{
+    std::fprintf(stderr, "BrevitaProof: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
+    return 1;
+}
+
+int main(int, char**)
+{
+    // The stored key is shown in the settings dialog; a longer one is cut to the field's 255 bytes.
+    std::string storedKey = GetApiKey();
+    if (!storedKey.empty())
+        SetApiKeyBuffer(storedKey);
+
+    // Window and GL context: without them there is nothing to draw on, so the run ends with code 1.
+    setenv("SDL_VIDEO_X11_WMCLASS", "BrevitaProofApp", 1);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "BrevitaProof: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+        return 1;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+        return Fail("cannot start the video system (is there a display?)");
+    // With no display SDL falls back to drawing off screen: a window nobody can see is no window.
+    if (!std::getenv("SDL_VIDEODRIVER") && SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) {
+        SDL_SetError("no display could be reached");
+        return Fail("cannot open a window");
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, 100, 100, 1280, 800,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return Fail("cannot create the window");
+    SDL_GLContext glContext = SDL_GL_CreateContext(window);
+    if (!glContext)
+        return Fail("cannot create the OpenGL 3 context");
+    SDL_GL_MakeCurrent(window, glContext);
+    SDL_GL_SetSwapInterval(1); // vsync where the display offers it
+    g_checkFinishedEvent = SDL_RegisterEvents(1);
+
+    SDL_ShowWindow(window);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    SetupImGuiStyle();
+    ImGui_ImplSDL2_InitForOpenGL(window, glContext);
+    ImGui_ImplOpenGL3_Init("#version 130");
+    LoadFonts();
+    SetCheckWakeUp(WakeUpFrameLoop);
+
+    bool done = false;
+    while (!done) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                done = true;
+        }
+        if (done)
+            break;
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        DrawMainWindow();
+        ImGui::Render();
+
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window);
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(); // writes imgui.ini
+
+    // A request still on its way is abandoned: nobody waits for the network to give up.
+    if (CheckThreadsAlive()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    SDL_GL_DeleteContext(glContext);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The screen on a real Dear ImGui context, with the request going to the HTTPS test service.
+#include "screen/buffers.h"
+#include "screen/check_worker.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+static const char kWelcome[] = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。";
+static const char kNotice[] = "校正中... AIに問い合わせています...";
+static const char kCheck[] = "校正を実行する (Check)";
+static const char kSettings[] = "⚙ 設定";
+
+static std::string Advice(const std::string& text)
+{
+    return json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
+}
+
+class Screen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service = new TestService; }
+    static void TearDownTestSuite() { delete service; }
+    void SetUp() override
+    {
+        service->Reset();
+        CancelCheck();
+        g_textBuffer.clear();
+        g_feedbackBuffer = kWelcome;
+        SetApiKeyBuffer("");
+        WriteFile("api_key.txt", "AIzaScreenKey");
+    }
+    void TearDown() override { CancelCheck(); }
+
+    // Puts the manuscript into the editor the way a user does: click into it and type.
+    void TypeManuscript(const char* text)
+    {
+        screen.Click("##source");
+        screen.Type(text);
+    }
+    bool AdviceArrives()
+    {
+        return screen.FramesUntil([] { return g_feedbackBuffer != kNotice; }, 10s);
+    }
+
+    static TestService* service;
+    ScopedWorkDir dir;
+    ScopedEnv host{"BREVITA_API_HOST", service->HostAndPort().c_str()};
+    ScopedEnv ca{"BREVITA_CA_BUNDLE", service->ca.c_str()};
+    ScreenDriver screen;
+};
+TestService* Screen::service = nullptr;
+
+TEST_F(Screen, FirstFrameShowsTheWelcome)
+{
+    EXPECT_EQ(g_feedbackBuffer, kWelcome);
+    EXPECT_EQ(g_textBuffer, "");
+    const std::string& texts = screen.Texts();
+    for (const char* text : {"Brevita Article Proofreading", "(v0.1.0 Prototype)", "📝 原稿入力", "🤖 AI / 校正アドバイス"})
+        EXPECT_NE(texts.find(text), std::string::npos) << text;
+    EXPECT_FALSE(screen.HasItem("##apikey")); // the dialog starts closed
+    EXPECT_FLOAT_EQ(screen.ItemRect(kSettings).Min.x, 1280.0f - 100.0f);
+    EXPECT_FLOAT_EQ(screen.ItemRect(kCheck).GetWidth(), 200.0f);
+    EXPECT_FLOAT_EQ(screen.ItemRect(kCheck).GetHeight(), 30.0f);
+    ImGuiWindow* main = ImGui::FindWindowByName("MainWIndow");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->Size.x, 1280.0f);
+    EXPECT_EQ(main->Size.y, 800.0f);
+}
+
+TEST_F(Screen, EmptyManuscriptAsksForTextAndSendsNothing)
+{
+    screen.Click(kCheck);
+    EXPECT_EQ(g_feedbackBuffer, "文章を入力してからボタンを押してね！");
+    screen.Frame();
+    EXPECT_TRUE(service->Requests().empty());
+}
+
+TEST_F(Screen, CheckShowsTheNoticeThenTheAdvice)
+{
+    service->Queue({{"body", Advice("「わ」は「は」の誤りです。")}, {"delay", 0.5}});
+    TypeManuscript("今日わ良い天気です。");
+    screen.Click(kCheck);
+    EXPECT_EQ(g_feedbackBuffer, kNotice);
+    screen.Frame();
+    EXPECT_TRUE(screen.ItemDisabled(kCheck)); // one request at a time
+    TypeManuscript("追記"); // the manuscript stays editable meanwhile
+    EXPECT_EQ(g_textBuffer, "今日わ良い天気です。追記");
+
+    ASSERT_TRUE(AdviceArrives());
+    EXPECT_EQ(g_feedbackBuffer, "「わ」は「は」の誤りです。");
+    screen.Frame();
+    EXPECT_FALSE(screen.ItemDisabled(kCheck));
+    json requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0]["body"].get<std::string>().find("今日わ良い天気です。\"}"), std::string::npos);
+}
+
+TEST_F(Screen, LongAdviceIsShownWhole)
+{
+    std::string advice;
+    while (advice.size() < 30000)
+        advice += "長い助言の一行です。\n";
+    service->Queue({{"body", Advice(advice)}});
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    EXPECT_EQ(g_feedbackBuffer, advice);
+}
+
+TEST_F(Screen, CharactersBeyondTheBmpReachTheRequestIntact)
+{
+    service->Queue({{"body", Advice("ok")}});
+    TypeManuscript("𠮷野家で🙂");
+    ImGui::SetClipboardText("と𩸽");
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "𠮷野家で🙂と𩸽");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    EXPECT_NE(service->Requests()[0]["body"].get<std::string>().find("\\n\\n𠮷野家で🙂と𩸽\""), std::string::npos);
+}
+
+TEST_F(Screen, PasteOfAnySizeIsTakenWhole)
+{
+    std::string big;
+    while (big.size() < 200000)
+        big += "吾輩は猫である。名前はまだ無い。\n";
+    TypeManuscript("元の文章");
+    ImGui::SetClipboardText(big.c_str());
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, big);
+}
+
+TEST_F(Screen, SettingsSaveAndCancel)
+{
+    screen.Click(kSettings);
+    ASSERT_TRUE(screen.HasItem("##apikey"));
+    EXPECT_NE(screen.Texts().find("※ APIキーはローカル(api_key.txt)に保存されます。"), std::string::npos);
+    screen.Click("##apikey");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Type("AIzaNewKey");
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(ReadFile("api_key.txt"), "AIzaNewKey");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("##apikey"));
+
+    // Escape and clicks outside leave the dialog open; Cancel brings back what is stored.
+    screen.Click(kSettings);
+    screen.Click("##apikey");
+    screen.Type("-typo");
+    EXPECT_STREQ(g_apiKeyBuffer, "AIzaNewKey-typo");
+    screen.Press(ImGuiKey_Escape);
+    screen.ClickAt(ImVec2(20, 780));
+    ASSERT_TRUE(screen.HasItem("##apikey"));
+    screen.Click("キャンセル");
+    EXPECT_STREQ(g_apiKeyBuffer, "AIzaNewKey");
+    EXPECT_EQ(ReadFile("api_key.txt"), "AIzaNewKey");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("##apikey"));
+}
+
+TEST_F(Screen, CancelRestoresAStoredKeyCutToTheField)
+{
+    WriteFile("api_key.txt", "  " + std::string(300, 'k') + "\r\n");
+    screen.Click(kSettings);
+    screen.Click("キャンセル");
+    EXPECT_EQ(std::string(g_apiKeyBuffer), std::string(255, 'k'));
+}
+
+TEST_F(Screen, FailedSaveKeepsTheDialogOpenAndSaysWhy)
+{
+    std::filesystem::remove("api_key.txt");
+    std::filesystem::create_directory("api_key.txt"); // cannot be written, not even by root
+    screen.Click(kSettings);
+    screen.Click("保存して閉じる");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("##apikey"));
+    EXPECT_NE(screen.Texts().find("APIキーを保存できませんでした"), std::string::npos) << screen.Texts();
+    screen.Click("キャンセル");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("##apikey"));
+}
