@@ -1,6 +1,7 @@
 #include "check_worker.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -14,6 +15,7 @@ struct CheckJob {
 };
 
 std::shared_ptr<CheckJob> g_job; // the check the screen waits for
+std::chrono::steady_clock::time_point g_started;
 std::atomic<void (*)()> g_wakeUp{nullptr};
 std::atomic<int> g_threadsAlive{0};
 
@@ -29,6 +31,7 @@ void StartCheck(const std::string& manuscript)
     auto job = std::make_shared<CheckJob>();
     job->manuscript = manuscript;
     g_job = job;
+    g_started = std::chrono::steady_clock::now();
     ++g_threadsAlive;
     std::thread([job] {
         ProofreadOptions options;
@@ -44,6 +47,11 @@ void StartCheck(const std::string& manuscript)
 bool CheckRunning()
 {
     return g_job != nullptr;
+}
+
+double CheckElapsedSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
 }
 
 bool TakeCheckResult(ProofreadingResult& result)

@@ -12,6 +12,9 @@ void SetCheckWakeUp(void (*wakeUp)());
 void StartCheck(const std::string& manuscript);
 bool CheckRunning();
 
+// Seconds since the running check started.
+double CheckElapsedSeconds();
+
 // Moves a finished result into `result`; false while there is none.
 bool TakeCheckResult(ProofreadingResult& result);
 

@@ -49,11 +49,26 @@ void DrawMainWindow()
     if (ImGui::BeginTable("LayoutTable", 2, ImGuiTableFlags_Resizable, ImVec2(0.0f, 0.0f), 0.0f)) {
         ImGui::TableNextColumn();
         ImGui::Text("%s", kManuscriptHeading);
-        ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f), 0);
-        ImGui::BeginDisabled(CheckRunning()); // one request at a time
-        if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)))
+        // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
+        bool ctrlEnter = ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f),
+                                                   ImGuiInputTextFlags_EnterReturnsTrue);
+        bool running = CheckRunning();
+        ImGui::BeginDisabled(running); // one request at a time
+        if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)) || (ctrlEnter && !running))
             RunCheck();
         ImGui::EndDisabled();
+        ImGui::SetItemTooltip("%s", kCheckShortcutTip);
+        if (running) {
+            ImGui::SameLine(0.0f, -1.0f);
+            if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f))) {
+                CancelCheck();
+                g_feedbackBuffer = kCancelledText;
+            } else {
+                ImGui::SameLine(0.0f, -1.0f);
+                ImGui::AlignTextToFramePadding();
+                ImGui::TextDisabled(kElapsedFormat, static_cast<int>(CheckElapsedSeconds()));
+            }
+        }
 
         ImGui::TableNextColumn();
         ImGui::Text("%s", kAdviceHeading);

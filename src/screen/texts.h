@@ -6,12 +6,16 @@ inline constexpr char kWelcomeText[] =
     "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。";
 inline constexpr char kEmptyManuscriptText[] = "文章を入力してからボタンを押してね！";
 inline constexpr char kCheckingText[] = "校正中... AIに問い合わせています...";
+inline constexpr char kCancelledText[] = "校正をキャンセルしました。";
+inline constexpr char kCheckShortcutTip[] = "Ctrl+Enter でも実行できます";
+inline constexpr char kElapsedFormat[] = "%d秒";
 
 inline constexpr char kTitleText[] = "Brevita Article Proofreading";
 inline constexpr char kVersionText[] = "(v0.1.0 Prototype)";
 inline constexpr char kSettingsButton[] = "⚙ 設定";
 inline constexpr char kManuscriptHeading[] = "📝 原稿入力";
 inline constexpr char kCheckButton[] = "校正を実行する (Check)";
+inline constexpr char kCancelCheckButton[] = "キャンセル";
 inline constexpr char kAdviceHeading[] = "🤖 AI / 校正アドバイス";
 
 inline constexpr char kSettingsHeading[] = "Google AI Studio APIキー設定";

@@ -1,5 +1,6 @@
 // Brevita Article Proofreading on Linux: SDL2 window, OpenGL 3 rendering.
 #include "fonts.h"
+#include "frame_pacing.h"
 
 #include "client/api_key.h"
 #include "screen/buffers.h"
@@ -85,15 +86,24 @@ int main(int, char**)
 
     bool done = false;
     while (!done) {
+        // Sleep until something can change what the window shows; a hidden or minimised window draws nothing.
+        bool hidden = SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
+        int wait = hidden ? -1 : MillisecondsUntilNextFrame();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        bool got = wait < 0 ? SDL_WaitEvent(&event) : wait == 0 ? SDL_PollEvent(&event)
+                                                                : SDL_WaitEventTimeout(&event, wait);
+        for (; got; got = SDL_PollEvent(&event)) {
+            // A press counts where it happens: a pointer that jumped (warped, or a tablet) sends no motion first.
+            if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                io.AddMousePosEvent(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             ImGui_ImplSDL2_ProcessEvent(&event);
+            InputArrived();
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 done = true;
         }
-        if (done)
-            break;
+        if (done || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+            continue;
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -108,6 +118,7 @@ int main(int, char**)
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
+        FrameDrawn();
     }
 
     ImGui_ImplOpenGL3_Shutdown();

@@ -73,6 +73,7 @@ class Service(BaseHTTPRequestHandler):
                 "body": body.decode("utf-8", "replace"),
                 "body_b64": base64.b64encode(body).decode(),
                 "tls": self.connection.version(),
+                "time": time.time(),
             })
         try:
             reply = replies.get_nowait()
