@@ -185,3 +185,36 @@ TEST_F(Screen, FailedSaveKeepsTheDialogOpenAndSaysWhy)
     screen.Frame();
     EXPECT_FALSE(screen.HasItem("##apikey"));
 }
+
+TEST_F(Screen, CtrlEnterChecksAndEnterIsALineBreak)
+{
+    service->Queue({{"body", Advice("ok")}});
+    TypeManuscript("一行目");
+    screen.Press(ImGuiKey_Enter);
+    screen.Type("二行目");
+    EXPECT_EQ(g_textBuffer, "一行目\n二行目");
+    EXPECT_TRUE(service->Requests().empty());
+    screen.Press(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_feedbackBuffer, kNotice);
+    ASSERT_TRUE(AdviceArrives());
+    EXPECT_EQ(g_feedbackBuffer, "ok");
+    EXPECT_EQ(g_textBuffer, "一行目\n二行目");
+}
+
+TEST_F(Screen, CancelEndsTheWaitAtOnceAndKeepsTheManuscript)
+{
+    service->Queue({{"body", Advice("遅すぎた返事")}, {"delay", 3}});
+    TypeManuscript("大事な原稿");
+    screen.Click(kCheck);
+    screen.Frame();
+    ASSERT_TRUE(screen.HasItem("キャンセル"));
+    screen.Click("キャンセル");
+    EXPECT_EQ(g_feedbackBuffer, "校正をキャンセルしました。");
+    EXPECT_EQ(g_textBuffer, "大事な原稿");
+    screen.Frame();
+    EXPECT_FALSE(screen.ItemDisabled(kCheck));
+    EXPECT_FALSE(screen.HasItem("キャンセル"));
+    // The abandoned request never overwrites what the screen shows now.
+    screen.FramesUntil([] { return false; }, 300ms);
+    EXPECT_EQ(g_feedbackBuffer, "校正をキャンセルしました。");
+}

@@ -1,0 +1,32 @@
+// When the frame loop draws: at once after input, at least every second while a request runs.
+#include "screen/check_worker.h"
+#include "shell/frame_pacing.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+TEST(FramePacing, InputDrawsAtOnceAndARunningRequestKeepsDrawing)
+{
+    TestService service;
+    ScopedWorkDir dir;
+    ScopedEnv host("BREVITA_API_HOST", service.HostAndPort().c_str());
+    ScopedEnv ca("BREVITA_CA_BUNDLE", service.ca.c_str());
+    WriteFile("api_key.txt", "AIzaPacingKey");
+    ScreenDriver screen;
+
+    InputArrived();
+    EXPECT_EQ(MillisecondsUntilNextFrame(), 0); // input: draw at once
+    for (int i = 0; i < 3; ++i)
+        FrameDrawn();
+    int wait = MillisecondsUntilNextFrame();
+    EXPECT_GT(wait, 0); // then at the display's pace for a moment (tooltips, hover)
+    EXPECT_LE(wait, 20);
+
+    service.Queue({{"body", "{}"}, {"delay", 5}});
+    StartCheck("原稿");
+    wait = MillisecondsUntilNextFrame();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 1001);
+    CancelCheck();
+}
