@@ -24,7 +24,7 @@ TEST(FramePacing, InputDrawsAtOnceAndARunningRequestKeepsDrawing)
     EXPECT_LE(wait, 20);
 
     service.Queue({{"body", "{}"}, {"delay", 5}});
-    StartCheck("原稿");
+    StartCheck("原稿", "gemini-2.5-flash");
     wait = MillisecondsUntilNextFrame();
     EXPECT_GT(wait, 0);
     EXPECT_LE(wait, 1001);

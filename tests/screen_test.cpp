@@ -16,9 +16,15 @@ static const char kNotice[] = "校正中... AIに問い合わせています..."
 static const char kCheck[] = "校正を実行する (Check)";
 static const char kSettings[] = "⚙ 設定";
 
-static std::string Advice(const std::string& text)
+static std::string AdviceJson(const std::string& text)
 {
     return json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
+}
+
+// The window streams its advice: a reply of one server-sent event.
+static std::string Advice(const std::string& text)
+{
+    return "data: " + AdviceJson(text) + "\r\n\r\n";
 }
 
 class Screen : public ::testing::Test {
@@ -217,4 +223,45 @@ TEST_F(Screen, CancelEndsTheWaitAtOnceAndKeepsTheManuscript)
     // The abandoned request never overwrites what the screen shows now.
     screen.FramesUntil([] { return false; }, 300ms);
     EXPECT_EQ(g_feedbackBuffer, "校正をキャンセルしました。");
+}
+
+TEST_F(Screen, AdviceStreamsInAfterARetryNotice)
+{
+    std::string event = Advice("ストリーム");
+    service->Queue(json::array({{{"status", 503}, {"body", "{}"}},
+                                {{"chunks", {{{"data", event}, {"delay", 0.3}}, {{"data", event}, {"delay", 2}}}}}}));
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([] { return g_feedbackBuffer == "再試行中 (2/3)..."; }, 5s));
+    ASSERT_TRUE(screen.FramesUntil([] { return g_feedbackBuffer == "ストリーム"; }, 5s)); // first words, before the end
+    EXPECT_TRUE(CheckRunning());
+    ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
+    EXPECT_EQ(g_feedbackBuffer, "ストリームストリーム");
+}
+
+TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
+{
+    screen.Click(kSettings);
+    screen.Click("##model");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Type("gemini-9.9-test");
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(g_model, "gemini-9.9-test");
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("[Brevita][Settings]\nModel=gemini-9.9-test\n"), std::string::npos) << ini;
+
+    g_model = "other";
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_EQ(g_model, "gemini-9.9-test");
+
+    service->Queue({{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}});
+    WriteFile("api_key.txt", "AIzaScreenKey"); // the save above stored the dialog's empty key
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
+    screen.Frame();
+    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
+    EXPECT_NE(screen.Texts().find("モデル名を「設定」で変更してください"), std::string::npos);
+    g_model = "gemini-2.5-flash";
+    ResetModelBuffer();
 }

@@ -65,7 +65,7 @@ TEST_F(Transport, RepliesAndFaultsBecomeTexts)
         json reply;
         std::string text;
     } cases[] = {
-        {{{"status", 503}, {"body", ""}}, "エラー: 空の応答を受信しました (HTTP 503)"},
+        {{{"status", 403}, {"body", ""}}, "エラー: 空の応答を受信しました (HTTP 403)"},
         {{{"status", 200}, {"body", kAdvice}, {"close", "mid_body"}},
          "JSONパースエラー: [json.exception.parse_error.101]"},
         {{{"close", "before_response"}}, "エラー: WinHttpReceiveResponse 失敗 (52)"},
@@ -77,12 +77,14 @@ TEST_F(Transport, RepliesAndFaultsBecomeTexts)
     }
 }
 
-TEST_F(Transport, StallEndsAtTheTimeOut)
+TEST_F(Transport, StallEndsAtTheTimeOutAndIsTriedThreeTimes)
 {
-    service->Queue({{"stall", true}});
+    service->Queue(json::array({{{"stall", true}}, {{"stall", true}}, {{"stall", true}}}));
     ProofreadOptions options;
     options.timeoutMs = 1000;
+    options.retryBaseSeconds = 0.01;
     EXPECT_EQ(Proofread("原稿", options).text, "エラー: WinHttpReceiveResponse 失敗 (28)");
+    EXPECT_EQ(service->Requests().size(), 3u);
 }
 
 TEST_F(Transport, UntrustedCertificateIsRefused)
@@ -139,4 +141,118 @@ TEST(ServiceHost, TakesAPlainHostAndPortOnly)
             EXPECT_NE(endpoint.error, "") << c.value;
         }
     }
+}
+
+static std::string Event(const std::string& text, const char* finish = nullptr)
+{
+    json candidate = {{"content", {{"parts", {{{"text", text}}}}}}};
+    if (finish)
+        candidate["finishReason"] = finish;
+    return "data: " + json{{"candidates", {candidate}}}.dump() + "\r\n\r\n";
+}
+
+// Raw bytes for the test service: a piece may end inside a character, which a JSON string cannot hold.
+static json Bytes(const std::string& text)
+{
+    json bytes = json::array();
+    for (unsigned char c : text)
+        bytes.push_back(c);
+    return bytes;
+}
+
+TEST_F(Transport, AdviceStreamsInAndEqualsTheJoinedText)
+{
+    std::string first = Event("一つ目の指摘。"), second = Event("二つ目。", "MAX_TOKENS");
+    // The second event is cut inside a three-byte character and comes without the closing chunk.
+    size_t cut = second.find("二") + 1;
+    service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}},
+                    {"chunks", {{{"data", Bytes(first)}}, {{"data", Bytes(second.substr(0, cut))}, {"delay", 0.2}},
+                                {{"data", Bytes(second.substr(cut))}, {"delay", 0.2}}}},
+                    {"terminate", false}});
+    std::vector<std::string> seen;
+    ProofreadOptions options;
+    options.onText = [&](const std::string& text) { seen.push_back(text); };
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_TRUE(result.isAdvice);
+    EXPECT_EQ(result.text, "一つ目の指摘。二つ目。\n（出力が上限に達したため途中で終了しました）");
+    EXPECT_EQ(seen, (std::vector<std::string>{"一つ目の指摘。", "一つ目の指摘。二つ目。"}));
+    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-2.5-flash:streamGenerateContent?alt=sse");
+}
+
+TEST_F(Transport, ErrorStatusBeforeAStreamGivesTheUsualText)
+{
+    service->Queue({{"status", 400}, {"body", R"({"error":{"code":400}})"}});
+    ProofreadOptions options;
+    options.onText = [](const std::string&) { ADD_FAILURE() << "no text was streamed"; };
+    EXPECT_EQ(Proofread("原稿", options).text, "エラー: 予期しないレスポンス形式です。\n{\"error\":{\"code\":400}}");
+}
+
+TEST_F(Transport, OverloadIsRetriedWithTheNotice)
+{
+    service->Queue(json::array({{{"status", 503}, {"body", R"({"error":{"code":503}})"}}, {{"body", kAdvice}}}));
+    std::vector<std::pair<int, int>> retries;
+    ProofreadOptions options;
+    options.retryBaseSeconds = 0.01;
+    options.onRetry = [&](int attempt, int attempts) { retries.emplace_back(attempt, attempts); };
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_TRUE(result.isAdvice) << result.text;
+    EXPECT_EQ(retries, (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+TEST_F(Transport, RetryDelayOfTheServiceIsHonoured)
+{
+    json busy = {{"status", 429},
+                 {"body", R"({"error":{"code":429,"details":[{"@type":"type.googleapis.com/google.rpc.RetryInfo","retryDelay":"0.6s"}]}})"}};
+    service->Queue(json::array({busy, {{"body", kAdvice}}}));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Proofread("原稿").isAdvice);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600));
+}
+
+TEST_F(Transport, LastAttemptsReplyIsTheResultAndOtherStatusesAreNotRetried)
+{
+    json busy = {{"status", 500}, {"body", R"({"error":{"code":500}})"}};
+    service->Queue(json::array({busy, busy, busy}));
+    ProofreadOptions options;
+    options.retryBaseSeconds = 0.01;
+    EXPECT_EQ(Proofread("原稿", options).text, "エラー: 予期しないレスポンス形式です。\n{\"error\":{\"code\":500}}");
+    EXPECT_EQ(service->Requests().size(), 3u);
+
+    service->Reset();
+    service->Queue({{"status", 400}, {"body", R"({"error":{"code":400}})"}});
+    Proofread("原稿", options);
+    EXPECT_EQ(service->Requests().size(), 1u);
+}
+
+TEST_F(Transport, CancelEndsTheBackOffAtOnce)
+{
+    service->Queue({{"status", 503}, {"body", "{}"}});
+    std::atomic<bool> cancel{false};
+    ProofreadOptions options;
+    options.retryBaseSeconds = 30;
+    options.cancel = &cancel;
+    options.onRetry = [&](int, int) { cancel = true; };
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Proofread("原稿", options).text, "校正をキャンセルしました。");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(Transport, ModelNameGoesIntoThePathOnlyWhenValid)
+{
+    ProofreadOptions options;
+    for (const char* bad : {"", "..", "gemini/../x", "gemini 2", "gemini?x", "モデル"}) {
+        options.model = bad;
+        EXPECT_EQ(Proofread("原稿", options).text,
+                  "エラー: モデル名に使用できない文字が含まれています。「設定」で確認してください。") << bad;
+    }
+    EXPECT_TRUE(service->Requests().empty());
+
+    service->Queue({{"status", 404},
+                    {"body", R"({"error":{"code":404,"message":"This model models/gemini-x is no longer available to new users.","status":"NOT_FOUND"}})"}});
+    options.model = "gemini-3.0_pro-preview";
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_TRUE(result.modelNotFound);
+    EXPECT_EQ(result.text.rfind("エラー: 予期しないレスポンス形式です。\n", 0), 0u);
+    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-3.0_pro-preview:generateContent");
 }

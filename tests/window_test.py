@@ -20,7 +20,9 @@ EDITOR, CHECK, ADVICE = (300, 400), (115, 770), (960, 400)
 
 
 def advice_reply(text):
-    return {"body": json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]})}
+    # The window streams its advice: one server-sent event.
+    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]}, ensure_ascii=False)
+    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
 
 
 class Window(unittest.TestCase):

@@ -17,7 +17,8 @@ struct HttpRequest {
     std::string caBundle;             // PEM file of trusted CAs instead of the system's; empty: the system's
     long timeoutMs = 60000;           // each of resolve, connect, send and receive (receive: with no data at all)
     const std::atomic<bool>* cancel = nullptr; // the transfer stops soon after this turns true
-    std::function<void(const char* data, size_t size)> onData; // called with each piece of the body as it arrives
+    // Called with each piece of the body as it arrives, and the reply's HTTP status.
+    std::function<void(long status, const char* data, size_t size)> onData;
 };
 
 // Where an exchange stopped. The names follow the steps of a WinHTTP exchange; libcurl's failures are mapped
@@ -35,6 +36,7 @@ enum class HttpFailure {
 struct HttpReply {
     HttpFailure failure = HttpFailure::None;
     unsigned long errorCode = 0; // the platform's code for Send and Receive failures
+    bool timedOut = false;       // a Send or Receive failure that was a time-out
     long status = 0;             // HTTP status, when a reply arrived
     std::string body;
 };

@@ -11,6 +11,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
+    CURL* curl;
     const HttpRequest& request;
     HttpReply& reply;
     Clock::time_point lastActivity = Clock::now();
@@ -23,8 +24,11 @@ size_t OnData(char* data, size_t size, size_t count, void* user)
     auto* transfer = static_cast<Transfer*>(user);
     size_t bytes = size * count;
     transfer->reply.body.append(data, bytes);
-    if (transfer->request.onData)
-        transfer->request.onData(data, bytes);
+    if (transfer->request.onData) {
+        long status = 0;
+        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+        transfer->request.onData(status, data, bytes);
+    }
     return bytes;
 }
 
@@ -87,7 +91,7 @@ HttpReply HttpPost(const HttpRequest& request)
         headers = curl_slist_append(headers, line.c_str());
     headers = curl_slist_append(headers, "Expect:"); // send the body at once, as any HTTP/1.1 client may
 
-    Transfer transfer{request, reply};
+    Transfer transfer{curl, request, reply};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // runs on a worker thread
@@ -117,6 +121,7 @@ HttpReply HttpPost(const HttpRequest& request)
         result = CURLE_OPERATION_TIMEDOUT;
     if (result != CURLE_OK) {
         reply.errorCode = static_cast<unsigned long>(result);
+        reply.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         if (Cancelled(request))
             reply.failure = HttpFailure::Cancelled;
         else if (reply.status != 0)

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <string>
 
 // Turns a manuscript into the editor's advice from the Gemini API, or into a Japanese error text.
@@ -9,14 +10,23 @@ extern const char kInstructionPrefix[];
 
 struct ProofreadingResult {
     std::string text;
-    bool isAdvice = false; // false: text is an error text
+    bool isAdvice = false;      // false: text is an error text
+    bool modelNotFound = false; // the service does not know the model (any more)
 };
 
 struct ProofreadOptions {
     std::string model = kDefaultModel;
     long timeoutMs = 60000;                    // for each network phase
     const std::atomic<bool>* cancel = nullptr; // ends the request early when it turns true
+    // Set: the advice streams in, and this is called with the text so far each time it grows.
+    std::function<void(const std::string& textSoFar)> onText;
+    // Called before attempt `attempt` of `attempts` when the service asked to try again later.
+    std::function<void(int attempt, int attempts)> onRetry;
+    double retryBaseSeconds = 1.0; // the first back-off; it doubles with each attempt
 };
+
+// Letters, digits, '.', '-' and '_' only: the name becomes part of the request's path.
+bool IsValidModelName(const std::string& model);
 
 // The compact JSON request for the manuscript behind the instruction. Throws nlohmann::json's type_error
 // when the manuscript is not valid UTF-8.

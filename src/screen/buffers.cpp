@@ -2,15 +2,58 @@
 
 #include "texts.h"
 
+#include "client/proofreading.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
 #include <cstring>
 
 std::string g_textBuffer;
 std::string g_feedbackBuffer = kWelcomeText;
 char g_apiKeyBuffer[256];
+std::string g_model = kDefaultModel;
+char g_modelBuffer[128];
 
 void SetApiKeyBuffer(const std::string& key)
 {
     size_t length = std::min(key.size(), sizeof g_apiKeyBuffer - 1);
     std::memcpy(g_apiKeyBuffer, key.data(), length);
     std::memset(g_apiKeyBuffer + length, 0, sizeof g_apiKeyBuffer - length);
+}
+
+void ResetModelBuffer()
+{
+    std::snprintf(g_modelBuffer, sizeof g_modelBuffer, "%s", g_model.c_str());
+}
+
+static void* OpenSettings(ImGuiContext*, ImGuiSettingsHandler*, const char* name)
+{
+    return std::strcmp(name, "Settings") == 0 ? &g_model : nullptr;
+}
+
+static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line)
+{
+    if (std::strncmp(line, "Model=", 6) == 0 && line[6]) {
+        g_model = line + 6;
+        ResetModelBuffer();
+    }
+}
+
+static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
+{
+    out->appendf("[%s][Settings]\nModel=%s\n\n", handler->TypeName, g_model.c_str());
+}
+
+void RegisterSettingsHandler()
+{
+    ResetModelBuffer();
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "Brevita";
+    handler.TypeHash = ImHashStr("Brevita");
+    handler.ReadOpenFn = OpenSettings;
+    handler.ReadLineFn = ReadSettingsLine;
+    handler.WriteAllFn = WriteSettings;
+    ImGui::AddSettingsHandler(&handler);
 }

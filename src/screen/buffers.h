@@ -6,6 +6,14 @@
 extern std::string g_textBuffer;     // the manuscript, edited in place by the editor
 extern std::string g_feedbackBuffer; // the advice field's text: the welcome text until the first check
 extern char g_apiKeyBuffer[256];     // the key being edited in the settings dialog
+extern std::string g_model;          // the service's model, kept in imgui.ini
+extern char g_modelBuffer[128];      // the model being edited in the settings dialog
 
 // Puts at most the first 255 bytes of the key into g_apiKeyBuffer, always zero-terminated.
 void SetApiKeyBuffer(const std::string& key);
+
+// The model name as saved, into g_modelBuffer (cut to fit).
+void ResetModelBuffer();
+
+// Keeps g_model in imgui.ini under [Brevita][Settings]. Call once after the context is created.
+void RegisterSettingsHandler();

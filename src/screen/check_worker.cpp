@@ -2,13 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 struct CheckJob {
     std::string manuscript;
+    std::string model;
+    std::mutex progressLock;
+    std::string progress; // guarded by progressLock
+    bool progressChanged = false;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     ProofreadingResult result; // written by the worker before `done`
@@ -26,20 +32,43 @@ void SetCheckWakeUp(void (*wakeUp)())
     g_wakeUp = wakeUp;
 }
 
-void StartCheck(const std::string& manuscript)
+static void WakeUp()
+{
+    if (void (*wakeUp)() = g_wakeUp.load())
+        wakeUp();
+}
+
+static void Report(CheckJob& job, const std::string& shown)
+{
+    {
+        std::lock_guard<std::mutex> lock(job.progressLock);
+        job.progress = shown;
+        job.progressChanged = true;
+    }
+    WakeUp();
+}
+
+void StartCheck(const std::string& manuscript, const std::string& model)
 {
     auto job = std::make_shared<CheckJob>();
     job->manuscript = manuscript;
+    job->model = model;
     g_job = job;
     g_started = std::chrono::steady_clock::now();
     ++g_threadsAlive;
     std::thread([job] {
         ProofreadOptions options;
+        options.model = job->model;
         options.cancel = &job->cancel;
+        options.onText = [&job = *job](const std::string& text) { Report(job, text); };
+        options.onRetry = [&job = *job](int attempt, int attempts) {
+            char notice[64];
+            std::snprintf(notice, sizeof notice, "再試行中 (%d/%d)...", attempt, attempts);
+            Report(job, notice);
+        };
         job->result = Proofread(job->manuscript, options);
         job->done = true;
-        if (void (*wakeUp)() = g_wakeUp.load())
-            wakeUp();
+        WakeUp();
         --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }
@@ -52,6 +81,18 @@ bool CheckRunning()
 double CheckElapsedSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
+}
+
+bool TakeCheckProgress(std::string& shown)
+{
+    if (!g_job)
+        return false;
+    std::lock_guard<std::mutex> lock(g_job->progressLock);
+    if (!g_job->progressChanged)
+        return false;
+    g_job->progressChanged = false;
+    shown = g_job->progress;
+    return true;
 }
 
 bool TakeCheckResult(ProofreadingResult& result)

@@ -9,11 +9,16 @@
 // Called on the worker thread when a result is ready, so an idle frame loop can wake up and show it.
 void SetCheckWakeUp(void (*wakeUp)());
 
-void StartCheck(const std::string& manuscript);
+// The advice streams in; `model` names the service's model.
+void StartCheck(const std::string& manuscript, const std::string& model);
 bool CheckRunning();
 
 // Seconds since the running check started.
 double CheckElapsedSeconds();
+
+// What the running check has to show so far (the advice streaming in, or a retry notice); false when
+// nothing changed since the last call.
+bool TakeCheckProgress(std::string& shown);
 
 // Moves a finished result into `result`; false while there is none.
 bool TakeCheckResult(ProofreadingResult& result);

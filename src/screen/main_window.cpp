@@ -9,22 +9,30 @@
 
 #include <cfloat>
 
+static bool g_modelHint = false; // the last reply said the model is unknown
+
 static void RunCheck()
 {
     if (g_textBuffer.empty() || g_textBuffer[0] == '\0') {
         g_feedbackBuffer = kEmptyManuscriptText;
         return;
     }
-    StartCheck(g_textBuffer.c_str());
+    StartCheck(g_textBuffer.c_str(), g_model);
     g_feedbackBuffer = kCheckingText;
+    g_modelHint = false;
 }
 
 void DrawMainWindow()
 {
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     ProofreadingResult result;
-    if (TakeCheckResult(result))
+    std::string progress;
+    if (TakeCheckResult(result)) {
         g_feedbackBuffer = result.text.c_str();
+        g_modelHint = result.modelNotFound;
+    } else if (TakeCheckProgress(progress)) {
+        g_feedbackBuffer = progress;
+    }
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, 0);
@@ -72,8 +80,11 @@ void DrawMainWindow()
 
         ImGui::TableNextColumn();
         ImGui::Text("%s", kAdviceHeading);
-        ImGui::InputTextMultiline("##feedback", &g_feedbackBuffer, ImVec2(-FLT_MIN, -FLT_MIN),
+        float below = g_modelHint ? ImGui::GetTextLineHeightWithSpacing() : FLT_MIN;
+        ImGui::InputTextMultiline("##feedback", &g_feedbackBuffer, ImVec2(-FLT_MIN, -below),
                                   ImGuiInputTextFlags_ReadOnly);
+        if (g_modelHint)
+            ImGui::TextDisabled("%s", kModelHint);
         ImGui::EndTable();
     }
 

@@ -5,6 +5,7 @@
 #include "client/api_key.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 static std::string g_saveError; // why the last save failed; shown until the dialog closes
 
@@ -16,6 +17,8 @@ void DrawSettingsDialog()
 
     ImGui::Text("%s", kApiKeyLabel);
     ImGui::InputText("##apikey", g_apiKeyBuffer, sizeof g_apiKeyBuffer, ImGuiInputTextFlags_Password);
+    ImGui::Text("%s", kModelLabel);
+    ImGui::InputText("##model", g_modelBuffer, sizeof g_modelBuffer);
     ImGui::Spacing();
     ImGui::TextDisabled("%s", kApiKeyNote);
     ImGui::Spacing();
@@ -25,12 +28,16 @@ void DrawSettingsDialog()
     if (ImGui::Button(kSaveButton, ImVec2(120.0f, 0.0f))) {
         SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
         g_saveError = saved.error;
-        if (saved.ok)
+        if (saved.ok) {
+            g_model = g_modelBuffer;
+            ImGui::MarkIniSettingsDirty();
             ImGui::CloseCurrentPopup();
+        }
     }
     ImGui::SameLine(0.0f, -1.0f);
     if (ImGui::Button(kCancelButton, ImVec2(120.0f, 0.0f))) {
         SetApiKeyBuffer(GetApiKey());
+        ResetModelBuffer();
         g_saveError.clear();
         ImGui::CloseCurrentPopup();
     }

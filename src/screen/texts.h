@@ -21,5 +21,7 @@ inline constexpr char kAdviceHeading[] = "🤖 AI / 校正アドバイス";
 inline constexpr char kSettingsHeading[] = "Google AI Studio APIキー設定";
 inline constexpr char kApiKeyLabel[] = "API Key:";
 inline constexpr char kApiKeyNote[] = "※ APIキーはローカル(api_key.txt)に保存されます。";
+inline constexpr char kModelLabel[] = "モデル:";
+inline constexpr char kModelHint[] = "モデル名を「設定」で変更してください";
 inline constexpr char kSaveButton[] = "保存して閉じる";
 inline constexpr char kCancelButton[] = "キャンセル";

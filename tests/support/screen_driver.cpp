@@ -1,5 +1,6 @@
 #include "screen_driver.h"
 
+#include "screen/buffers.h"
 #include "screen/main_window.h"
 #include "screen/style.h"
 
@@ -47,6 +48,7 @@ ScreenDriver::ScreenDriver()
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.DisplaySize = ImVec2(1280, 800);
+    RegisterSettingsHandler();
     SetupImGuiStyle();
     context_->TestEngineHookItems = true;
     Frame();
