@@ -16,6 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef BREVITA_BENCH_PROBES
+#include <ctime>
+#endif
 
 static const char kWindowTitle[] = "Brevita Article Proofreading (Rev2)";
 
@@ -28,6 +31,16 @@ static void WakeUpFrameLoop()
     event.type = g_checkFinishedEvent;
     SDL_PushEvent(&event);
 }
+
+#ifdef BREVITA_BENCH_PROBES
+// The benchmark's view of the screen: when a frame showing something new reached the display.
+static void Probe(const char* what, const std::string& detail = "")
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "probe %lld %s %s\n", now.tv_sec * 1000000000LL + now.tv_nsec, what, detail.substr(0, 60).c_str());
+}
+#endif
 
 static int Fail(const char* what)
 {
@@ -120,6 +133,14 @@ int main(int, char**)
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
         FrameDrawn();
+#ifdef BREVITA_BENCH_PROBES
+        static std::string shown;
+        glFinish();
+        if (ImGui::GetFrameCount() == 1)
+            Probe("first-frame");
+        if (shown != g_feedbackBuffer)
+            Probe("advice", shown = g_feedbackBuffer);
+#endif
     }
 
     ImGui_ImplOpenGL3_Shutdown();

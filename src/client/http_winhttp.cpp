@@ -1,0 +1,97 @@
+// HTTPS through WinHTTP (Windows).
+#include "http.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+static std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+static bool Cancelled(const HttpRequest& request)
+{
+    return request.cancel && request.cancel->load();
+}
+
+static void Fail(HttpReply& reply, HttpFailure failure)
+{
+    reply.failure = failure;
+    reply.errorCode = GetLastError();
+    reply.timedOut = reply.errorCode == ERROR_WINHTTP_TIMEOUT;
+}
+
+HttpReply HttpPost(const HttpRequest& request)
+{
+    HttpReply reply;
+    if (Cancelled(request)) {
+        reply.failure = HttpFailure::Cancelled;
+        return reply;
+    }
+    HINTERNET session = WinHttpOpen(Widen(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session) {
+        reply.failure = HttpFailure::Open;
+        return reply;
+    }
+    int timeout = static_cast<int>(request.timeoutMs);
+    WinHttpSetTimeouts(session, timeout, timeout, timeout, timeout);
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3; // 1.2 or newer
+    WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+
+    HINTERNET connection = WinHttpConnect(session, Widen(request.host).c_str(),
+                                          static_cast<INTERNET_PORT>(request.port), 0);
+    if (!connection) {
+        WinHttpCloseHandle(session);
+        reply.failure = HttpFailure::Connect;
+        return reply;
+    }
+    HINTERNET handle = WinHttpOpenRequest(connection, L"POST", Widen(request.path).c_str(), nullptr,
+                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
+    if (!handle) {
+        WinHttpCloseHandle(connection);
+        WinHttpCloseHandle(session);
+        reply.failure = HttpFailure::OpenRequest;
+        return reply;
+    }
+
+    std::wstring headers;
+    for (const std::string& line : request.headers)
+        headers += Widen(line) + L"\r\n";
+    DWORD size = static_cast<DWORD>(request.body.size());
+    if (!WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(-1),
+                            const_cast<char*>(request.body.data()), size, size, 0)) {
+        Fail(reply, HttpFailure::Send);
+    } else if (!WinHttpReceiveResponse(handle, nullptr)) {
+        Fail(reply, HttpFailure::Receive);
+    } else {
+        DWORD status = 0, length = sizeof status;
+        WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &length, WINHTTP_NO_HEADER_INDEX);
+        reply.status = static_cast<long>(status);
+        for (;;) {
+            if (Cancelled(request)) {
+                reply.failure = HttpFailure::Cancelled;
+                break;
+            }
+            DWORD available = 0, read = 0;
+            if (!WinHttpQueryDataAvailable(handle, &available) || available == 0)
+                break;
+            std::string chunk(available, '\0');
+            if (!WinHttpReadData(handle, &chunk[0], available, &read))
+                break; // what arrived so far is the reply
+            reply.body.append(chunk.data(), read);
+            if (request.onData)
+                request.onData(reply.status, chunk.data(), read);
+        }
+    }
+    WinHttpCloseHandle(handle);
+    WinHttpCloseHandle(connection);
+    WinHttpCloseHandle(session);
+    return reply;
+}

@@ -1,0 +1,208 @@
+// Brevita Article Proofreading on Windows: Win32 window, Direct3D 11 rendering.
+#include "fonts.h"
+#include "frame_pacing.h"
+
+#include "client/api_key.h"
+#include "screen/buffers.h"
+#include "screen/check_worker.h"
+#include "screen/main_window.h"
+#include "screen/style.h"
+
+#include <d3d11.h>
+#include <imgui.h>
+#include <imgui_impl_dx11.h>
+#include <imgui_impl_win32.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+static ID3D11Device* g_pd3dDevice = nullptr;
+static ID3D11DeviceContext* g_pd3dDeviceContext = nullptr;
+static IDXGISwapChain* g_pSwapChain = nullptr;
+static ID3D11RenderTargetView* g_mainRenderTargetView = nullptr;
+static HWND g_hwnd = nullptr;
+
+static bool CreateDeviceD3D(HWND hWnd);
+static void CleanupDeviceD3D();
+static void CreateRenderTarget();
+static void CleanupRenderTarget();
+static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Runs on the worker thread: a posted message wakes the frame loop's wait.
+static void WakeUpFrameLoop()
+{
+    PostMessageW(g_hwnd, WM_APP, 0, 0);
+}
+
+int main(int, char**)
+{
+    std::string storedKey = GetApiKey();
+    if (!storedKey.empty())
+        SetApiKeyBuffer(storedKey);
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_CLASSDC;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = L"BrevitaProofApp";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Brevita Article Proofreading (Rev2)", WS_OVERLAPPEDWINDOW,
+                                100, 100, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+    g_hwnd = hwnd;
+
+    if (!CreateDeviceD3D(hwnd)) {
+        CleanupDeviceD3D();
+        UnregisterClassW(wc.lpszClassName, wc.hInstance);
+        return 1;
+    }
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+    UpdateWindow(hwnd);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    RegisterSettingsHandler(); // before the first frame reads imgui.ini
+    SetupImGuiStyle();
+    ImGui_ImplWin32_Init(hwnd);
+    ImGui_ImplDX11_Init(g_pd3dDevice, g_pd3dDeviceContext);
+    LoadFonts();
+    SetCheckWakeUp(WakeUpFrameLoop);
+
+    bool done = false;
+    while (!done) {
+        // Sleep until something can change what the window shows; a minimised window draws nothing.
+        int wait = IsIconic(hwnd) ? -1 : MillisecondsUntilNextFrame();
+        if (wait != 0)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 0 ? INFINITE : static_cast<DWORD>(wait),
+                                      QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0U, 0U, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            InputArrived();
+            if (msg.message == WM_QUIT)
+                done = true;
+        }
+        if (done || IsIconic(hwnd))
+            continue;
+
+        ImGui_ImplDX11_NewFrame();
+        ImGui_ImplWin32_NewFrame();
+        ImGui::NewFrame();
+        DrawMainWindow();
+        ImGui::Render();
+        const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        g_pd3dDeviceContext->OMSetRenderTargets(1, &g_mainRenderTargetView, nullptr);
+        g_pd3dDeviceContext->ClearRenderTargetView(g_mainRenderTargetView, clear);
+        ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
+        g_pSwapChain->Present(1, 0);
+        FrameDrawn();
+    }
+
+    ImGui_ImplDX11_Shutdown();
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext(); // writes imgui.ini
+
+    // A request still on its way is abandoned: a stalled WinHTTP call is not always interruptible.
+    if (CheckThreadsAlive()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    CleanupDeviceD3D();
+    DestroyWindow(hwnd);
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    return 0;
+}
+
+static bool CreateDeviceD3D(HWND hWnd)
+{
+    DXGI_SWAP_CHAIN_DESC sd = {};
+    sd.BufferCount = 2;
+    sd.BufferDesc.Width = 0;
+    sd.BufferDesc.Height = 0;
+    sd.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    sd.BufferDesc.RefreshRate.Numerator = 60;
+    sd.BufferDesc.RefreshRate.Denominator = 1;
+    sd.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sd.OutputWindow = hWnd;
+    sd.SampleDesc.Count = 1;
+    sd.SampleDesc.Quality = 0;
+    sd.Windowed = TRUE;
+    sd.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+
+    const D3D_FEATURE_LEVEL levels[2] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
+    D3D_FEATURE_LEVEL obtained;
+    if (D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
+                                      &sd, &g_pSwapChain, &g_pd3dDevice, &obtained, &g_pd3dDeviceContext) != S_OK)
+        return false;
+    CreateRenderTarget();
+    return true;
+}
+
+static void CleanupDeviceD3D()
+{
+    CleanupRenderTarget();
+    if (g_pd3dDeviceContext) {
+        // Nothing may still point at the objects that go away.
+        g_pd3dDeviceContext->ClearState();
+        g_pd3dDeviceContext->Flush();
+    }
+    if (g_pSwapChain) {
+        g_pSwapChain->Release();
+        g_pSwapChain = nullptr;
+    }
+    if (g_pd3dDeviceContext) {
+        g_pd3dDeviceContext->Release();
+        g_pd3dDeviceContext = nullptr;
+    }
+    if (g_pd3dDevice) {
+        g_pd3dDevice->Release();
+        g_pd3dDevice = nullptr;
+    }
+}
+
+static void CreateRenderTarget()
+{
+    ID3D11Texture2D* backBuffer = nullptr;
+    g_pSwapChain->GetBuffer(0, IID_PPV_ARGS(&backBuffer));
+    if (backBuffer) {
+        g_pd3dDevice->CreateRenderTargetView(backBuffer, nullptr, &g_mainRenderTargetView);
+        backBuffer->Release();
+    }
+}
+
+static void CleanupRenderTarget()
+{
+    if (g_mainRenderTargetView) {
+        g_mainRenderTargetView->Release();
+        g_mainRenderTargetView = nullptr;
+    }
+}
+
+static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (ImGui_ImplWin32_WndProcHandler(hWnd, msg, wParam, lParam))
+        return 1;
+    switch (msg) {
+    case WM_SIZE:
+        if (g_pd3dDevice && wParam != SIZE_MINIMIZED) {
+            CleanupRenderTarget();
+            g_pSwapChain->ResizeBuffers(0, LOWORD(lParam), HIWORD(lParam), DXGI_FORMAT_UNKNOWN, 0);
+            CreateRenderTarget();
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xfff0) == SC_KEYMENU) // no window menu on Alt
+            return 0;
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
