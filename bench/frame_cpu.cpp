@@ -2,7 +2,6 @@
 // manuscripts in the editor.
 #include "screen/buffers.h"
 #include "screen/main_window.h"
-#include "screen/style.h"
 
 #include <imgui.h>
 
@@ -26,12 +25,11 @@ static double CpuSeconds()
 
 int main()
 {
-    ImGui::CreateContext();
+    CreateScreenContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.DisplaySize = ImVec2(1280, 800);
-    SetupImGuiStyle();
     const std::string line = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n";
     for (size_t size : {64u << 10, 1u << 20, 4u << 20}) {
         g_textBuffer.clear();

@@ -2,6 +2,7 @@
 
 #include "buffers.h"
 #include "check_worker.h"
+#include "style.h"
 #include "texts.h"
 
 #include <imgui.h>
@@ -10,6 +11,15 @@
 #include <cfloat>
 
 static bool g_modelHint = false; // the last reply said the model is unknown
+
+void CreateScreenContext()
+{
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    RegisterSettingsHandler(); // before the first frame reads imgui.ini
+    SetupImGuiStyle();
+}
 
 static void RunCheck()
 {

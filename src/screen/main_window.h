@@ -1,5 +1,8 @@
 #pragma once
 
+// Creates the GUI context: keyboard navigation, the model setting's place in imgui.ini, the style.
+void CreateScreenContext();
+
 // Declares the whole screen: header with the settings button, the settings dialog, and the two panes.
 // Called once per frame between ImGui::NewFrame and ImGui::Render.
 void DrawMainWindow();

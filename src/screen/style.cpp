@@ -30,3 +30,4 @@ void SetupImGuiStyle()
     style.FramePadding = ImVec2(10.0f, 6.0f);
     style.ItemSpacing = ImVec2(10.0f, 8.0f);
 }
+

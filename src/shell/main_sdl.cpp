@@ -6,7 +6,6 @@
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/main_window.h"
-#include "screen/style.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -87,12 +86,7 @@ int main(int, char**)
 
     SDL_ShowWindow(window);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    RegisterSettingsHandler(); // before the first frame reads imgui.ini
-    SetupImGuiStyle();
+    CreateScreenContext();
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
     LoadFonts();
@@ -109,7 +103,7 @@ int main(int, char**)
         for (; got; got = SDL_PollEvent(&event)) {
             // A press counts where it happens: a pointer that jumped (warped, or a tablet) sends no motion first.
             if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
-                io.AddMousePosEvent(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                ImGui::GetIO().AddMousePosEvent(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             ImGui_ImplSDL2_ProcessEvent(&event);
             InputArrived();
             if (event.type == SDL_QUIT ||

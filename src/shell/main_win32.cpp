@@ -6,7 +6,6 @@
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/main_window.h"
-#include "screen/style.h"
 
 #include <d3d11.h>
 #include <imgui.h>
@@ -61,12 +60,7 @@ int main(int, char**)
     ShowWindow(hwnd, SW_SHOWDEFAULT);
     UpdateWindow(hwnd);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    RegisterSettingsHandler(); // before the first frame reads imgui.ini
-    SetupImGuiStyle();
+    CreateScreenContext();
     ImGui_ImplWin32_Init(hwnd);
     ImGui_ImplDX11_Init(g_pd3dDevice, g_pd3dDeviceContext);
     LoadFonts();

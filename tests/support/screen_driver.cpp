@@ -1,8 +1,6 @@
 #include "screen_driver.h"
 
-#include "screen/buffers.h"
 #include "screen/main_window.h"
-#include "screen/style.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +40,12 @@ const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID)
 
 ScreenDriver::ScreenDriver()
 {
-    context_ = ImGui::CreateContext();
+    CreateScreenContext();
+    context_ = ImGui::GetCurrentContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     io.DisplaySize = ImVec2(1280, 800);
-    RegisterSettingsHandler();
-    SetupImGuiStyle();
     context_->TestEngineHookItems = true;
     Frame();
 }
