@@ -68,6 +68,7 @@ int main(int, char**)
         SDL_SetError("no display could be reached");
         return Fail("cannot open a window");
     }
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1"); // the input method's own candidate window, placed at the caret
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
