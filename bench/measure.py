@@ -131,6 +131,17 @@ def main():
         ended = wait_for(lambda: [t for t, d in app.probes("advice") if whole[:20] in " ".join(d)] and
                          app.process.poll() is None and time.monotonic() - pressed > 11, 20, "the end of the stream")
         del ended
+        # Service's reply → the frame that shows it.
+        service.reset()
+        event = json.dumps({"candidates": [{"content": {"parts": [{"text": "返事です。"}]}}]}, ensure_ascii=False)
+        service.queue({"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n",
+                       "delay": 1})
+        desktop.click(app.window, *EDITOR)
+        desktop.key("ctrl+Return")
+        shown = wait_for(lambda: [t for t, d in app.probes("advice") if "返事です" in " ".join(d)], 20, "the reply")
+        answered = wait_for(lambda: service.requests() and service.requests()[0].get("answered"), 5, "the answer")
+        row("service's reply → advice on screen", f"{(shown[0] - answered) * 1000:.0f} ms", "within one frame",
+            shown[0] - answered <= 1 / 60)
         service.queue({"stall": True})
         desktop.click(app.window, *EDITOR)  # Ctrl+Enter left the editor; back into it
         desktop.key("ctrl+Return")

@@ -65,21 +65,23 @@ class Service(BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        record = {
+            "method": self.command,
+            "path": self.path,
+            "headers": {k.lower(): v for k, v in self.headers.items()},
+            "body": body.decode("utf-8", "replace"),
+            "body_b64": base64.b64encode(body).decode(),
+            "tls": self.connection.version(),
+            "time": time.time(),
+        }
         with lock:
-            requests.append({
-                "method": self.command,
-                "path": self.path,
-                "headers": {k.lower(): v for k, v in self.headers.items()},
-                "body": body.decode("utf-8", "replace"),
-                "body_b64": base64.b64encode(body).decode(),
-                "tls": self.connection.version(),
-                "time": time.time(),
-            })
+            requests.append(record)
         try:
             reply = replies.get_nowait()
         except queue.Empty:
             reply = {"status": 500, "body": '{"error": "test service: no reply queued"}'}
         self.answer(reply)
+        record["answered"] = time.monotonic()  # the same clock as CLOCK_MONOTONIC in the programs measured
 
     def answer(self, reply):
         if reply.get("delay"):
