@@ -179,6 +179,16 @@ TEST_F(Transport, AdviceStreamsInAndEqualsTheJoinedText)
     EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-2.5-flash:streamGenerateContent?alt=sse");
 }
 
+TEST_F(Transport, AWholeReplyInsteadOfAStreamIsReadAsOne)
+{
+    service->Queue({{"body", kAdvice}});
+    ProofreadOptions options;
+    options.onText = [](const std::string&) {};
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_TRUE(result.isAdvice);
+    EXPECT_EQ(result.text, "「です・ます」調に統一しましょう。");
+}
+
 TEST_F(Transport, ErrorStatusBeforeAStreamGivesTheUsualText)
 {
     service->Queue({{"status", 400}, {"body", R"({"error":{"code":400}})"}});

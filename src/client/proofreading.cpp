@@ -155,8 +155,13 @@ static bool Wait(double seconds, const std::atomic<bool>* cancel)
 static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply)
 {
     FinishSse(reader);
-    if (!reader.anyText)
+    if (!reader.anyText) {
+        // A service (or proxy) that answers with the whole reply at once instead of events.
+        size_t start = reply.body.find_first_not_of(" \t\r\n");
+        if (start != std::string::npos && reply.body[start] == '{')
+            return InterpretReply(reply.status, reply.body);
         return Error(kUnexpectedText + std::string(reply.body.c_str()));
+    }
     std::string text = reader.text;
     if (reader.finishReason == "MAX_TOKENS")
         text += kMaxTokensLine;
