@@ -48,9 +48,10 @@ protected:
         screen.Click("##source");
         screen.Type(text);
     }
+    // Until the request is over and its result shown (streamed text may show earlier).
     bool AdviceArrives()
     {
-        return screen.FramesUntil([] { return g_feedbackBuffer != kNotice; }, 10s);
+        return screen.FramesUntil([] { return !CheckRunning(); }, 10s);
     }
 
     static TestService* service;
