@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -112,7 +113,10 @@ void CancelCheck()
     }
 }
 
-bool CheckThreadsAlive()
+void ExitIfChecksRunning()
 {
-    return g_threadsAlive > 0;
+    if (g_threadsAlive > 0) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }

@@ -26,5 +26,7 @@ bool TakeCheckResult(ProofreadingResult& result);
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();
 
-// Whether a worker thread, cancelled or not, is still alive. Shutdown never waits for one.
-bool CheckThreadsAlive();
+// At shutdown, once imgui.ini is written: when a worker thread, cancelled or not, is still alive, ends the
+// process at once with exit code 0. Nobody waits for the network to give up (a stalled WinHTTP call is not
+// always interruptible), and the worker never meets freed state.
+void ExitIfChecksRunning();

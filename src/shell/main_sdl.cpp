@@ -142,11 +142,7 @@ int main(int, char**)
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(); // writes imgui.ini
 
-    // A request still on its way is abandoned: nobody waits for the network to give up.
-    if (CheckThreadsAlive()) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    ExitIfChecksRunning();
     SDL_GL_DeleteContext(glContext);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -101,11 +101,7 @@ int main(int, char**)
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext(); // writes imgui.ini
 
-    // A request still on its way is abandoned: a stalled WinHTTP call is not always interruptible.
-    if (CheckThreadsAlive()) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    ExitIfChecksRunning();
     CleanupDeviceD3D();
     DestroyWindow(hwnd);
     UnregisterClassW(wc.lpszClassName, wc.hInstance);
