@@ -73,10 +73,12 @@ int main(int, char**)
         if (wait != 0)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 0 ? INFINITE : static_cast<DWORD>(wait),
                                       QS_ALLINPUT);
+        // The wide forms, as the window class is: through the ANSI ones a typed character that the system's code
+        // page lacks (any Japanese on a Western Windows, 𠮷 or an emoji on a Japanese one) arrives as "?".
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0U, 0U, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0U, 0U, PM_REMOVE)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
             InputArrived();
             if (msg.message == WM_QUIT)
                 done = true;
@@ -101,10 +103,11 @@ int main(int, char**)
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext(); // writes imgui.ini
 
-    ExitIfChecksRunning();
     CleanupDeviceD3D();
     DestroyWindow(hwnd);
     UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    // Only now: a process that ends with its device still alive may stall in the graphics driver's own clean-up.
+    ExitIfChecksRunning();
     return 0;
 }
 
