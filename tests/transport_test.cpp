@@ -1,15 +1,43 @@
-// The request over real HTTPS, against the test service on 127.0.0.1.
+// The request over real HTTPS, against the test service on this machine (libcurl on Linux, WinHTTP under Wine).
 #include "client/proofreading.h"
 #include "client/service.h"
 #include "support/test_service.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using nlohmann::json;
+
+// How each transport names its faults: libcurl's codes on Linux, GetLastError's in WinHTTP.
+#ifdef _WIN32
+static const char kClosedBeforeReply[] = "エラー: WinHttpReceiveResponse 失敗 (12152)"; // invalid server response
+static const char kRefused[] = "エラー: WinHttpSendRequest 失敗 (12029)";
+// Windows says 12175 (secure failure); Wine's WinHTTP says 12157 (secure channel error).
+static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendRequest 失敗 (12175)",
+                                                    "エラー: WinHttpSendRequest 失敗 (12157)"};
+static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (12002)";
+static bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+#else
+static const char kClosedBeforeReply[] = "エラー: WinHttpReceiveResponse 失敗 (52)";
+static const char kRefused[] = "エラー: WinHttpSendRequest 失敗 (7)";
+static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendRequest 失敗 (60)"};
+static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (28)";
+static bool UnderWine()
+{
+    return false;
+}
+#endif
 
 static const char kAdvice[] = R"({"candidates":[{"content":{"parts":[{"text":"「です・ます」調に統一しましょう。"}]}}]})";
 
@@ -68,7 +96,7 @@ TEST_F(Transport, RepliesAndFaultsBecomeTexts)
         {{{"status", 403}, {"body", ""}}, "エラー: 空の応答を受信しました (HTTP 403)"},
         {{{"status", 200}, {"body", kAdvice}, {"close", "mid_body"}},
          "JSONパースエラー: [json.exception.parse_error.101]"},
-        {{{"close", "before_response"}}, "エラー: WinHttpReceiveResponse 失敗 (52)"},
+        {{{"close", "before_response"}}, kClosedBeforeReply},
     };
     for (const Case& c : cases) {
         service->Queue(c.reply);
@@ -79,34 +107,28 @@ TEST_F(Transport, RepliesAndFaultsBecomeTexts)
 
 TEST_F(Transport, StallEndsAtTheTimeOutAndIsTriedThreeTimes)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's WinHTTP ignores time-outs";
     service->Queue(json::array({{{"stall", true}}, {{"stall", true}}, {{"stall", true}}}));
     ProofreadOptions options;
     options.timeoutMs = 1000;
     options.retryBaseSeconds = 0.01;
-    EXPECT_EQ(Proofread("原稿", options).text, "エラー: WinHttpReceiveResponse 失敗 (28)");
+    EXPECT_EQ(Proofread("原稿", options).text, kTimedOut);
     EXPECT_EQ(service->Requests().size(), 3u);
 }
 
 TEST_F(Transport, UntrustedCertificateIsRefused)
 {
-    ScopedEnv other("BREVITA_CA_BUNDLE", service->otherCa.c_str());
-    EXPECT_EQ(CallGeminiAPI("原稿"), "エラー: WinHttpSendRequest 失敗 (60)");
+    ScopedEnv untrusted("BREVITA_API_HOST", service->HostAndPort(service->untrustedPort).c_str());
+    std::string text = CallGeminiAPI("原稿");
+    EXPECT_NE(std::find(kUntrusted.begin(), kUntrusted.end(), text), kUntrusted.end()) << text;
     EXPECT_TRUE(service->Requests().empty());
 }
 
 TEST_F(Transport, RefusedPortIsASendFailure)
 {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(sock, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock); // the port is now free, and nothing listens on it
-    std::string closed = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    ScopedEnv host("BREVITA_API_HOST", closed.c_str());
-    EXPECT_EQ(CallGeminiAPI("原稿"), "エラー: WinHttpSendRequest 失敗 (7)");
+    ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
+    EXPECT_EQ(CallGeminiAPI("原稿"), kRefused);
 }
 
 TEST(ServiceHost, TakesAPlainHostAndPortOnly)

@@ -8,11 +8,12 @@ import urllib.request
 
 
 class TestService:
-    def __init__(self, script):
-        self.dir = tempfile.mkdtemp(prefix="brevita-service-")
+    def __init__(self, script, directory=None):
+        self.dir = directory or tempfile.mkdtemp(prefix="brevita-service-")
         self.process = subprocess.Popen([sys.executable, script, self.dir], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True)
-        info = json.loads(self.process.stdout.readline())
+        self.info_line = self.process.stdout.readline()  # what a test binary that cannot start it is handed
+        info = json.loads(self.info_line)
         self.port, self.control, self.ca = info["port"], info["control"], info["ca"]
         self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The HTTPS stand-in for the Gemini API (test_service.py), run as a child process for one test suite.
+// The HTTPS stand-in for the Gemini API (test_service.py), for one test suite. On Linux the suite starts it as a
+// child process; a Windows test binary runs under Wine, which cannot start it, and is handed a running one.
 class TestService {
 public:
     TestService();
@@ -15,14 +16,22 @@ public:
     nlohmann::json Requests();               // what the service received so far
     void Reset();
 
-    std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port); }
+    // A value for BREVITA_API_HOST. Wine's WinHTTP matches certificates by DNS name only, hence "localhost" there.
+    std::string HostAndPort(int port) const { return host + ":" + std::to_string(port); }
+    std::string HostAndPort() const { return HostAndPort(port); }
 
+    std::string host;
     int port = 0;
-    std::string ca;      // PEM of the CA that signed the service's certificate
-    std::string otherCa; // a CA that signed nothing the service uses
+    int untrustedPort = 0; // the same service, with a certificate from a CA nobody trusts
+    int refusedPort = 0;   // held, never listening
+    std::string ca;        // PEM of the CA that signed the service's certificate
+    std::string otherCa;   // the CA behind untrustedPort
 
 private:
+    void Start(); // sets info_
+    void Stop();
     std::string Control(const std::string& method, const std::string& path, const std::string& body);
+    std::string info_; // the service's JSON line
     int control_ = 0;
     int pid_ = -1;
     int stdin_ = -1;
@@ -51,5 +60,9 @@ private:
     bool had_ = false;
 };
 
+void SetEnvironment(const char* name, const char* value); // null value: unset
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+std::string MakeTempDir();
+bool OnlyFileLeft(const std::string& name); // the working directory holds this file and nothing else

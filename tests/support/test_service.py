@@ -4,8 +4,10 @@
 Serves HTTPS with a certificate from a CA made at start-up, records every request and answers each with the
 next reply from a queue that the test fills through a plain-HTTP control port on 127.0.0.1.
 
-    test_service.py DIR     makes DIR/ca.pem (trusted CA), DIR/other-ca.pem (a CA that signed nothing) and
-                            prints one JSON line: {"port": HTTPS port, "control": control port, "ca": path, ...}
+    test_service.py DIR     makes (or, when there, reuses) DIR/ca.pem (trusted CA), DIR/other-ca.pem (a CA the client does not trust) and
+                            prints one JSON line: {"port": HTTPS port, "control": control port, "ca": path,
+                            "other_ca": path, "untrusted_port": the same service with a certificate from other-ca,
+                            "refused_port": a port held but not listening, so a connection to it is refused}
 
 Control port:
     POST /reply     a reply, or a list of replies, to queue (JSON; fields below)
@@ -39,6 +41,9 @@ stopping = threading.Event()
 
 
 def make_certificates(directory):
+    if os.path.exists(f"{directory}/untrusted.pem"):
+        return  # made by an earlier run in the same directory: a CA that a test already trusts stays the same
+
     def run(*args):
         subprocess.run(["openssl", *args], check=True, capture_output=True)
 
@@ -47,13 +52,15 @@ def make_certificates(directory):
         run("req", "-x509", *ec, "-keyout", f"{directory}/{name}.key", "-out", f"{directory}/{name}.pem",
             "-days", "30", "-subj", f"/CN=Brevita test {name}",
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("req", *ec, "-keyout", f"{directory}/server.key", "-out", f"{directory}/server.csr", "-subj", "/CN=localhost")
     with open(f"{directory}/server.ext", "w") as ext:
         ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
                   "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
-    run("x509", "-req", "-in", f"{directory}/server.csr", "-CA", f"{directory}/ca.pem",
-        "-CAkey", f"{directory}/ca.key", "-CAcreateserial", "-out", f"{directory}/server.pem",
-        "-days", "30", "-extfile", f"{directory}/server.ext")
+    for server, ca in (("server", "ca"), ("untrusted", "other-ca")):
+        run("req", *ec, "-keyout", f"{directory}/{server}.key", "-out", f"{directory}/{server}.csr",
+            "-subj", "/CN=localhost")
+        run("x509", "-req", "-in", f"{directory}/{server}.csr", "-CA", f"{directory}/{ca}.pem",
+            "-CAkey", f"{directory}/{ca}.key", "-CAcreateserial", "-out", f"{directory}/{server}.pem",
+            "-days", "30", "-extfile", f"{directory}/server.ext")
 
 
 class Service(BaseHTTPRequestHandler):
@@ -159,28 +166,36 @@ def main():
     directory = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     os.makedirs(directory, exist_ok=True)
     make_certificates(directory)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(f"{directory}/server.pem", f"{directory}/server.key")
 
-    class TlsServer(ThreadingHTTPServer):
-        daemon_threads = True
+    def tls_server(name):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(f"{directory}/{name}.pem", f"{directory}/{name}.key")
 
-        def get_request(self):
-            # The handshake happens in the request's own thread, on its first read.
-            sock, address = self.socket.accept()
-            sock.settimeout(60)
-            return context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+        class TlsServer(ThreadingHTTPServer):
+            daemon_threads = True
 
-        def handle_error(self, request, address):
-            pass  # clients that refuse our certificate or hang up are part of the tests
+            def get_request(self):
+                # The handshake happens in the request's own thread, on its first read.
+                sock, address = self.socket.accept()
+                sock.settimeout(60)
+                return context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
-    service = TlsServer(("127.0.0.1", 0), Service)
+            def handle_error(self, request, address):
+                pass  # clients that refuse our certificate or hang up are part of the tests
+
+        return TlsServer(("127.0.0.1", 0), Service)
+
+    service, untrusted = tls_server("server"), tls_server("untrusted")
     control = ThreadingHTTPServer(("127.0.0.1", 0), Control)
     control.daemon_threads = True
-    for server in (service, control):
+    for server in (service, untrusted, control):
         threading.Thread(target=server.serve_forever, daemon=True).start()
+    refused = socket.socket()
+    refused.bind(("127.0.0.1", 0))  # bound, never listening: connections are refused and nobody else takes the port
     print(json.dumps({"port": service.server_address[1], "control": control.server_address[1],
-                      "ca": f"{directory}/ca.pem", "other_ca": f"{directory}/other-ca.pem"}), flush=True)
+                      "ca": f"{directory}/ca.pem", "other_ca": f"{directory}/other-ca.pem",
+                      "untrusted_port": untrusted.server_address[1], "refused_port": refused.getsockname()[1]}),
+          flush=True)
     try:
         sys.stdin.read()  # runs until the test closes our standard input (or dies)
     except KeyboardInterrupt:
