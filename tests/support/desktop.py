@@ -61,10 +61,13 @@ class VirtualDisplay:
         self.run(*args)
 
     def set_clipboard(self, text):
-        # xclip keeps serving the selection in the background until another owner takes it.
-        subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], env=self.env, stdin=subprocess.PIPE,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(text.encode())
-        wait_for(lambda: self.clipboard() == text, 5, "the clipboard to take the text")
+        # xclip keeps serving the selection in the background until another owner takes it. Its claim can be lost
+        # to a program that still answers for the clipboard (Wine's clipboard thread): claim again until it holds.
+        def taken():
+            subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], env=self.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(text.encode())
+            return wait_for(lambda: self.clipboard() == text, 2, "the clipboard", fail=False)
+        wait_for(taken, 10, "the clipboard to take the text")
 
     def clipboard(self):
         done = self.run("xclip", "-selection", "clipboard", "-o")

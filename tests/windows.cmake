@@ -1,0 +1,29 @@
+# The Windows test binaries, run under Wine by wine_test.py (the CTest tests of the cross build run on Linux).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(GOOGLETEST_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, built for the target")
+add_subdirectory(${GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(brevita_test_support STATIC support/test_service.cpp support/test_service_win32.cpp)
+target_include_directories(brevita_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(brevita_test_support PUBLIC gtest nlohmann_json::nlohmann_json winhttp)
+
+add_executable(client_tests api_key_test.cpp proofreading_test.cpp transport_test.cpp)
+target_link_libraries(client_tests PRIVATE brevita_client brevita_test_support gtest_main)
+
+add_executable(trust_ca support/trust_ca_win32.cpp)
+target_link_libraries(trust_ca PRIVATE crypt32)
+add_executable(post_chars support/post_chars_win32.cpp)
+
+find_program(BREVITA_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(BREVITA_PYTHON python3 REQUIRED)
+set(WINE_TEST ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/wine_test.py ${CMAKE_BINARY_DIR})
+# One fresh Wine prefix per run, shared by the tests that follow.
+add_test(NAME wine_prefix COMMAND ${WINE_TEST} prefix)
+add_test(NAME wine_client COMMAND ${WINE_TEST} client)
+add_test(NAME wine_window COMMAND ${WINE_TEST} window)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+set_tests_properties(wine_client wine_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+add_test(NAME windows_imports
+  COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
+          $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)

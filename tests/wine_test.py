@@ -1,0 +1,231 @@
+"""The Windows build under Wine, on a virtual display.
+
+    wine_test.py BUILD prefix   a fresh Wine prefix in BUILD/wine-prefix, with a Japanese font and no crash dialog
+    wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
+    wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+
+Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
+service's CA (the host's store is never touched)."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "support"))
+from desktop import VirtualDisplay, wait_for  # noqa: E402
+from service_client import TestService  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+PREFIX = os.path.join(BUILD, "wine-prefix")
+CA_DIR = os.path.join(PREFIX, "test-service-ca")  # the test service's certificates, trusted inside the prefix
+SERVICE = os.path.join(HERE, "support", "test_service.py")
+WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
+EMPTY_MANUSCRIPT = "文章を入力してからボタンを押してね！"
+NOTICE = "校正中... AIに問い合わせています..."
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Wine:
+    """Wine calls in the tests' prefix, on one virtual display."""
+
+    def __init__(self):
+        self.desktop = VirtualDisplay()
+        # No Mono or Gecko download prompts; Wine's own debug output off.
+        self.env = {**self.desktop.env, "WINEPREFIX": PREFIX, "WINEARCH": "win64", "WINEDEBUG": "-all",
+                    "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+    def run(self, *args, timeout=120, cwd=None, extra_env=None):
+        return subprocess.run(["timeout", "-k", "5", str(timeout), "wine", *args], env={**self.env, **(extra_env or {})},
+                              cwd=cwd, capture_output=True)
+
+    def start(self, *args, cwd=None, extra_env=None):
+        return subprocess.Popen(["timeout", "-k", "5", "300", "wine", *args], env={**self.env, **(extra_env or {})},
+                                cwd=cwd)
+
+    def stop(self, kill=True):
+        # The prefix's wineserver and its helpers end with the display they were started on. Waiting for the server
+        # to be gone also means the registry is on disk before the next step starts another one.
+        if kill:
+            subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=60)
+        self.desktop.stop()
+
+
+def make_prefix():
+    shutil.rmtree(PREFIX, ignore_errors=True)
+    wine = Wine()
+    try:
+        done = wine.run("wineboot", "-i", timeout=150)
+        assert os.path.isdir(os.path.join(PREFIX, "drive_c", "windows")), done.stderr.decode(errors="replace")
+        done = wine.run("reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
+                        "/d", "0", "/f")
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        # The test service's CA goes into the prefix's CurrentUser\Root store, through the certificate API.
+        TestService(SERVICE, CA_DIR).stop()
+        done = wine.run(os.path.join(BUILD, "tests", "trust_ca.exe"), windows_path(os.path.join(CA_DIR, "ca.pem")))
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+    finally:
+        wine.stop(kill=False)
+    # Wine has no Meiryo. Yu Gothic, next in the program's list, is stood in for by Noto Sans CJK JP, and
+    # Segoe UI Symbol by Symbola (both installed by scripts/setup).
+    fonts = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
+    os.makedirs(fonts, exist_ok=True)
+    for family, name in (("Noto Sans CJK JP", "YuGothM.ttc"), ("Symbola", "seguisym.ttf")):
+        source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+        shutil.copyfile(source, os.path.join(fonts, name))
+    print(f"fresh Wine prefix in {PREFIX}")
+
+
+def run_client_tests():
+    service = TestService(SERVICE, CA_DIR)
+    wine = Wine()
+    try:
+        with tempfile.TemporaryDirectory() as directory:
+            done = wine.run(os.path.join(BUILD, "tests", "client_tests.exe"), timeout=240, cwd=directory,
+                            extra_env={"BREVITA_TEST_SERVICE": service.info_line})
+    finally:
+        wine.stop()
+        service.stop()
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    return done.returncode
+
+
+def advice_reply(text):
+    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]}, ensure_ascii=False)
+    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
+
+
+class Window(unittest.TestCase):
+    """The Windows program on screen, driven like a user: it draws, checks through WinHTTP, and Alt+F4 ends it
+    with exit code 0, also while a request is still out."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = TestService(SERVICE, CA_DIR)
+        cls.wine = Wine()
+        cls.desktop = cls.wine.desktop
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.stop()
+        cls.service.stop()
+
+    def setUp(self):
+        self.service.reset()
+        self.dir = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
+            key.write("AIzaWineKey")
+        host = {"BREVITA_API_HOST": f"localhost:{self.service.port}"}
+        self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=self.dir.name, extra_env=host)
+        self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)  # Wine's X11 class
+        geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
+        size = dict(line.split("=") for line in geometry.split())
+        self.width, self.height = int(size["WIDTH"]), int(size["HEIGHT"])
+        self.editor = (self.width // 4, self.height // 2)
+        self.advice = (self.width * 3 // 4, self.height // 2)
+        self.check = (115, self.height - 30)  # under the editor
+        wait_for(lambda: self.copy_advice() == WELCOME, 60, "the welcome text", seen=self.copy_advice)
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        self.dir.cleanup()
+
+    def copy_from(self, place):
+        self.desktop.set_clipboard("")
+        self.desktop.click(self.window, *place)
+        self.desktop.key("ctrl+a")
+        self.desktop.key("ctrl+c")
+        return self.desktop.clipboard()
+
+    def copy_advice(self):
+        return self.copy_from(self.advice)
+
+    def paste_manuscript(self, text):
+        def pasted():
+            self.desktop.set_clipboard(text)
+            self.desktop.click(self.window, *self.editor)
+            self.desktop.key("ctrl+a")
+            self.desktop.key("ctrl+v")
+            return self.copy_from(self.editor) == text
+        wait_for(pasted, 30, "the manuscript in the editor")
+
+    def press_check(self):
+        def pressed():
+            self.desktop.click(self.window, *self.check)
+            return wait_for(lambda: self.service.requests(), 5, "the request", fail=False)
+        wait_for(pressed, 30, "a request from the check button")
+
+    def close_and_wait(self):
+        self.desktop.key("alt+F4")
+        started = time.monotonic()
+        code = self.program.wait(timeout=30)
+        return code, time.monotonic() - started
+
+    def test_draws_checks_and_closes(self):
+        self.desktop.screenshot(os.path.join(BUILD, "wine-window.png"))
+
+        def checked():
+            self.desktop.click(self.window, *self.check)
+            return self.copy_advice() == EMPTY_MANUSCRIPT
+        wait_for(checked, 30, "the empty-manuscript text", seen=self.copy_advice)
+
+        manuscript = "吾輩は猫である。名前わまだ無い。𠮷"
+        advice = "「名前わ」は「名前は」の誤りです。"
+        self.service.queue(advice_reply(advice))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == advice, 30, "the advice", seen=self.copy_advice)
+        self.desktop.screenshot(os.path.join(BUILD, "wine-window-advice.png"))
+        request = self.service.requests()[0]
+        self.assertEqual(request["headers"]["x-goog-api-key"], "AIzaWineKey")
+        self.assertIn(json.dumps(manuscript, ensure_ascii=False)[1:-1] + '"', request["body"])
+
+        code, _ = self.close_and_wait()
+        self.assertEqual(code, 0)
+        with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
+            self.assertIn("[Window][MainWIndow]", ini.read())
+
+    def test_typed_text_arrives_whole(self):
+        # Typed characters reach the window as WM_CHAR; those outside the system's code page (Wine's is a Western
+        # one here) must arrive whole too.
+        text = "校正あア𠮷é"
+
+        def typed():
+            self.desktop.click(self.window, *self.editor)
+            self.desktop.key("ctrl+a")
+            self.desktop.key("Delete")
+            posted = self.wine.run(os.path.join(BUILD, "tests", "post_chars.exe"), *(f"{ord(c):x}" for c in text))
+            self.assertEqual(posted.returncode, 0, posted.stderr)
+            return self.copy_from(self.editor) == text
+        wait_for(typed, 30, "the typed text in the editor", seen=lambda: self.copy_from(self.editor))
+
+    def test_close_during_a_slow_request(self):
+        self.service.queue({**advice_reply("遅い返事"), "delay": 20})
+        self.paste_manuscript("原稿です。")
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == NOTICE, 20, "the notice", seen=self.copy_advice)
+        code, seconds = self.close_and_wait()
+        self.assertEqual(code, 0)
+        self.assertLess(seconds, 5.0)  # not the 20 s the service takes
+        self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
+
+
+if __name__ == "__main__":
+    step = sys.argv[2]
+    if step == "prefix":
+        make_prefix()
+    elif step == "client":
+        sys.exit(run_client_tests())
+    else:
+        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
