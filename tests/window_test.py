@@ -10,22 +10,15 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
+from window_user import WindowUser, advice_reply  # noqa: E402
 
 PROGRAM, SCRIPT, BUILD = (os.path.abspath(arg) for arg in sys.argv[1:4])
 
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 NOTICE = "校正中... AIに問い合わせています..."
-# Places in the window (1280 x 800 client area): inside the editor, on the check button, inside the advice.
-EDITOR, CHECK, ADVICE = (300, 400), (115, 770), (960, 400)
 
 
-def advice_reply(text):
-    # The window streams its advice: one server-sent event.
-    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]}, ensure_ascii=False)
-    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
-
-
-class Window(unittest.TestCase):
+class Window(unittest.TestCase, WindowUser):
     @classmethod
     def setUpClass(cls):
         cls.service = TestService(SCRIPT)
@@ -35,6 +28,9 @@ class Window(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.stop()
         cls.service.stop()
+
+    # Places in the window (1280 x 800 client area): inside the editor, inside the advice, on the check button.
+    editor, advice, check = (300, 400), (960, 400), (115, 770)
 
     def setUp(self):
         self.service.reset()
@@ -52,36 +48,6 @@ class Window(unittest.TestCase):
             self.program.kill()
             self.program.wait()
         self.dir.cleanup()
-
-    def click(self, place):
-        self.desktop.click(self.window, *place)
-
-    def copy_from(self, place):
-        self.desktop.set_clipboard("")
-        self.click(place)
-        self.desktop.key("ctrl+a")
-        self.desktop.key("ctrl+c")
-        return self.desktop.clipboard()
-
-    def copy_advice(self):
-        return self.copy_from(ADVICE)
-
-    def paste_manuscript(self, text):
-        # A synthetic key can arrive before the click has focused the editor: paste until it is there.
-        def pasted():
-            self.desktop.set_clipboard(text)
-            self.click(EDITOR)
-            self.desktop.key("ctrl+a")
-            self.desktop.key("ctrl+v")
-            return self.copy_from(EDITOR) == text
-        wait_for(pasted, 20, "the manuscript in the editor")
-
-    def press_check(self):
-        # Pressed again only while the service has not seen the request.
-        def pressed():
-            self.click(CHECK)
-            return wait_for(lambda: self.service.requests(), 5, "the request", fail=False)
-        wait_for(pressed, 20, "a request from the check button")
 
     def close_and_wait(self, timeout):
         self.desktop.close_window(self.window)

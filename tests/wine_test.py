@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
+from window_user import WindowUser, advice_reply  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 PREFIX = os.path.join(BUILD, "wine-prefix")
@@ -99,12 +100,7 @@ def run_client_tests():
     return done.returncode
 
 
-def advice_reply(text):
-    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]}, ensure_ascii=False)
-    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
-
-
-class Window(unittest.TestCase):
+class Window(unittest.TestCase, WindowUser):
     """The Windows program on screen, driven like a user: it draws, checks through WinHTTP, and Alt+F4 ends it
     with exit code 0, also while a request is still out."""
 
@@ -141,31 +137,6 @@ class Window(unittest.TestCase):
             self.program.wait()
         self.dir.cleanup()
 
-    def copy_from(self, place):
-        self.desktop.set_clipboard("")
-        self.desktop.click(self.window, *place)
-        self.desktop.key("ctrl+a")
-        self.desktop.key("ctrl+c")
-        return self.desktop.clipboard()
-
-    def copy_advice(self):
-        return self.copy_from(self.advice)
-
-    def paste_manuscript(self, text):
-        def pasted():
-            self.desktop.set_clipboard(text)
-            self.desktop.click(self.window, *self.editor)
-            self.desktop.key("ctrl+a")
-            self.desktop.key("ctrl+v")
-            return self.copy_from(self.editor) == text
-        wait_for(pasted, 30, "the manuscript in the editor")
-
-    def press_check(self):
-        def pressed():
-            self.desktop.click(self.window, *self.check)
-            return wait_for(lambda: self.service.requests(), 5, "the request", fail=False)
-        wait_for(pressed, 30, "a request from the check button")
-
     def close_and_wait(self):
         self.desktop.key("alt+F4")
         started = time.monotonic()
@@ -176,7 +147,7 @@ class Window(unittest.TestCase):
         self.desktop.screenshot(os.path.join(BUILD, "wine-window.png"))
 
         def checked():
-            self.desktop.click(self.window, *self.check)
+            self.click(self.check)
             return self.copy_advice() == EMPTY_MANUSCRIPT
         wait_for(checked, 30, "the empty-manuscript text", seen=self.copy_advice)
 
@@ -202,7 +173,7 @@ class Window(unittest.TestCase):
         text = "校正あア𠮷é"
 
         def typed():
-            self.desktop.click(self.window, *self.editor)
+            self.click(self.editor)
             self.desktop.key("ctrl+a")
             self.desktop.key("Delete")
             posted = self.wine.run(os.path.join(BUILD, "tests", "post_chars.exe"), *(f"{ord(c):x}" for c in text))
