@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #ifdef BREVITA_BENCH_PROBES
 #include <ctime>
 #endif
@@ -61,6 +62,13 @@ int main(int, char**)
         std::fprintf(stderr, "BrevitaProof: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n");
         return 1;
     }
+    // The fonts take a good part of start-up (a 20 MB collection to read and open): they load on a second core while
+    // the window and its GL context are made. Nothing else touches the GUI context until this is done (the future
+    // also waits for it on an early return).
+    std::future<void> screenReady = std::async(std::launch::async, [] {
+        CreateScreenContext();
+        LoadFonts();
+    });
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return Fail("cannot start the video system (is there a display?)");
     // With no display SDL falls back to drawing off screen: a window nobody can see is no window.
@@ -87,10 +95,9 @@ int main(int, char**)
 
     SDL_ShowWindow(window);
 
-    CreateScreenContext();
+    screenReady.get();
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
-    LoadFonts();
     SetCheckWakeUp(WakeUpFrameLoop);
 
     bool done = false;
