@@ -120,7 +120,7 @@ class Window(unittest.TestCase, WindowUser):
         self.dir = tempfile.TemporaryDirectory()
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaWineKey")
-        host = {"BREVITA_API_HOST": f"localhost:{self.service.port}"}
+        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}"}
         self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=self.dir.name, extra_env=host)
         self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)  # Wine's X11 class
         geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()

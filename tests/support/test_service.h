@@ -16,11 +16,10 @@ public:
     nlohmann::json Requests();               // what the service received so far
     void Reset();
 
-    // A value for BREVITA_API_HOST. Wine's WinHTTP matches certificates by DNS name only, hence "localhost" there.
-    std::string HostAndPort(int port) const { return host + ":" + std::to_string(port); }
+    // A value for BREVITA_API_HOST.
+    std::string HostAndPort(int port) const { return "127.0.0.1:" + std::to_string(port); }
     std::string HostAndPort() const { return HostAndPort(port); }
 
-    std::string host;
     int port = 0;
     int untrustedPort = 0; // the same service, with a certificate from a CA nobody trusts
     int refusedPort = 0;   // held, never listening

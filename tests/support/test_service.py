@@ -52,8 +52,10 @@ def make_certificates(directory):
         run("req", "-x509", *ec, "-keyout", f"{directory}/{name}.key", "-out", f"{directory}/{name}.pem",
             "-days", "30", "-subj", f"/CN=Brevita test {name}",
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    # 127.0.0.1 also as a DNS name: Wine's WinHTTP matches a host only against DNS names, and "localhost" does not
+    # resolve everywhere (a fresh chroot has no /etc/hosts).
     with open(f"{directory}/server.ext", "w") as ext:
-        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
+        ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1,DNS:127.0.0.1\n"
                   "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
     for server, ca in (("server", "ca"), ("untrusted", "other-ca")):
         run("req", *ec, "-keyout", f"{directory}/{server}.key", "-out", f"{directory}/{server}.csr",

@@ -12,7 +12,6 @@
 
 void TestService::Start()
 {
-    host = "127.0.0.1";
     dir_ = MakeTempDir();
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)

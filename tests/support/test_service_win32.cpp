@@ -10,7 +10,6 @@
 
 void TestService::Start()
 {
-    host = "localhost";
     if (const char* info = std::getenv("BREVITA_TEST_SERVICE"))
         info_ = info;
 }
