@@ -33,12 +33,18 @@ static void WakeUpFrameLoop()
 }
 
 #ifdef BREVITA_BENCH_PROBES
-// The benchmark's view of the screen: when a frame showing something new reached the display.
-static void Probe(const char* what, const std::string& detail = "")
+// The benchmark's view of the screen: when a frame showing something new reached the display, and when that
+// frame began.
+static long long Now()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "probe %lld %s %s\n", now.tv_sec * 1000000000LL + now.tv_nsec, what, detail.substr(0, 60).c_str());
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+static void Probe(const char* what, const std::string& detail = "", long long at = Now())
+{
+    std::fprintf(stderr, "probe %lld %s %s\n", at, what, detail.substr(0, 60).c_str());
 }
 #endif
 
@@ -121,6 +127,9 @@ int main(int, char**)
         if (done || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
             continue;
 
+#ifdef BREVITA_BENCH_PROBES
+        long long frameBegan = Now();
+#endif
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -140,8 +149,10 @@ int main(int, char**)
         glFinish();
         if (ImGui::GetFrameCount() == 1)
             Probe("first-frame");
-        if (shown != g_feedbackBuffer)
+        if (shown != g_feedbackBuffer) {
+            Probe("advice-frame-began", g_feedbackBuffer, frameBegan);
             Probe("advice", shown = g_feedbackBuffer);
+        }
 #endif
     }
 
