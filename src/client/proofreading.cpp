@@ -16,6 +16,7 @@
 using json = nlohmann::json;
 
 const char kDefaultModel[] = "gemini-2.5-flash";
+const char kCancelledText[] = "校正をキャンセルしました。";
 const char kInstructionPrefix[] =
     "あなたはプロの編集者です。以下の文章を校正し、改善点、誤字脱字、より良い表現の提案をリスト形式で教えてください。\n\n";
 
@@ -27,7 +28,6 @@ static const char kBadManuscriptText[] =
     "エラー: 原稿に UTF-8 として正しくないバイトが含まれているため送信できません。";
 static const char kUnexpectedText[] = "エラー: 予期しないレスポンス形式です。\n";
 static const char kJsonErrorText[] = "JSONパースエラー: ";
-static const char kCancelledText[] = "校正をキャンセルしました。";
 static const char kBadModelText[] = "エラー: モデル名に使用できない文字が含まれています。「設定」で確認してください。";
 static const char kMaxTokensLine[] = "\n（出力が上限に達したため途中で終了しました）";
 static const int kAttempts = 3;

@@ -7,6 +7,7 @@
 
 extern const char kDefaultModel[];
 extern const char kInstructionPrefix[];
+extern const char kCancelledText[]; // the result of a cancelled request, also shown at once by the screen
 
 struct ProofreadingResult {
     std::string text;

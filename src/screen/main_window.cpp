@@ -5,6 +5,8 @@
 #include "style.h"
 #include "texts.h"
 
+#include "client/proofreading.h"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 

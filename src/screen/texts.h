@@ -6,7 +6,6 @@ inline constexpr char kWelcomeText[] =
     "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。";
 inline constexpr char kEmptyManuscriptText[] = "文章を入力してからボタンを押してね！";
 inline constexpr char kCheckingText[] = "校正中... AIに問い合わせています...";
-inline constexpr char kCancelledText[] = "校正をキャンセルしました。";
 inline constexpr char kCheckShortcutTip[] = "Ctrl+Enter でも実行できます";
 inline constexpr char kElapsedFormat[] = "%d秒";
 
