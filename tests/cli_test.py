@@ -1,5 +1,7 @@
 """brevita-check against the HTTPS test service: advice on standard output and exit 0, error texts and exit 1."""
+import json
 import os
+import pty
 import subprocess
 import sys
 import tempfile
@@ -58,6 +60,93 @@ class BrevitaCheck(unittest.TestCase):
         done = self.run_check(stdin="原稿".encode())
         self.assertEqual(done.returncode, 1)
         self.assertTrue(done.stdout.decode().startswith("エラー: APIキーが設定されていません。"))
+
+    def test_model_flags_and_default(self):
+        for args, model in (((), "gemini-flash-latest"), (("--model", "x-1"), "x-1")):
+            self.service.reset()
+            self.service.queue({"body": ADVICE})
+            self.assertEqual(self.run_check(*args, stdin="原稿".encode()).returncode, 0)
+            self.assertEqual(self.service.requests()[0]["path"], f"/v1beta/models/{model}:generateContent")
+        self.assertEqual(self.run_check("--model", "../x").returncode, 2)
+
+    def test_list_models_over_two_pages(self):
+        gen = ["generateContent"]
+        self.service.queue([
+            {"body": json.dumps({"models": [{"name": "models/a-1", "displayName": "A One", "supportedGenerationMethods": gen},
+                                            {"name": "models/embed", "supportedGenerationMethods": ["embedContent"]}],
+                                 "nextPageToken": "t2"})},
+            {"body": json.dumps({"models": [{"name": "models/b-2", "displayName": "B Two", "supportedGenerationMethods": gen}]})}])
+        done = self.run_check("--list-models")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.decode(), "a-1\tA One\nb-2\tB Two\n")
+        self.service.queue({"status": 400, "body": '{"error":{"code":400,"message":"API key not valid."}}'})
+        done = self.run_check("--list-models")
+        self.assertEqual((done.returncode, done.stdout.decode()), (1, "API key not valid."))
+
+    def test_key_from_the_environment_only_without_a_key_file(self):
+        key_file = os.path.join(self.dir.name, "api_key.txt")
+        for content, expected in (("AIzaCliKey\n", "AIzaCliKey"), ("", "AIzaEnvKey"), (None, "AIzaEnvKey")):
+            if content is None:
+                os.remove(key_file)
+            else:
+                with open(key_file, "w") as key:
+                    key.write(content)
+            self.service.reset()
+            self.service.queue({"body": ADVICE})
+            done = subprocess.run([CHECK], input="原稿".encode(), capture_output=True, cwd=self.dir.name,
+                                  env={**self.service.env(), "GEMINI_API_KEY": "AIzaEnvKey"}, timeout=30)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            request = self.service.requests()[0]
+            self.assertEqual(request["headers"]["x-goog-api-key"], expected)
+            self.assertNotIn(expected, request["path"] + request["body"])
+
+    def test_cut_advice_exits_1(self):
+        cut = '{"candidates":[{"content":{"parts":[{"text":"途中"}]},"finishReason":"MAX_TOKENS"}]}'
+        self.service.queue({"body": cut})
+        done = self.run_check(stdin="原稿".encode())
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout.decode(), "途中\n（出力が上限に達したため途中で終了しました）")
+
+    def test_unusable_input_exits_2_and_sends_nothing(self):
+        empty = os.path.join(self.dir.name, "empty.txt")
+        open(empty, "w").close()
+        cases = (((self.dir.name,), b"", "cannot read"), ((empty,), b"", "empty"), ((), b"", "empty"),
+                 ((), b"x" * (17 << 20), "16 MiB"))
+        for args, stdin, message in cases:
+            done = self.run_check(*args, stdin=stdin)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertIn(message, done.stderr.decode())
+        self.assertEqual(self.service.requests(), [])
+
+    def test_output_that_cannot_be_written_exits_1(self):
+        self.service.queue({"body": ADVICE})
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([CHECK], input="原稿".encode(), stdout=full, stderr=subprocess.PIPE,
+                                  cwd=self.dir.name, env=self.service.env(), timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write", done.stderr.decode())
+
+    def test_escapes_are_shown_on_a_terminal_and_kept_in_pipes(self):
+        text = "見出し\x1b]0;owned\x07\x1b[2J\tend\u009b"
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]})
+        self.service.queue([{"body": body}, {"body": body}])
+        self.assertEqual(self.run_check(stdin="原稿".encode()).stdout.decode(), text)
+        main, child = pty.openpty()
+        process = subprocess.Popen([CHECK], stdin=subprocess.PIPE, stdout=child, stderr=subprocess.PIPE,
+                                   cwd=self.dir.name, env=self.service.env())
+        os.close(child)
+        process.communicate("原稿".encode(), timeout=30)
+        shown = b""
+        while True:
+            try:
+                piece = os.read(main, 4096)
+            except OSError:
+                break
+            if not piece:
+                break
+            shown += piece
+        os.close(main)
+        self.assertEqual(shown.decode(), "見出し\\x1B]0;owned\\x07\\x1B[2J\tend\\x9B\r\n")
 
     def test_usage(self):
         done = self.run_check("--help")

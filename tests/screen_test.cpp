@@ -263,6 +263,51 @@ TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
     screen.Frame();
     EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
     EXPECT_NE(screen.Texts().find("モデル名を「設定」で変更してください"), std::string::npos);
-    g_model = "gemini-2.5-flash";
+    g_model = kDefaultModel;
     ResetModelBuffer();
+}
+
+TEST_F(Screen, RetiredModelOffersTheCurrentAliasAndChecksAgain)
+{
+    g_model = "gemini-2.5-flash";
+    service->Queue(json::array({{{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}},
+                                {{"body", Advice("新しいモデルの助言")}}}));
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    screen.Click("gemini-flash-latest に切り替えて再実行");
+    ASSERT_TRUE(AdviceArrives());
+    EXPECT_EQ(g_feedbackBuffer, "新しいモデルの助言");
+    EXPECT_EQ(g_model, "gemini-flash-latest");
+    json requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1]["path"], "/v1beta/models/gemini-flash-latest:streamGenerateContent?alt=sse");
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Model=gemini-flash-latest\n"), std::string::npos);
+}
+
+TEST_F(Screen, SettingsListTheKeysModelsAndTestTheTypedKey)
+{
+    json page = {{"models", {{{"name", "models/gemini-3-pro"}, {"displayName", "Gemini 3 Pro"},
+                              {"supportedGenerationMethods", {"generateContent"}}}}}};
+    service->Queue(json::array({{{"body", page.dump()}},
+                                {{"status", 400}, {"body", R"({"error":{"code":400,"message":"API key not valid."}})"}}}));
+    screen.Click(kSettings);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("モデル一覧を読み込み中") == std::string::npos; }, 10s));
+    ImRect field = screen.ItemRect("##model"); // the list's arrow sits right after the field
+    screen.ClickAt(ImVec2(field.Max.x + 8.0f, field.GetCenter().y));
+    screen.Frame();
+    screen.Click("gemini-3-pro  (Gemini 3 Pro)");
+    EXPECT_STREQ(g_modelBuffer, "gemini-3-pro");
+
+    screen.Click("##apikey");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Type("AIzaTypedNotSaved");
+    screen.Click("接続テスト");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("API key not valid.") != std::string::npos; }, 10s));
+    json requests = service->Requests();
+    EXPECT_EQ(requests[1]["headers"]["x-goog-api-key"], "AIzaTypedNotSaved");
+    EXPECT_EQ(screen.Texts().find("AIzaTypedNotSaved"), std::string::npos);
+    EXPECT_EQ(ReadFile("api_key.txt"), "AIzaScreenKey"); // testing saves nothing
+    screen.Click("キャンセル");
 }

@@ -69,7 +69,7 @@ TEST_F(Transport, SendsTheKeyOnlyInItsHeader)
     ASSERT_EQ(requests.size(), 1u);
     const json& request = requests[0];
     EXPECT_EQ(request["method"], "POST");
-    EXPECT_EQ(request["path"], "/v1beta/models/gemini-2.5-flash:generateContent");
+    EXPECT_EQ(request["path"], "/v1beta/models/gemini-flash-latest:generateContent");
     EXPECT_EQ(request["headers"]["x-goog-api-key"], "AIzaTestKey-123");
     EXPECT_EQ(request["headers"]["content-type"], "application/json");
     EXPECT_EQ(request["headers"]["user-agent"], "BrevitaProofApp/1.0");
@@ -195,10 +195,10 @@ TEST_F(Transport, AdviceStreamsInAndEqualsTheJoinedText)
     ProofreadOptions options;
     options.onText = [&](const std::string& text) { seen.push_back(text); };
     ProofreadingResult result = Proofread("原稿", options);
-    EXPECT_TRUE(result.isAdvice);
+    EXPECT_FALSE(result.isAdvice); // cut by the length limit: shown, but not complete
     EXPECT_EQ(result.text, "一つ目の指摘。二つ目。\n（出力が上限に達したため途中で終了しました）");
     EXPECT_EQ(seen, (std::vector<std::string>{"一つ目の指摘。", "一つ目の指摘。二つ目。"}));
-    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-2.5-flash:streamGenerateContent?alt=sse");
+    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-flash-latest:streamGenerateContent?alt=sse");
 }
 
 TEST_F(Transport, AWholeReplyInsteadOfAStreamIsReadAsOne)

@@ -1,52 +1,197 @@
 // brevita-check: proofreads a manuscript from a file or standard input and prints the advice.
+#include "client/api_key.h"
+#include "client/models.h"
 #include "client/proofreading.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static const char kUsage[] =
-    "usage: brevita-check [FILE]\n"
+    "usage: brevita-check [--model NAME] [FILE]\n"
+    "       brevita-check --list-models\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"
-    "The API key is read from api_key.txt in the working directory.\n"
     "\n"
-    "Exit status: 0 when advice was printed, 1 when an error text was printed, 2 for bad usage.\n"
+    "  --model NAME    the service's model (default gemini-flash-latest; the window's model setting in\n"
+    "                  imgui.ini is not read here)\n"
+    "  --list-models   prints the models the key can use for a check: one id a line, its display name\n"
+    "                  after a tab\n"
+    "\n"
+    "The API key is read from api_key.txt in the working directory; when that file is missing or empty,\n"
+    "from the environment variable GEMINI_API_KEY.\n"
+    "\n"
+    "Exit status: 0 when complete advice was printed, 1 when an error text (or advice cut short, with a\n"
+    "line saying so) was printed, 2 for bad usage or a manuscript that cannot be read, is empty or is\n"
+    "larger than 16 MiB.\n"
     "\n"
     "Environment:\n"
+    "  GEMINI_API_KEY     the key, when api_key.txt holds none\n"
     "  BREVITA_API_HOST   host or host:port of the service (default generativelanguage.googleapis.com)\n"
     "  BREVITA_CA_BUNDLE  PEM file of trusted CAs to use instead of the system's\n"
     "  https_proxy        proxy for HTTPS, as usual\n";
 
+static const size_t kMaxManuscript = 16u << 20; // far beyond any article; /dev/zero is not one
+
+static int Usage(const char* problem)
+{
+    if (problem)
+        std::fprintf(stderr, "brevita-check: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// Reads all of `file` up to the limit. False with a reason when it cannot.
+static bool ReadAll(std::FILE* file, std::string& text, std::string& reason)
+{
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (text.size() + got > kMaxManuscript) {
+            reason = "the manuscript is larger than 16 MiB";
+            return false;
+        }
+        text.append(buffer, got);
+    }
+    if (std::ferror(file)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+static bool ReadManuscript(const char* path, std::string& text, std::string& reason)
+{
+    if (!path)
+        return ReadAll(stdin, text, reason);
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    bool ok = ReadAll(file, text, reason);
+    std::fclose(file);
+    return ok;
+}
+
+// On a terminal, control characters from the reply (escape sequences could move the cursor, retitle the window or
+// worse) are shown escaped; tab and line break stay. Pipes and files get the bytes exactly.
+static std::string ForTerminal(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                  static_cast<unsigned char>(text[i + 1]) <= 0x9F; // U+0080..U+009F: CSI and friends
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F || c1) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c1 ? static_cast<unsigned char>(text[++i]) : c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Writes the whole text to standard output and closes it; false (with a message) when it did not all get there.
+static bool Print(std::string text)
+{
+    bool terminal = isatty(fileno(stdout));
+    if (terminal) {
+        text = ForTerminal(text);
+        if (text.empty() || text.back() != '\n')
+            text += '\n'; // a closing line break only where a person reads it
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    int err = errno;
+    ok = std::fclose(stdout) == 0 && ok;
+    if (!ok)
+        std::fprintf(stderr, "brevita-check: cannot write the output: %s\n", std::strerror(errno ? errno : err));
+    return ok;
+}
+
+static std::string ApiKey()
+{
+    std::string key = GetApiKey();
+    if (key.empty())
+        if (const char* variable = std::getenv("GEMINI_API_KEY"))
+            key = variable; // only the command line reads it: scripts and CI set it
+    return key;
+}
+
+static int ListModelNames()
+{
+    ListModelsOptions options;
+    options.apiKey = ApiKey();
+    ModelList list = ListModels(options);
+    if (!list.error.empty()) {
+        Print(list.error);
+        return 1;
+    }
+    std::string out;
+    for (const ModelInfo& model : list.models)
+        out += model.id + "\t" + model.displayName + "\n";
+    return Print(out) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))) {
-        std::fputs(kUsage, argc > 2 ? stderr : stdout);
-        return argc > 2 ? 2 : 0;
-    }
-    std::string manuscript;
-    if (argc == 2 && std::strcmp(argv[1], "-") != 0) {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "brevita-check: cannot read %s\n", argv[1]);
-            return 2;
+    std::string model = kDefaultModel;
+    const char* path = nullptr;
+    bool listModels = false, sawFile = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--list-models") {
+            listModels = true;
+        } else if (arg == "--model" || arg.rfind("--model=", 0) == 0) {
+            if (arg == "--model" && i + 1 == argc)
+                return Usage("--model needs a name");
+            model = arg == "--model" ? argv[++i] : arg.substr(8);
+            if (!IsValidModelName(model))
+                return Usage("a model name holds only letters, digits, '.', '-' and '_'");
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return Usage(("unknown option " + arg).c_str());
+        } else if (sawFile) {
+            return Usage("only one FILE");
+        } else {
+            sawFile = true;
+            path = arg == "-" ? nullptr : argv[i];
         }
-        manuscript.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } else {
-        std::ostringstream in;
-        in << std::cin.rdbuf();
-        manuscript = in.str();
+    }
+    if (listModels)
+        return sawFile ? Usage("--list-models takes no FILE") : ListModelNames();
+
+    std::string manuscript, reason;
+    if (!ReadManuscript(path, manuscript, reason)) {
+        std::fprintf(stderr, "brevita-check: cannot read %s: %s\n", path ? path : "standard input", reason.c_str());
+        return 2;
+    }
+    if (manuscript.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::fprintf(stderr, "brevita-check: the manuscript is empty; nothing was sent\n");
+        return 2;
     }
 
-    ProofreadingResult result = Proofread(manuscript);
-    std::fwrite(result.text.data(), 1, result.text.size(), stdout);
-    // Exactly the result for pipes; a closing line break only where a person reads it.
-    if (isatty(fileno(stdout)) && (result.text.empty() || result.text.back() != '\n'))
-        std::fputc('\n', stdout);
+    ProofreadOptions options;
+    options.model = model;
+    options.apiKey = ApiKey();
+    ProofreadingResult result = Proofread(manuscript, options);
+    if (!Print(result.text))
+        return 1;
     return result.isAdvice ? 0 : 1;
 }

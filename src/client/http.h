@@ -1,13 +1,15 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-// One HTTPS POST. Each platform has its own implementation (libcurl, WinHTTP); everything above this
+// One HTTPS exchange (POST, or GET for listings). Each platform has its own implementation (libcurl, WinHTTP); everything above this
 // interface is shared.
 
 struct HttpRequest {
+    std::string method = "POST";      // "POST" sends `body`; "GET" sends none
     std::string host;                 // DNS name or IP address (IPv6 without brackets)
     int port = 443;
     std::string path;                 // absolute path and query
@@ -16,6 +18,9 @@ struct HttpRequest {
     std::string body;
     std::string caBundle;             // PEM file of trusted CAs instead of the system's; empty: the system's
     long timeoutMs = 60000;           // each of resolve, connect, send and receive (receive: with no data at all)
+    // The whole exchange ends here, however slowly data keeps trickling in. Default: no deadline of its own.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    size_t maxBodyBytes = 8u << 20;   // a longer reply is cut off here (a broken or hostile service)
     const std::atomic<bool>* cancel = nullptr; // the transfer stops soon after this turns true
     // Called with each piece of the body as it arrives, and the reply's HTTP status.
     std::function<void(long status, const char* data, size_t size)> onData;
@@ -31,6 +36,9 @@ enum class HttpFailure {
     Send,        // resolve, connect, TLS or sending failed, time-outs included
     Receive,     // the request went out but no reply came
     Cancelled,   // the caller asked to stop
+    Deadline,    // the whole exchange took longer than its deadline
+    TooLarge,    // the reply grew past maxBodyBytes
+    CaBundle,    // the CA file to trust is not a readable regular file of a sane size
 };
 
 struct HttpReply {
@@ -38,7 +46,8 @@ struct HttpReply {
     unsigned long errorCode = 0; // the platform's code for Send and Receive failures
     bool timedOut = false;       // a Send or Receive failure that was a time-out
     long status = 0;             // HTTP status, when a reply arrived
+    bool cut = false;            // failure None, but the connection failed after the status: the body is partial
     std::string body;
 };
 
-HttpReply HttpPost(const HttpRequest& request);
+HttpReply HttpExchange(const HttpRequest& request);

@@ -3,6 +3,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -17,12 +19,18 @@ struct Transfer {
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastDown = 0, lastUp = 0;
     bool stalled = false;
+    bool tooLarge = false;
+    bool pastDeadline = false;
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     size_t bytes = size * count;
+    if (transfer->reply.body.size() + bytes > transfer->request.maxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0; // libcurl ends the transfer
+    }
     transfer->reply.body.append(data, bytes);
     if (transfer->request.onData) {
         long status = 0;
@@ -40,6 +48,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     if (transfer->request.cancel && transfer->request.cancel->load())
         return 1;
     Clock::time_point now = Clock::now();
+    if (now >= transfer->request.deadline) {
+        transfer->pastDeadline = true;
+        return 1;
+    }
     if (down != transfer->lastDown || up != transfer->lastUp) {
         transfer->lastDown = down;
         transfer->lastUp = up;
@@ -68,7 +80,14 @@ bool RequestSent(CURL* curl, const HttpRequest& request)
 
 } // namespace
 
-HttpReply HttpPost(const HttpRequest& request)
+// A FIFO or a device named as the CA file would hang or flood the transfer: only a regular file is read.
+static bool UsableCaBundle(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= (16 << 20);
+}
+
+HttpReply HttpExchange(const HttpRequest& request)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -76,6 +95,10 @@ HttpReply HttpPost(const HttpRequest& request)
     HttpReply reply;
     if (Cancelled(request)) {
         reply.failure = HttpFailure::Cancelled;
+        return reply;
+    }
+    if (!request.caBundle.empty() && !UsableCaBundle(request.caBundle)) {
+        reply.failure = HttpFailure::CaBundle;
         return reply;
     }
     CURL* curl = curl_easy_init();
@@ -97,9 +120,13 @@ HttpReply HttpPost(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // runs on a worker thread
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)); // 1.2 or newer
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -124,8 +151,12 @@ HttpReply HttpPost(const HttpRequest& request)
         reply.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         if (Cancelled(request))
             reply.failure = HttpFailure::Cancelled;
+        else if (transfer.tooLarge)
+            reply.failure = HttpFailure::TooLarge;
+        else if (transfer.pastDeadline)
+            reply.failure = HttpFailure::Deadline;
         else if (reply.status != 0)
-            reply.failure = HttpFailure::None; // cut in the body: what arrived is the reply
+            reply.cut = true; // failed in the body: what arrived is the reply, but only part of it
         else
             reply.failure = RequestSent(curl, request) ? HttpFailure::Receive : HttpFailure::Send;
     }

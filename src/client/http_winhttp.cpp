@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
+
 static std::wstring Widen(const std::string& text)
 {
     if (text.empty())
@@ -26,7 +28,7 @@ static void Fail(HttpReply& reply, HttpFailure failure)
     reply.timedOut = reply.errorCode == ERROR_WINHTTP_TIMEOUT;
 }
 
-HttpReply HttpPost(const HttpRequest& request)
+HttpReply HttpExchange(const HttpRequest& request)
 {
     HttpReply reply;
     if (Cancelled(request)) {
@@ -51,7 +53,7 @@ HttpReply HttpPost(const HttpRequest& request)
         reply.failure = HttpFailure::Connect;
         return reply;
     }
-    HINTERNET handle = WinHttpOpenRequest(connection, L"POST", Widen(request.path).c_str(), nullptr,
+    HINTERNET handle = WinHttpOpenRequest(connection, Widen(request.method).c_str(), Widen(request.path).c_str(), nullptr,
                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
     if (!handle) {
         WinHttpCloseHandle(connection);
@@ -63,9 +65,10 @@ HttpReply HttpPost(const HttpRequest& request)
     std::wstring headers;
     for (const std::string& line : request.headers)
         headers += Widen(line) + L"\r\n";
-    DWORD size = static_cast<DWORD>(request.body.size());
+    bool post = request.method != "GET";
+    DWORD size = post ? static_cast<DWORD>(request.body.size()) : 0;
     if (!WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(-1),
-                            const_cast<char*>(request.body.data()), size, size, 0)) {
+                            post ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA, size, size, 0)) {
         Fail(reply, HttpFailure::Send);
     } else if (!WinHttpReceiveResponse(handle, nullptr)) {
         Fail(reply, HttpFailure::Receive);
@@ -79,12 +82,26 @@ HttpReply HttpPost(const HttpRequest& request)
                 reply.failure = HttpFailure::Cancelled;
                 break;
             }
+            if (std::chrono::steady_clock::now() >= request.deadline) {
+                reply.failure = HttpFailure::Deadline;
+                break;
+            }
             DWORD available = 0, read = 0;
-            if (!WinHttpQueryDataAvailable(handle, &available) || available == 0)
+            if (!WinHttpQueryDataAvailable(handle, &available)) {
+                reply.cut = true; // what arrived so far is the reply, but only part of it
+                break;
+            }
+            if (available == 0)
                 break;
             std::string chunk(available, '\0');
-            if (!WinHttpReadData(handle, &chunk[0], available, &read))
-                break; // what arrived so far is the reply
+            if (!WinHttpReadData(handle, &chunk[0], available, &read)) {
+                reply.cut = true;
+                break;
+            }
+            if (reply.body.size() + read > request.maxBodyBytes) {
+                reply.failure = HttpFailure::TooLarge;
+                break;
+            }
             reply.body.append(chunk.data(), read);
             if (request.onData)
                 request.onData(reply.status, chunk.data(), read);

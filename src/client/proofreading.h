@@ -17,7 +17,8 @@ struct ProofreadingResult {
 
 struct ProofreadOptions {
     std::string model = kDefaultModel;
-    long timeoutMs = 60000;                    // for each network phase
+    std::string apiKey;                        // empty: the stored key (api_key.txt)
+    long timeoutMs = 60000;                    // for each network phase; the whole request has a deadline too
     const std::atomic<bool>* cancel = nullptr; // ends the request early when it turns true
     // Set: the advice streams in, and this is called with the text so far each time it grows.
     std::function<void(const std::string& textSoFar)> onText;
@@ -33,7 +34,8 @@ bool IsValidModelName(const std::string& model);
 // when the manuscript is not valid UTF-8.
 std::string BuildRequestBody(const std::string& manuscript);
 
-// The advice in a reply body: every text part of the first candidate, joined in order, thoughts skipped.
+// The advice in a reply body: every text part of the first candidate, joined in order, thoughts skipped. A stop
+// other than the service's normal one adds a line saying so, and is not complete advice.
 ProofreadingResult InterpretReply(long httpStatus, const std::string& body);
 
 // The whole request: key file, body, HTTPS exchange, reply. Never throws.

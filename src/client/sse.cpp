@@ -4,16 +4,36 @@
 
 using json = nlohmann::json;
 
-// One event: a generateContent reply in JSON.
+static const char kBadEventNote[] = "\n（受信したデータの一部を読み取れませんでした）\n";
+
+void ReplaceZeroBytes(std::string& text)
+{
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3))
+        text.replace(at, 1, "\xEF\xBF\xBD");
+}
+
+// One event: a generateContent reply in JSON, or an error object.
 static bool Dispatch(SseReader& reader)
 {
-    if (reader.data.empty())
+    if (reader.data.empty() || reader.errorEvent)
         return false;
-    json event = json::parse(reader.data, nullptr, false);
+    json event = json::parse(reader.data, nullptr, false); // also rejects text that is not UTF-8
     reader.data.clear();
-    const json* candidates = event.is_object() && event.contains("candidates") ? &event["candidates"] : nullptr;
-    if (!candidates || !candidates->is_array() || candidates->empty() || !(*candidates)[0].is_object())
+    if (event.is_discarded() || !event.is_object()) {
+        reader.text += kBadEventNote;
+        reader.damaged = true;
+        return true;
+    }
+    if (event.contains("error")) {
+        reader.errorEvent = true;
+        const json& error = event["error"];
+        if (error.is_object() && error.contains("message") && error["message"].is_string())
+            reader.errorMessage = error["message"].get<std::string>();
         return false;
+    }
+    const json* candidates = event.contains("candidates") ? &event["candidates"] : nullptr;
+    if (!candidates || !candidates->is_array() || candidates->empty() || !(*candidates)[0].is_object())
+        return false; // usage metadata and the like carry no text
     const json& candidate = (*candidates)[0];
     if (candidate.contains("finishReason") && candidate["finishReason"].is_string())
         reader.finishReason = candidate["finishReason"];
@@ -24,7 +44,9 @@ static bool Dispatch(SseReader& reader)
             if (!part.is_object() || !part.contains("text") || !part["text"].is_string() ||
                 (part.contains("thought") && part["thought"] == true))
                 continue;
-            reader.text += part["text"].get<std::string>();
+            std::string text = part["text"].get<std::string>();
+            ReplaceZeroBytes(text);
+            reader.text += text;
             reader.anyText = true;
             grew = true;
         }
@@ -32,17 +54,17 @@ static bool Dispatch(SseReader& reader)
     return grew;
 }
 
-static bool Line(SseReader& reader, std::string line)
+static bool Line(SseReader& reader, const char* line, size_t size)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.empty())
+    if (size > 0 && line[size - 1] == '\r')
+        --size;
+    if (size == 0)
         return Dispatch(reader);
-    if (line.compare(0, 5, "data:") == 0) {
-        size_t start = (line.size() > 5 && line[5] == ' ') ? 6 : 5;
+    if (size >= 5 && std::equal(line, line + 5, "data:")) {
+        size_t start = (size > 5 && line[5] == ' ') ? 6 : 5;
         if (!reader.data.empty())
             reader.data += '\n';
-        reader.data += line.substr(start);
+        reader.data.append(line + start, size - start);
     }
     return false; // comments, event names and ids carry nothing we show
 }
@@ -52,17 +74,27 @@ bool FeedSse(SseReader& reader, const char* bytes, size_t size)
     reader.pending.append(bytes, size);
     bool grew = false;
     size_t start = 0;
-    for (size_t end; (end = reader.pending.find('\n', start)) != std::string::npos; start = end + 1)
-        grew |= Line(reader, reader.pending.substr(start, end - start));
+    size_t end;
+    for (size_t from = reader.scanned; (end = reader.pending.find('\n', from)) != std::string::npos;
+         start = from = end + 1)
+        grew |= Line(reader, reader.pending.data() + start, end - start);
     reader.pending.erase(0, start);
+    reader.scanned = reader.pending.size();
     return grew;
 }
 
-bool FinishSse(SseReader& reader)
+bool FinishSse(SseReader& reader, bool cut)
 {
+    if (cut) { // the last event never arrived whole
+        reader.pending.clear();
+        reader.data.clear();
+        reader.scanned = 0;
+        return false;
+    }
     bool grew = false;
     if (!reader.pending.empty())
-        grew |= Line(reader, std::move(reader.pending));
+        grew |= Line(reader, reader.pending.data(), reader.pending.size());
     reader.pending.clear();
+    reader.scanned = 0;
     return Dispatch(reader) || grew;
 }

@@ -13,9 +13,12 @@ namespace {
 struct CheckJob {
     std::string manuscript;
     std::string model;
-    std::mutex progressLock;
-    std::string progress; // guarded by progressLock
+    std::mutex progressLock; // guards the three below
+    std::string fresh;       // text not yet taken by the screen
+    bool replaces = true;    // `fresh` replaces what the screen shows, rather than adding to it
     bool progressChanged = false;
+    size_t sent = 0;         // how much of the streamed text went to the screen so far
+    bool lastStreamed = false;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     ProofreadingResult result; // written by the worker before `done`
@@ -33,20 +36,30 @@ void SetCheckWakeUp(void (*wakeUp)())
     g_wakeUp = wakeUp;
 }
 
-static void WakeUp()
+void WakeUpScreen()
 {
     if (void (*wakeUp)() = g_wakeUp.load())
         wakeUp();
 }
 
-static void Report(CheckJob& job, const std::string& shown)
+// Hands the screen what is new: the streamed text only grows within one attempt, so each byte is copied once,
+// however many events bring it. A notice, or a new attempt's text, replaces what is shown.
+static void Report(CheckJob& job, const std::string& shown, bool streamed)
 {
     {
         std::lock_guard<std::mutex> lock(job.progressLock);
-        job.progress = shown;
+        bool continues = streamed && job.lastStreamed && shown.size() >= job.sent;
+        if (continues) {
+            job.fresh.append(shown, job.sent, std::string::npos);
+        } else {
+            job.fresh = shown;
+            job.replaces = true;
+        }
+        job.sent = shown.size();
+        job.lastStreamed = streamed;
         job.progressChanged = true;
     }
-    WakeUp();
+    WakeUpScreen();
 }
 
 void StartCheck(const std::string& manuscript, const std::string& model)
@@ -61,15 +74,15 @@ void StartCheck(const std::string& manuscript, const std::string& model)
         ProofreadOptions options;
         options.model = job->model;
         options.cancel = &job->cancel;
-        options.onText = [&job = *job](const std::string& text) { Report(job, text); };
+        options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
         options.onRetry = [&job = *job](int attempt, int attempts) {
             char notice[64];
             std::snprintf(notice, sizeof notice, "再試行中 (%d/%d)...", attempt, attempts);
-            Report(job, notice);
+            Report(job, notice, false);
         };
         job->result = Proofread(job->manuscript, options);
         job->done = true;
-        WakeUp();
+        WakeUpScreen();
         --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }
@@ -92,7 +105,12 @@ bool TakeCheckProgress(std::string& shown)
     if (!g_job->progressChanged)
         return false;
     g_job->progressChanged = false;
-    shown = g_job->progress;
+    if (g_job->replaces)
+        shown.swap(g_job->fresh);
+    else
+        shown += g_job->fresh;
+    g_job->fresh.clear();
+    g_job->replaces = false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 // Called on the worker thread when a result is ready, so an idle frame loop can wake up and show it.
 void SetCheckWakeUp(void (*wakeUp)());
+void WakeUpScreen(); // from any thread: calls that function, when one is set
 
 // The advice streams in; `model` names the service's model.
 void StartCheck(const std::string& manuscript, const std::string& model);

@@ -8,6 +8,7 @@
 #include "client/proofreading.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <cfloat>
@@ -38,12 +39,11 @@ void DrawMainWindow()
 {
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     ProofreadingResult result;
-    std::string progress;
     if (TakeCheckResult(result)) {
-        g_feedbackBuffer = result.text.c_str();
+        g_feedbackBuffer = std::move(result.text);
         g_modelHint = result.modelNotFound;
-    } else if (TakeCheckProgress(progress)) {
-        g_feedbackBuffer = progress;
+    } else {
+        TakeCheckProgress(g_feedbackBuffer); // at most one update a frame, however many events arrived
     }
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));
@@ -92,11 +92,21 @@ void DrawMainWindow()
 
         ImGui::TableNextColumn();
         ImGui::Text("%s", kAdviceHeading);
-        float below = g_modelHint ? ImGui::GetTextLineHeightWithSpacing() : FLT_MIN;
+        float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         ImGui::InputTextMultiline("##feedback", &g_feedbackBuffer, ImVec2(-FLT_MIN, -below),
                                   ImGuiInputTextFlags_ReadOnly);
-        if (g_modelHint)
+        if (g_modelHint) {
+            ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);
+            ImGui::SameLine();
+            // A retired model mid-work: one click to the alias the service keeps current, and the check again.
+            if (ImGui::Button(kSwitchModelButton) && !CheckRunning()) {
+                g_model = kDefaultModel;
+                ResetModelBuffer();
+                ImGui::MarkIniSettingsDirty();
+                RunCheck();
+            }
+        }
         ImGui::EndTable();
     }
 

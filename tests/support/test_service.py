@@ -9,6 +9,8 @@ next reply from a queue that the test fills through a plain-HTTP control port on
                             "other_ca": path, "untrusted_port": the same service with a certificate from other-ca,
                             "refused_port": a port held but not listening, so a connection to it is refused}
 
+Every request, POST or GET, takes the next reply.
+
 Control port:
     POST /reply     a reply, or a list of replies, to queue (JSON; fields below)
     GET  /requests  the requests received so far (JSON list)
@@ -70,6 +72,9 @@ class Service(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        self.do_POST()
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

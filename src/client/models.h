@@ -1,0 +1,29 @@
+#pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
+// The models a key can use for a check, as the service lists them.
+
+struct ModelInfo {
+    std::string id;          // the name without "models/": what goes into a check's path
+    std::string displayName;
+};
+
+struct ModelList {
+    std::vector<ModelInfo> models; // those that offer generateContent, in the service's order
+    std::string error;             // set when the listing failed: a text for one line of the dialog
+};
+
+struct ListModelsOptions {
+    std::string apiKey;            // empty: the stored key
+    long timeoutMs = 60000;
+    const std::atomic<bool>* cancel = nullptr;
+    double retryBaseSeconds = 1.0;
+};
+
+ModelList ListModels(const ListModelsOptions& options = {});
+
+// The models in one page of the listing, and the token of the next page ("" on the last). Throws nlohmann's
+// exceptions for a reply of another shape.
+std::vector<ModelInfo> ParseModelPage(const std::string& body, std::string& nextPageToken);

@@ -1,0 +1,41 @@
+#pragma once
+#include "http.h"
+#include "proofreading.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+// What a check and a model listing share: the key and the endpoint, the exchange with its retries, and the
+// texts for a failed exchange.
+
+extern const char kUnexpectedText[];
+
+struct CallOptions {
+    long timeoutMs = 60000;                    // for each network phase
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(int attempt, int attempts)> onRetry;
+    double retryBaseSeconds = 1.0;
+};
+
+// Checks the key and BREVITA_API_HOST and fills the request's address and headers; an error text when they
+// cannot be used (nothing is contacted then).
+std::string PrepareServiceRequest(HttpRequest& request, const std::string& key);
+
+// The exchange, tried again (at most three times in all) when the service is busy or a phase timed out.
+// `beforeAttempt` runs before each try, to reset what a streamed reply had collected.
+HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
+                              const std::function<void()>& beforeAttempt = {});
+
+// The text for an exchange that failed before a usable reply (failure other than None); empty for None.
+std::string FailureText(const HttpReply& reply);
+
+// The service's own explanation in an error reply ({"error": {"message": ...}}), or "".
+std::string ServiceErrorMessage(const std::string& body);
+
+// At most the first few KiB of a body, for an error text (never a split character).
+std::string BodyExcerpt(const std::string& body);
+
+// The deadline for a whole request: five minutes, or BREVITA_REQUEST_DEADLINE seconds (for tests).
+std::chrono::steady_clock::time_point RequestDeadline();

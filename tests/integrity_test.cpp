@@ -1,0 +1,184 @@
+// A partial answer never looks complete, and a broken or hostile service cannot hang or flood the client.
+#include "client/models.h"
+#include "client/proofreading.h"
+#include "client/sse.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using nlohmann::json;
+
+static std::string Event(const json& reply)
+{
+    return "data: " + reply.dump() + "\r\n\r\n";
+}
+
+static std::string TextEvent(const std::string& text, const char* finish = nullptr)
+{
+    json candidate = {{"content", {{"parts", {{{"text", text}}}}}}};
+    if (finish)
+        candidate["finishReason"] = finish;
+    return Event({{"candidates", {candidate}}});
+}
+
+class Integrity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service = new TestService; }
+    static void TearDownTestSuite() { delete service; }
+    void SetUp() override
+    {
+        service->Reset();
+        WriteFile("api_key.txt", "AIzaIntegrityKey");
+    }
+    ProofreadingResult Stream(const json& reply)
+    {
+        service->Queue(reply);
+        ProofreadOptions options;
+        options.onText = [](const std::string&) {};
+        return Proofread("原稿", options);
+    }
+    static TestService* service;
+    ScopedWorkDir dir;
+    ScopedEnv host{"BREVITA_API_HOST", service->HostAndPort().c_str()};
+    ScopedEnv ca{"BREVITA_CA_BUNDLE", service->ca.c_str()};
+};
+TestService* Integrity::service = nullptr;
+
+TEST_F(Integrity, StreamsThatEndEarlySaySoAndAreNotCompleteAdvice)
+{
+    std::string first = TextEvent("前半の指摘。"), last = TextEvent("後半。", "STOP");
+    std::string cutLine = "\n（通信が途中で切れたため、アドバイスが途中までです）";
+    struct Case {
+        const char* what;
+        json chunks;
+        bool terminate;
+        std::string text;
+        bool advice;
+    } cases[] = {
+        {"whole", {{{"data", first}}, {{"data", last}}}, true, "前半の指摘。後半。", true},
+        {"lost after the last event", {{{"data", first}}, {{"data", last}}}, false, "前半の指摘。後半。", true},
+        {"cut between events", {{{"data", first}}}, false, "前半の指摘。" + cutLine, false},
+        {"cut inside an event", {{{"data", first}}, {{"data", last.substr(0, 30)}}}, false, "前半の指摘。" + cutLine, false},
+        {"error event", {{{"data", first}}, {{"data", Event({{"error", {{"code", 500}, {"message", "Internal error"}}}})}}},
+         true, "前半の指摘。\n（サービスがエラーを返したため、アドバイスが途中までです: Internal error）", false},
+        {"bad event between good ones", {{{"data", first}}, {{"data", "data: {\"candidates\": [\r\n\r\n"}}, {{"data", last}}},
+         true, "前半の指摘。\n（受信したデータの一部を読み取れませんでした）\n後半。", false},
+        {"event that is not UTF-8", {{{"data", first}}, {{"data", json::array({'d', 'a', 't', 'a', ':', '"', 0xff, '"', '\n', '\n'})}}, {{"data", last}}},
+         true, "前半の指摘。\n（受信したデータの一部を読み取れませんでした）\n後半。", false},
+        {"zero byte in a text", {{{"data", TextEvent(std::string("前\0後", 7), "STOP")}}}, true, "前\xEF\xBF\xBD後", true},
+        {"safety stop", {{{"data", first}}, {{"data", TextEvent("", "SAFETY")}}}, true,
+         "前半の指摘。\n（安全上の理由により出力が途中で停止されました）", false},
+    };
+    for (const Case& c : cases) {
+        ProofreadingResult result =
+            Stream({{"headers", {{"Content-Type", "text/event-stream"}}}, {"chunks", c.chunks}, {"terminate", c.terminate}});
+        EXPECT_EQ(result.text, c.text) << c.what;
+        EXPECT_EQ(result.isAdvice, c.advice) << c.what;
+    }
+}
+
+TEST_F(Integrity, WholeRepliesNameEveryStopButTheNormalOne)
+{
+    auto reply = [](const char* finish) {
+        return json{{"candidates", {{{"content", {{"parts", {{{"text", "指摘"}}}}}}, {"finishReason", finish}}}}}.dump();
+    };
+    EXPECT_TRUE(InterpretReply(200, reply("STOP")).isAdvice);
+    for (const char* finish : {"MAX_TOKENS", "SAFETY", "RECITATION"}) {
+        ProofreadingResult result = InterpretReply(200, reply(finish));
+        EXPECT_FALSE(result.isAdvice) << finish;
+        EXPECT_EQ(result.text.rfind("指摘\n（", 0), 0u) << result.text;
+    }
+    service->Queue({{"body", reply("MAX_TOKENS")}, {"close", "mid_body"}});
+    ProofreadingResult cut = Proofread("原稿");
+    EXPECT_FALSE(cut.isAdvice);
+}
+
+TEST_F(Integrity, RepliesAreCappedAndErrorTextsQuoteOnlyTheirStart)
+{
+    service->Queue({{"body", std::string(9u << 20, 'x')}});
+    EXPECT_EQ(Proofread("原稿").text, "エラー: 応答が大きすぎるため受信を中断しました (上限 8 MiB)");
+
+    service->Queue({{"status", 404}, {"body", json{{"error", {{"message", std::string(100000, 'y')}}}}.dump()}});
+    std::string text = Proofread("原稿").text;
+    EXPECT_EQ(text.rfind("エラー: 予期しないレスポンス形式です。\n{\"error\":{\"message\":\"yyy", 0), 0u) << text.substr(0, 100);
+    EXPECT_LT(text.size(), 5000u);
+}
+
+TEST_F(Integrity, ATrickleEndsAtTheWholeRequestsDeadlineAndCancelStaysImmediate)
+{
+    ScopedEnv deadline("BREVITA_REQUEST_DEADLINE", "2");
+    json chunks = json::array();
+    for (int i = 0; i < 20; ++i)
+        chunks.push_back({{"data", ":\n"}, {"delay", 0.5}}); // a comment line every half second: never idle
+    auto started = std::chrono::steady_clock::now();
+    ProofreadingResult result = Stream({{"chunks", chunks}});
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.text, "エラー: 応答に時間がかかりすぎたため中断しました。しばらくしてからもう一度お試しください。");
+    EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+TEST(Sse, AHugeEventInSmallPiecesIsScannedOnce)
+{
+    // Would take minutes if each piece rescanned what came before it.
+    std::string event = TextEvent(std::string(8u << 20, 'a'), "STOP");
+    SseReader reader;
+    for (size_t at = 0; at < event.size(); at += 1024)
+        FeedSse(reader, event.data() + at, std::min<size_t>(1024, event.size() - at));
+    FinishSse(reader);
+    EXPECT_EQ(reader.text.size(), 8u << 20);
+}
+
+TEST_F(Integrity, CaBundleMustBeARegularFile)
+{
+    ScopedEnv fifo("BREVITA_CA_BUNDLE", "/dev/zero");
+    EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_CA_BUNDLE の証明書ファイルを読み込めません");
+    EXPECT_TRUE(service->Requests().empty());
+}
+
+static json ModelPage(std::vector<json> models, const char* next = nullptr)
+{
+    json page = {{"models", models}};
+    if (next)
+        page["nextPageToken"] = next;
+    return {{"body", page.dump()}};
+}
+
+TEST_F(Integrity, ModelListFollowsPagesAndKeepsWhatCanGenerate)
+{
+    json generate = {"generateContent", "countTokens"};
+    service->Queue({ModelPage({{{"name", "models/gemini-flash-latest"}, {"displayName", "Gemini Flash Latest"},
+                                {"supportedGenerationMethods", generate}},
+                               {{"name", "models/embedding-001"}, {"supportedGenerationMethods", {"embedContent"}}}},
+                              "page 2/&x"),
+                    ModelPage({{{"name", "models/gemini-3-pro"}, {"displayName", "Gemini 3 Pro"},
+                                {"supportedGenerationMethods", generate}}})});
+    ModelList list = ListModels();
+    ASSERT_EQ(list.error, "");
+    ASSERT_EQ(list.models.size(), 2u);
+    EXPECT_EQ(list.models[0].id, "gemini-flash-latest");
+    EXPECT_EQ(list.models[0].displayName, "Gemini Flash Latest");
+    EXPECT_EQ(list.models[1].id, "gemini-3-pro");
+    json requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["method"], "GET");
+    EXPECT_EQ(requests[0]["path"], "/v1beta/models?pageSize=1000");
+    EXPECT_EQ(requests[1]["path"], "/v1beta/models?pageSize=1000&pageToken=page%202%2F%26x");
+    EXPECT_EQ(requests[1]["headers"]["x-goog-api-key"], "AIzaIntegrityKey");
+}
+
+TEST_F(Integrity, KeyTestSaysWhatWentWrong)
+{
+    service->Queue({{"status", 400},
+                    {"body", R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"}});
+    ListModelsOptions options;
+    options.apiKey = "AIzaTypedKey";
+    EXPECT_EQ(ListModels(options).error, "API key not valid. Please pass a valid API key.");
+    EXPECT_EQ(service->Requests()[0]["headers"]["x-goog-api-key"], "AIzaTypedKey");
+
+    ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
+    std::string error = ListModels(options).error;
+    EXPECT_EQ(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0), 0u) << error;
+    EXPECT_EQ(error.find("AIzaTypedKey"), std::string::npos);
+}
