@@ -3,22 +3,37 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+static void AppendUtf8(std::string& text, unsigned c)
+{
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// Text with about the variety of real prose: words of hiragana and kanji drawn from a vocabulary where a few words
+// are common and most are rare, sentences of a few words, a line break every few sentences.
 static std::string Manuscript(size_t size)
 {
-    const char* words[] = {"文章", "校正", "記事", "表現", "編集者", "原稿", "読者", "段落", "見出し", "結論"};
-    const char* verbs[] = {"意外と簡単に書けます", "丁寧に見直しましょう", "短くまとめるのがよいでしょう",
-                           "読み手の立場で考えます", "具体例を添えると伝わります"};
-    std::string text;
     unsigned seed = 12345;
-    for (int n = 1; text.size() < size; ++n) {
+    auto next = [&](unsigned n) {
         seed = seed * 1103515245u + 12345u;
-        text += "第" + std::to_string(n) + "文の" + words[(seed >> 8) % 10] + "は、" + words[(seed >> 12) % 10] +
-                "と同じく" + verbs[(seed >> 16) % 5] + "。";
-        if (n % 4 == 0)
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> words(2000);
+    for (std::string& word : words)
+        for (unsigned n = 1 + next(3), k = 0; k < n; ++k)
+            AppendUtf8(word, next(2) ? 0x3042 + next(80) : 0x4E00 + next(3000));
+    std::string text;
+    for (int n = 1; text.size() < size; ++n) {
+        for (unsigned k = 0, count = 4 + next(8); k < count; ++k)
+            text += words[next(1 + next(words.size()))]; // small indices far more often
+        text += n % 3 ? "、" : "。";
+        if (n % 12 == 0)
             text += "\n";
     }
     return text;
@@ -53,21 +68,25 @@ int main()
         suggestions.push_back(s);
     }
 
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     size_t found = 0;
     for (int run = 0; run < 21; ++run) {
         auto start = std::chrono::steady_clock::now();
+        std::clock_t cpuStart = std::clock();
         std::vector<Located> located = LocateSuggestions(manuscript, suggestions);
+        cpuTimes.push_back(1000.0 * (std::clock() - cpuStart) / CLOCKS_PER_SEC);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         found = std::count_if(located.begin(), located.end(), [](const Located& l) { return l.found; });
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     double median = times[times.size() / 2];
     if (found != 90) {
         std::fprintf(stderr, "locate_bench: found %zu of 100, expected 90\n", found);
         return 1;
     }
-    std::printf("| locate 100 suggestions, 1 MiB | %.2f ms (median of 21) | ≤ 5 ms | %s |\n", median,
-                median <= 5.0 ? "yes" : "no");
+    // The machine may be shared: the processor time shows how much of the wall time was spent waiting for it.
+    std::printf("| locate 100 suggestions, 1 MiB | %.2f ms (median of 21; best %.2f ms, CPU %.2f ms) | ≤ 5 ms | %s |\n",
+                median, times[0], cpuTimes[cpuTimes.size() / 2], median <= 5.0 ? "yes" : "no");
     return 0;
 }

@@ -1,126 +1,194 @@
 #include "locate.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 static const size_t kNone = std::string::npos;
 
-// The first occurrence of `needle` in text[from, to), or kNone.
-static size_t Find(const std::string& text, const std::string& needle, size_t from, size_t to)
-{
-    if (needle.empty() || from > to || to - from < needle.size())
-        return kNone;
-    std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    auto begin = text.begin() + from, end = text.begin() + to;
-    auto it = std::search(begin, end, searcher);
-    return it == end ? kNone : static_cast<size_t>(it - text.begin());
-}
-
-// The first occurrence at or after `from`, else the first before it.
+// The first occurrence at or after `from`, else the first anywhere.
 static size_t FindNear(const std::string& text, const std::string& needle, size_t from)
 {
-    size_t at = Find(text, needle, from, text.size());
-    if (at == kNone)
-        at = Find(text, needle, 0, std::min(text.size(), from + needle.size() - 1));
-    return at;
+    size_t at = text.find(needle, from);
+    return at != kNone ? at : text.find(needle);
 }
 
 // The length of the white space at text[i]: ASCII white space and the ideographic space U+3000.
 static size_t SpaceAt(const std::string& text, size_t i)
 {
-    char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+    unsigned char c = text[i];
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
         return 1;
-    if (c == '\xE3' && text.compare(i, 3, "\xE3\x80\x80") == 0)
+    if (c == 0xE3 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80')
         return 3;
     return 0;
 }
 
-// A text with its white space taken out, and where each run of it was, to map offsets back.
-struct Squeezed {
-    struct Run {
-        size_t begin, end; // in the original
-        size_t at;         // in the squeezed text
-    };
-    std::string text;
-    std::vector<Run> runs;
-};
-
-static Squeezed Squeeze(const std::string& text)
+static std::string WithoutSpace(const std::string& text)
 {
-    Squeezed s;
-    s.text.reserve(text.size());
+    std::string out;
     for (size_t i = 0; i < text.size();) {
         size_t n = SpaceAt(text, i);
-        if (n == 0) {
-            s.text += text[i++];
-            continue;
-        }
-        if (!s.runs.empty() && s.runs.back().end == i)
-            s.runs.back().end += n;
-        else
-            s.runs.push_back({i, i + n, s.text.size()});
+        if (n == 0)
+            out += text[i++];
         i += n;
     }
-    return s;
+    return out;
 }
 
-static std::string SqueezeText(const std::string& text)
+// The end of a match at text[i] of `needle` (which has no white space), with any white space of the text between
+// the needle's characters; kNone when there is none.
+static size_t LooseEnd(const std::string& text, size_t i, const std::string& needle)
 {
-    return Squeeze(text).text;
+    size_t p = i;
+    for (size_t j = 0; j < needle.size(); ++j, ++p) {
+        if ((static_cast<unsigned char>(needle[j]) & 0xC0) != 0x80) // white space only between characters
+            for (size_t n; p < text.size() && (n = SpaceAt(text, p)) != 0;)
+                p += n;
+        if (p >= text.size() || text[p] != needle[j])
+            return kNone;
+    }
+    return p;
 }
 
-// Squeezed offset -> original offset of the same kept byte.
-static size_t ToOriginal(const Squeezed& s, size_t at)
+static size_t CharLength(unsigned char lead)
 {
-    auto run = std::upper_bound(s.runs.begin(), s.runs.end(), at,
-                                [](size_t value, const Squeezed::Run& r) { return value < r.at; });
-    if (run == s.runs.begin())
-        return at;
-    --run;
-    return at + (run->end - run->at);
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-// Original offset -> squeezed offset of the first kept byte at or after it.
-static size_t ToSqueezed(const Squeezed& s, size_t offset)
+// Needles are first compared by their first whole characters, up to eight bytes, as one number: a hash of it picks
+// the few places worth a closer look. One table for each such length.
+struct Anchors {
+    size_t width = 0;
+    std::vector<std::pair<uint64_t, size_t>> starts; // a needle's first bytes, and which needle
+    std::vector<uint64_t> bits = std::vector<uint64_t>(65536 / 64); // a bit for each start's hash
+};
+
+static uint32_t StartHash(uint64_t start)
 {
-    auto run = std::upper_bound(s.runs.begin(), s.runs.end(), offset,
-                                [](size_t value, const Squeezed::Run& r) { return value < r.begin; });
-    if (run == s.runs.begin())
-        return offset;
-    --run;
-    return offset < run->end ? run->at : offset - (run->end - run->at);
+    return static_cast<uint32_t>((start * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+// Every place in `text` where each needle (without white space) matches loosely, in one pass over the text rather
+// than one per needle. The last eight bytes that are not white space are kept in a number as the text is read, so
+// a needle's start is compared with the text as if its white space were taken out.
+static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, const std::vector<std::string>& needles)
+{
+    std::vector<std::vector<size_t>> found(needles.size());
+    std::vector<Anchors> tables;
+    for (size_t k = 0; k < needles.size(); ++k) {
+        const std::string& needle = needles[k];
+        size_t width = 0;
+        while (width < needle.size() && width + CharLength(needle[width]) <= 8)
+            width += CharLength(needle[width]);
+        if (width == 0)
+            continue;
+        auto table = std::find_if(tables.begin(), tables.end(), [&](const Anchors& a) { return a.width == width; });
+        if (table == tables.end()) {
+            table = tables.insert(tables.end(), Anchors());
+            table->width = width;
+        }
+        uint64_t start = 0;
+        for (size_t j = 0; j < width; ++j)
+            start = start << 8 | static_cast<unsigned char>(needle[j]);
+        uint32_t hash = StartHash(start);
+        table->starts.push_back({start, k});
+        table->bits[hash / 64] |= uint64_t(1) << (hash % 64);
+    }
+    for (Anchors& table : tables)
+        std::sort(table.starts.begin(), table.starts.end());
+
+    uint64_t recent = 0;  // the last eight bytes that are not white space, the latest lowest
+    size_t where[8] = {}; // where in the text the characters among them begin
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size();) {
+        // A whole character at a time: its bytes as a number tell white space from the rest.
+        unsigned char lead = text[i];
+        size_t length = std::min(CharLength(lead), text.size() - i);
+        uint64_t bytes = lead;
+        for (size_t j = 1; j < length; ++j)
+            bytes = bytes << 8 | static_cast<unsigned char>(text[i + j]);
+        bool space = length == 1 ? lead == ' ' || (lead >= '\t' && lead <= '\r') : bytes == 0xE38080;
+        size_t at = i;
+        i += length;
+        if (space)
+            continue;
+        recent = recent << (8 * length) | bytes;
+        where[kept % 8] = at;
+        kept += length;
+        for (const Anchors& table : tables) {
+            if (kept < table.width)
+                continue;
+            uint64_t start = table.width == 8 ? recent : recent & ((uint64_t(1) << (8 * table.width)) - 1);
+            uint32_t hash = StartHash(start);
+            if (!(table.bits[hash / 64] >> (hash % 64) & 1))
+                continue;
+            size_t begin = where[(kept - table.width) % 8];
+            auto it = std::lower_bound(table.starts.begin(), table.starts.end(), std::make_pair(start, size_t(0)));
+            for (; it != table.starts.end() && it->first == start; ++it) {
+                std::vector<size_t>& places = found[it->second];
+                if ((places.empty() || places.back() < begin) && LooseEnd(text, begin, needles[it->second]) != kNone)
+                    places.push_back(begin);
+            }
+        }
+    }
+    return found;
 }
 
 std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
 {
+    // Every suggestion is looked for once, loosely: an exact match is among the loose ones, so both rules are
+    // answered from the same list of places.
+    std::vector<std::string> needles(suggestions.size());
+    for (size_t i = 0; i < suggestions.size(); ++i)
+        if (suggestions[i].applicable)
+            needles[i] = WithoutSpace(suggestions[i].original);
+    std::vector<std::vector<size_t>> places = FindAllLoose(manuscript, needles);
+
     std::vector<Located> located(suggestions.size());
-    Squeezed squeezed; // made only when some suggestion is not found as it stands
-    bool haveSqueezed = false;
     size_t previous = 0;
     for (size_t i = 0; i < suggestions.size(); ++i) {
-        const Suggestion& suggestion = suggestions[i];
-        if (!suggestion.applicable || suggestion.original.empty())
+        const std::string& original = suggestions[i].original;
+        if (!suggestions[i].applicable || original.empty())
             continue;
-        size_t at = FindNear(manuscript, suggestion.original, previous);
-        if (at != kNone) {
-            located[i] = {true, at, at + suggestion.original.size()};
-            previous = at;
+        if (needles[i].empty()) { // nothing but white space: only an exact match will do
+            size_t at = FindNear(manuscript, original, previous);
+            if (at != kNone) {
+                located[i] = {true, at, at + original.size()};
+                previous = at;
+            }
             continue;
         }
-        std::string needle = SqueezeText(suggestion.original);
-        if (needle.empty())
+        const std::vector<size_t>& at = places[i];
+        size_t lead = 0; // the white space the original starts with
+        for (size_t n; lead < original.size() && (n = SpaceAt(original, lead)) != 0;)
+            lead += n;
+        auto exactBegin = [&](size_t place) {
+            return place >= lead && manuscript.compare(place - lead, original.size(), original) == 0 ? place - lead
+                                                                                                     : kNone;
+        };
+        auto firstExact = [&](size_t from) {
+            for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end(); ++it)
+                if (exactBegin(*it) != kNone && exactBegin(*it) >= from)
+                    return exactBegin(*it);
+            return kNone;
+        };
+        size_t begin = firstExact(previous);
+        if (begin == kNone)
+            begin = firstExact(0);
+        if (begin != kNone) {
+            located[i] = {true, begin, begin + original.size()};
+            previous = begin;
             continue;
-        if (!haveSqueezed) {
-            squeezed = Squeeze(manuscript);
-            haveSqueezed = true;
         }
-        at = FindNear(squeezed.text, needle, ToSqueezed(squeezed, previous));
-        if (at == kNone)
+        auto loose = std::lower_bound(at.begin(), at.end(), previous);
+        if (loose == at.end())
+            loose = at.begin();
+        if (loose == at.end())
             continue;
-        located[i] = {true, ToOriginal(squeezed, at), ToOriginal(squeezed, at + needle.size() - 1) + 1};
-        previous = located[i].begin;
+        located[i] = {true, *loose, LooseEnd(manuscript, *loose, needles[i])};
+        previous = *loose;
     }
     return located;
 }
