@@ -1,0 +1,251 @@
+#include "locate.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+static const size_t kNone = std::string::npos;
+
+// The first occurrence at or after `from`, else the first anywhere.
+static size_t FindNear(const std::string& text, const std::string& needle, size_t from)
+{
+    size_t at = text.find(needle, from);
+    return at != kNone ? at : text.find(needle);
+}
+
+// The length of the white space at text[i]: ASCII white space and the ideographic space U+3000.
+static size_t SpaceAt(const std::string& text, size_t i)
+{
+    unsigned char c = text[i];
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        return 1;
+    if (c == 0xE3 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80')
+        return 3;
+    return 0;
+}
+
+static std::string WithoutSpace(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = SpaceAt(text, i);
+        if (n == 0)
+            out += text[i++];
+        i += n;
+    }
+    return out;
+}
+
+// The end of a match at text[i] of `needle` (which has no white space), with any white space of the text between
+// the needle's characters; kNone when there is none.
+static size_t LooseEnd(const std::string& text, size_t i, const std::string& needle)
+{
+    size_t p = i;
+    for (size_t j = 0; j < needle.size(); ++j, ++p) {
+        if ((static_cast<unsigned char>(needle[j]) & 0xC0) != 0x80) // white space only between characters
+            for (size_t n; p < text.size() && (n = SpaceAt(text, p)) != 0;)
+                p += n;
+        if (p >= text.size() || text[p] != needle[j])
+            return kNone;
+    }
+    return p;
+}
+
+static size_t CharLength(unsigned char lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// Needles are first compared by their first whole characters, up to eight bytes, as one number: a hash of it picks
+// the few places worth a closer look. One table for each such length.
+struct Anchors {
+    size_t width = 0;
+    std::vector<std::pair<uint64_t, size_t>> starts; // a needle's first bytes, and which needle
+    std::vector<uint64_t> bits = std::vector<uint64_t>(65536 / 64); // a bit for each start's hash
+};
+
+static uint32_t StartHash(uint64_t start)
+{
+    return static_cast<uint32_t>((start * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+// Every place in `text` where each needle (without white space) matches loosely, in one pass over the text rather
+// than one per needle. The last eight bytes that are not white space are kept in a number as the text is read, so
+// a needle's start is compared with the text as if its white space were taken out.
+static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, const std::vector<std::string>& needles)
+{
+    std::vector<std::vector<size_t>> found(needles.size());
+    std::vector<Anchors> tables;
+    for (size_t k = 0; k < needles.size(); ++k) {
+        const std::string& needle = needles[k];
+        size_t width = 0;
+        while (width < needle.size() && width + CharLength(needle[width]) <= 8)
+            width += CharLength(needle[width]);
+        if (width == 0)
+            continue;
+        auto table = std::find_if(tables.begin(), tables.end(), [&](const Anchors& a) { return a.width == width; });
+        if (table == tables.end()) {
+            table = tables.insert(tables.end(), Anchors());
+            table->width = width;
+        }
+        uint64_t start = 0;
+        for (size_t j = 0; j < width; ++j)
+            start = start << 8 | static_cast<unsigned char>(needle[j]);
+        uint32_t hash = StartHash(start);
+        table->starts.push_back({start, k});
+        table->bits[hash / 64] |= uint64_t(1) << (hash % 64);
+    }
+    for (Anchors& table : tables)
+        std::sort(table.starts.begin(), table.starts.end());
+
+    uint64_t recent = 0;  // the last eight bytes that are not white space, the latest lowest
+    size_t where[8] = {}; // where in the text the characters among them begin
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size();) {
+        // A whole character at a time: its bytes as a number tell white space from the rest.
+        unsigned char lead = text[i];
+        size_t length = std::min(CharLength(lead), text.size() - i);
+        uint64_t bytes = lead;
+        for (size_t j = 1; j < length; ++j)
+            bytes = bytes << 8 | static_cast<unsigned char>(text[i + j]);
+        bool space = length == 1 ? lead == ' ' || (lead >= '\t' && lead <= '\r') : bytes == 0xE38080;
+        size_t at = i;
+        i += length;
+        if (space)
+            continue;
+        recent = recent << (8 * length) | bytes;
+        where[kept % 8] = at;
+        kept += length;
+        for (const Anchors& table : tables) {
+            if (kept < table.width)
+                continue;
+            uint64_t start = table.width == 8 ? recent : recent & ((uint64_t(1) << (8 * table.width)) - 1);
+            uint32_t hash = StartHash(start);
+            if (!(table.bits[hash / 64] >> (hash % 64) & 1))
+                continue;
+            size_t begin = where[(kept - table.width) % 8];
+            auto it = std::lower_bound(table.starts.begin(), table.starts.end(), std::make_pair(start, size_t(0)));
+            for (; it != table.starts.end() && it->first == start; ++it) {
+                std::vector<size_t>& places = found[it->second];
+                if ((places.empty() || places.back() < begin) && LooseEnd(text, begin, needles[it->second]) != kNone)
+                    places.push_back(begin);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
+{
+    // Every suggestion is looked for once, loosely: an exact match is among the loose ones, so both rules are
+    // answered from the same list of places.
+    std::vector<std::string> needles(suggestions.size());
+    for (size_t i = 0; i < suggestions.size(); ++i)
+        if (suggestions[i].applicable)
+            needles[i] = WithoutSpace(suggestions[i].original);
+    std::vector<std::vector<size_t>> places = FindAllLoose(manuscript, needles);
+
+    std::vector<Located> located(suggestions.size());
+    size_t previous = 0;
+    for (size_t i = 0; i < suggestions.size(); ++i) {
+        const std::string& original = suggestions[i].original;
+        if (!suggestions[i].applicable || original.empty())
+            continue;
+        if (needles[i].empty()) { // nothing but white space: only an exact match will do
+            size_t at = FindNear(manuscript, original, previous);
+            if (at != kNone) {
+                located[i] = {true, at, at + original.size()};
+                previous = at;
+            }
+            continue;
+        }
+        const std::vector<size_t>& at = places[i];
+        size_t lead = 0; // the white space the original starts with
+        for (size_t n; lead < original.size() && (n = SpaceAt(original, lead)) != 0;)
+            lead += n;
+        auto exactBegin = [&](size_t place) {
+            return place >= lead && manuscript.compare(place - lead, original.size(), original) == 0 ? place - lead
+                                                                                                     : kNone;
+        };
+        auto firstExact = [&](size_t from) {
+            for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end(); ++it)
+                if (exactBegin(*it) != kNone && exactBegin(*it) >= from)
+                    return exactBegin(*it);
+            return kNone;
+        };
+        size_t begin = firstExact(previous);
+        if (begin == kNone)
+            begin = firstExact(0);
+        if (begin != kNone) {
+            located[i] = {true, begin, begin + original.size()};
+            previous = begin;
+            continue;
+        }
+        auto loose = std::lower_bound(at.begin(), at.end(), previous);
+        if (loose == at.end())
+            loose = at.begin();
+        if (loose == at.end())
+            continue;
+        located[i] = {true, *loose, LooseEnd(manuscript, *loose, needles[i])};
+        previous = *loose;
+    }
+    return located;
+}
+
+std::vector<TextPosition> TextPositions(const std::string& text, const std::vector<size_t>& offsets)
+{
+    std::vector<size_t> order(offsets.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+    std::vector<TextPosition> positions(offsets.size());
+    TextPosition here;
+    size_t i = 0;
+    for (size_t k : order) {
+        size_t target = std::min(offsets[k], text.size());
+        for (; i < target; ++i) {
+            unsigned char c = text[i];
+            if ((c & 0xC0) == 0x80)
+                continue; // a continuation byte belongs to the character already counted
+            here.codePoint++;
+            if (c == '\n') {
+                here.line++;
+                here.column = 1;
+            } else {
+                here.column++;
+            }
+        }
+        positions[k] = here;
+    }
+    return positions;
+}
+
+std::string ApplySuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions,
+                             const std::vector<Located>& located, std::vector<size_t>* applied)
+{
+    std::vector<size_t> order;
+    for (size_t i = 0; i < suggestions.size() && i < located.size(); ++i)
+        if (located[i].found && suggestions[i].applicable && located[i].begin < located[i].end &&
+            located[i].end <= manuscript.size())
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return located[a].begin < located[b].begin; });
+    std::string out;
+    out.reserve(manuscript.size());
+    std::vector<size_t> done;
+    size_t copied = 0;
+    for (size_t i : order) {
+        if (located[i].begin < copied)
+            continue; // overlaps one already applied
+        out.append(manuscript, copied, located[i].begin - copied);
+        out += suggestions[i].replacement;
+        copied = located[i].end;
+        done.push_back(i);
+    }
+    out.append(manuscript, copied, kNone);
+    if (applied) {
+        std::sort(done.begin(), done.end());
+        *applied = done;
+    }
+    return out;
+}
