@@ -130,12 +130,14 @@ TEST(Sse, AHugeEventInSmallPiecesIsScannedOnce)
     EXPECT_EQ(reader.text.size(), 8u << 20);
 }
 
+#ifndef _WIN32 // Windows takes its certificates from the system's store
 TEST_F(Integrity, CaBundleMustBeARegularFile)
 {
     ScopedEnv fifo("BREVITA_CA_BUNDLE", "/dev/zero");
     EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_CA_BUNDLE の証明書ファイルを読み込めません");
     EXPECT_TRUE(service->Requests().empty());
 }
+#endif
 
 static json ModelPage(std::vector<json> models, const char* next = nullptr)
 {
