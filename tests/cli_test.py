@@ -148,6 +148,46 @@ class BrevitaCheck(unittest.TestCase):
         os.close(main)
         self.assertEqual(shown.decode(), "見出し\\x1B]0;owned\\x07\\x1B[2J\tend\\x9B\r\n")
 
+    def test_suggestion_formats(self):
+        manuscript = "𠮷野家😀へ\r\n以外と簡単です。\r\n二行目に誤字あり。"
+        reply = {"summary": "## 総評\n良い文章です。", "suggestions": [
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換"},
+            {"category": "表現", "original": "誤字あり", "replacement": "誤字があります", "reason": "文末"},
+            {"category": "その他", "original": "存在しない", "replacement": "x", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        path = os.path.join(self.dir.name, "article.txt")
+        with open(path, "wb") as out:
+            out.write(manuscript.encode())
+        self.service.queue([{"body": body}] * 3)
+
+        done = self.run_check("--format", "json", path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        document = json.loads(done.stdout)
+        self.assertEqual(document["summary"], reply["summary"])
+        first, second, missing = document["suggestions"]
+        self.assertEqual((first["found"], first["line"], first["column"], first["start"], first["end"]),
+                         (True, 2, 1, 7, 10))
+        self.assertEqual((second["line"], second["column"]), (3, 5))
+        self.assertFalse(missing["found"])
+
+        done = self.run_check("--format", "unix", path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(lines[0], f"{path}:2:1: [誤字脱字] 以外と → 意外と (誤変換)")
+        self.assertTrue(lines[1].startswith(f"{path}:3:5: [表現] 誤字あり → 誤字があります"))
+
+        done = self.run_check("--fix", path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, manuscript.replace("以外と", "意外と").replace("誤字あり", "誤字があります").encode())
+        self.assertIn("存在しない", done.stderr.decode())
+
+        request = json.loads(self.service.requests()[0]["body"])
+        config = request["generationConfig"]
+        self.assertEqual(config["responseMimeType"], "application/json")
+        item = config["responseSchema"]["properties"]["suggestions"]["items"]
+        self.assertEqual(set(item["properties"]), {"category", "original", "replacement", "reason"})
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)

@@ -2,6 +2,9 @@
 #include "client/api_key.h"
 #include "client/models.h"
 #include "client/proofreading.h"
+#include "text/locate.h"
+#include "text/suggestion_format.h"
+#include "text/suggestions.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +15,7 @@
 #include <unistd.h>
 
 static const char kUsage[] =
-    "usage: brevita-check [--model NAME] [FILE]\n"
+    "usage: brevita-check [--model NAME] [--format text|json|unix] [--fix] [FILE]\n"
     "       brevita-check --list-models\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
@@ -20,15 +23,22 @@ static const char kUsage[] =
     "\n"
     "  --model NAME    the service's model (default gemini-flash-latest; the window's model setting in\n"
     "                  imgui.ini is not read here)\n"
+    "  --format text   the editor's advice as prose (the default)\n"
+    "  --format json   a list of suggestions: {summary, suggestions: [{category, original, replacement,\n"
+    "                  reason, found, line, column, start, end}]}; line and column 1-based, start and end\n"
+    "                  in code points of the manuscript as read (CR LF counts as two)\n"
+    "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
+    "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
+    "                  listed on standard error\n"
     "  --list-models   prints the models the key can use for a check: one id a line, its display name\n"
     "                  after a tab\n"
     "\n"
     "The API key is read from api_key.txt in the working directory; when that file is missing or empty,\n"
     "from the environment variable GEMINI_API_KEY.\n"
     "\n"
-    "Exit status: 0 when complete advice was printed, 1 when an error text (or advice cut short, with a\n"
-    "line saying so) was printed, 2 for bad usage or a manuscript that cannot be read, is empty or is\n"
-    "larger than 16 MiB.\n"
+    "Exit status: 0 when the check ran and its whole answer was printed, 1 when an error text (or an\n"
+    "answer cut short, with a line saying so) was printed, 2 for bad usage or a manuscript that cannot be\n"
+    "read, is empty or is larger than 16 MiB.\n"
     "\n"
     "Environment:\n"
     "  GEMINI_API_KEY     the key, when api_key.txt holds none\n"
@@ -147,11 +157,40 @@ static int ListModelNames()
     return Print(out) ? 0 : 1;
 }
 
+// The suggestions check, printed as `format` (json or unix) or, with `fix`, as the corrected manuscript.
+static int PrintSuggestions(const ProofreadingResult& result, const std::string& manuscript, const char* path,
+                            const std::string& format, bool fix)
+{
+    if (result.modelTextSize == 0 && !result.isAdvice) {
+        Print(result.text); // an error text: nothing of the list arrived
+        return 1;
+    }
+    SuggestionStream stream;
+    FeedSuggestionText(stream, result.text.substr(0, result.modelTextSize));
+    SuggestionOutcome outcome = FinishSuggestionText(stream, !result.isAdvice);
+    std::vector<Located> located = LocateSuggestions(manuscript, stream.suggestions);
+    std::string name = path ? path : "-";
+    bool printed;
+    if (fix) {
+        std::vector<size_t> applied;
+        printed = Print(ApplySuggestions(manuscript, stream.suggestions, located, &applied));
+        std::fputs(SuggestionsNotApplied(name, stream.suggestions, located, applied).c_str(), stderr);
+    } else {
+        printed = Print(format == "json" ? SuggestionsJson(stream.summary, stream.suggestions, located, manuscript)
+                                         : SuggestionsUnix(name, stream.suggestions, located, manuscript));
+    }
+    // What ended the answer early, in the service's words and ours, where the output cannot hold it.
+    std::string notes = result.text.substr(result.modelTextSize) + (outcome.note.empty() ? "" : "\n" + outcome.note);
+    if (!notes.empty())
+        std::fprintf(stderr, "brevita-check:%s\n", notes.c_str());
+    return printed && outcome.state == SuggestionReplyState::Complete && result.isAdvice ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
-    std::string model = kDefaultModel;
+    std::string model = kDefaultModel, format = "text";
     const char* path = nullptr;
-    bool listModels = false, sawFile = false;
+    bool listModels = false, sawFile = false, fix = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -165,6 +204,14 @@ int main(int argc, char** argv)
             model = arg == "--model" ? argv[++i] : arg.substr(8);
             if (!IsValidModelName(model))
                 return Usage("a model name holds only letters, digits, '.', '-' and '_'");
+        } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
+            if (arg == "--format" && i + 1 == argc)
+                return Usage("--format needs text, json or unix");
+            format = arg == "--format" ? argv[++i] : arg.substr(9);
+            if (format != "text" && format != "json" && format != "unix")
+                return Usage("--format takes text, json or unix");
+        } else if (arg == "--fix") {
+            fix = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             return Usage(("unknown option " + arg).c_str());
         } else if (sawFile) {
@@ -190,7 +237,11 @@ int main(int argc, char** argv)
     ProofreadOptions options;
     options.model = model;
     options.apiKey = ApiKey();
+    bool suggestions = fix || format != "text";
+    options.kind = suggestions ? CheckKind::Suggestions : CheckKind::Advice;
     ProofreadingResult result = Proofread(manuscript, options);
+    if (suggestions)
+        return PrintSuggestions(result, manuscript, path, format, fix);
     if (!Print(result.text))
         return 1;
     return result.isAdvice ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "api_key.h"
 #include "service_call.h"
 #include "sse.h"
+#include "suggestions_request.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,19 +42,26 @@ std::string BuildRequestBody(const std::string& manuscript)
 
 // The advice is whole only when the service stopped on its own ("STOP", or no reason given); anything else
 // adds a line that says why it ends early, and the result no longer counts as complete advice.
+static ProofreadingResult ModelText(std::string text, const std::string& note)
+{
+    ProofreadingResult result{text + note, note.empty()};
+    result.modelTextSize = text.size();
+    return result;
+}
+
 static ProofreadingResult WithFinishReason(std::string advice, const std::string& reason)
 {
     if (reason.empty() || reason == "STOP")
-        return {std::move(advice), true};
+        return ModelText(std::move(advice), "");
     if (reason == "MAX_TOKENS")
-        return Error(advice + kMaxTokensLine);
+        return ModelText(std::move(advice), kMaxTokensLine);
     if (reason == "SAFETY")
-        return Error(advice + kSafetyLine);
+        return ModelText(std::move(advice), kSafetyLine);
     std::string shown; // a name from the service: only the characters such names have
     for (char c : reason)
         if ((c >= 'A' && c <= 'Z') || c == '_')
             shown += c;
-    return Error(advice + kStoppedLine + shown + "）");
+    return ModelText(std::move(advice), kStoppedLine + shown + "）");
 }
 
 ProofreadingResult InterpretReply(long httpStatus, const std::string& body)
@@ -125,10 +133,10 @@ static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply
     if (reader.errorEvent) {
         std::string message = reader.errorMessage.empty() ? "" : ": " + reader.errorMessage;
         ReplaceZeroBytes(message);
-        return Error(reader.text + kErrorEventLine + message + "）");
+        return ModelText(reader.text, kErrorEventLine + message + "）");
     }
     if (cut)
-        return Error(reader.text + kCutLine);
+        return ModelText(reader.text, kCutLine);
     ProofreadingResult result = WithFinishReason(reader.text, reader.finishReason);
     if (reader.damaged)
         result.isAdvice = false; // a part is missing where the note stands
@@ -148,7 +156,8 @@ ProofreadingResult Proofread(const std::string& manuscript, const ProofreadOptio
         if (!error.empty())
             return Error(error);
         try {
-            request.body = BuildRequestBody(manuscript);
+            request.body = options.kind == CheckKind::Suggestions ? BuildSuggestionsRequestBody(manuscript)
+                                                                  : BuildRequestBody(manuscript);
         } catch (const json::type_error&) {
             return Error(kBadManuscriptText);
         }
@@ -178,7 +187,7 @@ ProofreadingResult Proofread(const std::string& manuscript, const ProofreadOptio
             return StreamResult(reader, reply);
         ProofreadingResult result = InterpretReply(reply.status, reply.body);
         if (reply.cut && result.isAdvice)
-            result = Error(result.text + kCutLine);
+            result = ModelText(result.text, kCutLine);
         result.modelNotFound = ModelNotFound(reply);
         return result;
     } catch (const std::bad_alloc&) {

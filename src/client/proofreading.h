@@ -11,13 +11,20 @@ extern const char kCancelledText[]; // the result of a cancelled request, also s
 
 struct ProofreadingResult {
     std::string text;
-    bool isAdvice = false;      // false: text is an error text
+    bool isAdvice = false;      // false: text is an error text, or output that ended early (a line says why)
     bool modelNotFound = false; // the service does not know the model (any more)
+    size_t modelTextSize = 0;   // text begins with this many bytes of the model's own output; note lines follow
+};
+
+enum class CheckKind {
+    Advice,      // the editor's advice as prose
+    Suggestions, // a JSON list of suggestions the writer can apply (see text/suggestions.h)
 };
 
 struct ProofreadOptions {
     std::string model = kDefaultModel;
     std::string apiKey;                        // empty: the stored key (api_key.txt)
+    CheckKind kind = CheckKind::Advice;
     long timeoutMs = 60000;                    // for each network phase; the whole request has a deadline too
     const std::atomic<bool>* cancel = nullptr; // ends the request early when it turns true
     // Set: the advice streams in, and this is called with the text so far each time it grows.
