@@ -92,11 +92,11 @@ void DrawMainWindow()
         }
 
         ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
         ImGui::Text("%s", kAdviceHeading);
-        ImGui::SameLine(ImGui::GetContentRegionMax().x - ImGui::CalcTextSize(kCopyAdviceButton).x -
-                        ImGui::GetStyle().FramePadding.x * 2.0f);
-        if (ImGui::SmallButton(kCopyAdviceButton))
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
+                             ImGui::CalcTextSize(kCopyAdviceButton).x - ImGui::GetStyle().FramePadding.x * 2.0f);
+        if (ImGui::SmallButton(kCopyAdviceButton)) // the advice exactly as the service sent it
             ImGui::SetClipboardText(g_feedbackBuffer.c_str());
         float below = g_modelHint ? ImGui::GetTextLineHeightWithSpacing() : FLT_MIN;
         DrawAdviceView(ImVec2(-FLT_MIN, -below));
