@@ -5,6 +5,7 @@
 
 #include "text/utf8.h"
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <string>
@@ -111,6 +112,8 @@ static void DrawFindBar()
 bool DrawManuscriptEditor(ImVec2 size)
 {
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_F)) {
+        if (ImGui::GetActiveID() == ImGui::GetID("##source"))
+            ImGui::ClearActiveID(); // the editor holds the keyboard while active: let the find field have it
         g_findOpen = true;
         g_focusFind = true;
     }

@@ -572,6 +572,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     const bool active = g.ActiveId == id;
     if (active) {
         ImGui::SetActiveIdUsingAllKeyboardKeys();
+        // Items declared before this one in the frame (a button above the view) still take a click meant for them.
+        g.ActiveIdAllowOverlap = !state.dragging;
         float pageRows = std::max(1.0f, std::floor((bb.GetHeight() - padding.y * 2.0f) / lineHeight) - 1.0f);
         HandleKeys(state, id, readOnly, pageRows, result);
     }
