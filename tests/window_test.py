@@ -18,6 +18,49 @@ WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を�
 NOTICE = "校正中... AIに問い合わせています..."
 
 
+class Shot:
+    """A screenshot of the window, read pixel by pixel."""
+
+    def __init__(self, desktop, window, path):
+        self.width, self.height, self.rgb = desktop.pixels(window, path)
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def bright(self, x, y):
+        return sum(self.at(x, y)) > 3 * 170  # glyphs; backgrounds, borders and the scrollbar are darker
+
+    def pane(self, x, y):
+        """The text area of the pane around an empty spot: from its left border to its scrollbar, top to bottom
+        border (followed along the left padding, where neither glyphs nor selection are drawn)."""
+        background = self.at(x, y)
+        left = x
+        while self.at(left - 1, y) == background:
+            left -= 1
+        right = x
+        while self.at(right + 1, y) == background:
+            right += 1
+        top = bottom = y
+        while self.at(left + 1, top - 1) == background:
+            top -= 1
+        while self.at(left + 1, bottom + 1) == background:
+            bottom += 1
+        return left, top, right + 1, bottom + 1
+
+    def text_rows(self, left, top, right, bottom):
+        """Bands of lines with glyphs on them."""
+        rows, inside = 0, False
+        for y in range(top, bottom):
+            ink = any(self.bright(x, y) for x in range(left, right))
+            rows += ink and not inside
+            inside = ink
+        return rows
+
+    def ink_in(self, left, top, right, bottom):
+        return any(self.bright(x, y) for y in range(top, bottom) for x in range(left, right))
+
+
 class Window(unittest.TestCase, WindowUser):
     @classmethod
     def setUpClass(cls):
@@ -89,6 +132,41 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(code, 0)
         self.assertLess(seconds, 1.0)
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
+
+
+    def test_a_long_line_wraps_inside_each_pane(self):
+        line = ("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。" * 13)[:400]
+        advice = ("「名前わ」は「名前は」の誤りです。読点の位置を見直しましょう。" * 14)[:400]
+        self.service.queue(advice_reply(advice))
+        self.paste_manuscript(line)
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == advice, 20, "the advice", seen=self.copy_advice)
+        self.click((self.check[0] + 200, self.check[1]))  # away from both panes
+        wait_for(lambda: self.rows_on_screen() is not None, 10, "both panes wrapped", seen=lambda: self.last)
+        left, right = self.last
+        self.assertGreaterEqual(left, 5)
+        self.assertGreaterEqual(right, 5)
+
+    def rows_on_screen(self):
+        shot = Shot(self.desktop, self.window, os.path.join(BUILD, "window-wrapped.png"))
+        self.last = []
+        for spot in ((self.editor[0], 700), (self.advice[0], 700)):
+            left, top, right, bottom = shot.pane(*spot)
+            self.last.append(shot.text_rows(left, top, right, bottom))
+            # Nothing under the scrollbar or past the pane's right border.
+            if shot.ink_in(right, top, right + 24, bottom):
+                return None
+        return self.last if min(self.last) >= 5 else None
+
+    def test_the_manuscript_round_trips_byte_exact(self):
+        manuscript = "一行目\r\n\tタブの後\r\n𠮷野家で🙂を食べた。e\u0301\n\n最後の行"
+        self.service.queue(advice_reply("ok"))
+        self.paste_manuscript(manuscript)  # pasted, then copied back out equal
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == "ok", 20, "the advice")
+        self.assertEqual(self.copy_from(self.editor), manuscript)
+        body = json.loads(self.service.requests()[0]["body"])
+        self.assertTrue(body["contents"][0]["parts"][0]["text"].endswith(manuscript))
 
 
 class NoDisplay(unittest.TestCase):

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "advice_view.h"
 #include "buffers.h"
 #include "check_worker.h"
+#include "manuscript_editor.h"
 #include "style.h"
 #include "texts.h"
 
@@ -68,10 +70,9 @@ void DrawMainWindow()
 
     if (ImGui::BeginTable("LayoutTable", 2, ImGuiTableFlags_Resizable, ImVec2(0.0f, 0.0f), 0.0f)) {
         ImGui::TableNextColumn();
-        ImGui::Text("%s", kManuscriptHeading);
+        DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        bool ctrlEnter = ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f),
-                                                   ImGuiInputTextFlags_EnterReturnsTrue);
+        bool ctrlEnter = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f));
         bool running = CheckRunning();
         ImGui::BeginDisabled(running); // one request at a time
         if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)) || (ctrlEnter && !running))
@@ -92,9 +93,13 @@ void DrawMainWindow()
 
         ImGui::TableNextColumn();
         ImGui::Text("%s", kAdviceHeading);
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
+                             ImGui::CalcTextSize(kCopyAdviceButton).x - ImGui::GetStyle().FramePadding.x * 2.0f);
+        if (ImGui::SmallButton(kCopyAdviceButton)) // the advice exactly as the service sent it
+            ImGui::SetClipboardText(g_feedbackBuffer.c_str());
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
-        ImGui::InputTextMultiline("##feedback", &g_feedbackBuffer, ImVec2(-FLT_MIN, -below),
-                                  ImGuiInputTextFlags_ReadOnly);
+        DrawAdviceView(ImVec2(-FLT_MIN, -below));
         if (g_modelHint) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);

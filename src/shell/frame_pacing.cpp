@@ -1,6 +1,7 @@
 #include "frame_pacing.h"
 
 #include "screen/check_worker.h"
+#include "screen/text_view.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -32,7 +33,7 @@ static double UntilCaretBlinks()
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiInputTextState* state = ImGui::GetInputTextState(g.ActiveId);
     if (!state || !g.IO.ConfigInputTextCursorBlink)
-        return -1.0;
+        return TextViewSecondsUntilCaretBlinks(); // the editor's own caret, when it is the one being typed in
     double anim = state->CursorAnim; // on until 0, then on for 0.8 s and off for 0.4 s of every 1.2 s
     if (anim < 0.0)
         return 0.8 - anim;

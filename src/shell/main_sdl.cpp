@@ -6,6 +6,7 @@
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/main_window.h"
+#include "screen/text_view.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -75,6 +76,8 @@ int main(int, char**)
         CreateScreenContext();
         LoadFonts();
     });
+    // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole, as SDL_TEXTEDITING_EXT.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return Fail("cannot start the video system (is there a display?)");
     // With no display SDL falls back to drawing off screen: a window nobody can see is no window.
@@ -119,6 +122,15 @@ int main(int, char**)
             if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
                 ImGui::GetIO().AddMousePosEvent(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             ImGui_ImplSDL2_ProcessEvent(&event);
+            // Dear ImGui's backend passes on only committed text: the editor shows the composition itself.
+            if (event.type == SDL_TEXTEDITING) {
+                SetTextComposition(event.edit.text, event.edit.start, event.edit.length);
+            } else if (event.type == SDL_TEXTEDITING_EXT) {
+                SetTextComposition(event.editExt.text, event.editExt.start, event.editExt.length);
+                SDL_free(event.editExt.text);
+            } else if (event.type == SDL_TEXTINPUT) {
+                SetTextComposition("", 0, 0);
+            }
             InputArrived();
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))

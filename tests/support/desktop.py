@@ -76,6 +76,14 @@ class VirtualDisplay:
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
 
+    def pixels(self, window, path):
+        """Saves a screenshot of the window to path and returns it as (width, height, rgb bytes)."""
+        self.run("import", "-window", window, path)
+        ppm = self.run("convert", path, "ppm:-").stdout  # P6: a short text header, then the pixels
+        _, width, height = ppm.split(maxsplit=3)[:3]
+        width, height = int(width), int(height)
+        return width, height, ppm[-width * height * 3:]
+
     def close_window(self, window):
         """What a window manager does for the close box: WM_DELETE_WINDOW."""
         connection = display.Display(self.name)

@@ -1,0 +1,249 @@
+#include "document.h"
+
+#include "utf8.h"
+
+#include <algorithm>
+
+std::string SelectedText(const Document& doc)
+{
+    return doc.text.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc));
+}
+
+void SetCaret(Document& doc, size_t pos, bool extend)
+{
+    doc.caret = ClampToCodePoint(doc.text, pos);
+    if (!extend)
+        doc.anchor = doc.caret;
+    doc.lastKind = EditKind::Other;
+}
+
+void SelectRange(Document& doc, size_t begin, size_t end)
+{
+    doc.anchor = ClampToCodePoint(doc.text, begin);
+    doc.caret = ClampToCodePoint(doc.text, end);
+    doc.lastKind = EditKind::Other;
+}
+
+// Applies one replacement and returns its inverse.
+static TextEdit Apply(Document& doc, const TextEdit& edit)
+{
+    TextEdit inverse{edit.begin, edit.begin + edit.replacement.size(), doc.text.substr(edit.begin, edit.end - edit.begin)};
+    doc.text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
+    doc.changes.push_back({edit.begin, edit.end, edit.begin + edit.replacement.size()});
+    ++doc.version;
+    return inverse;
+}
+
+// Applies edits in order; returns their inverses in the order that undoes them.
+static std::vector<TextEdit> ApplyAll(Document& doc, const std::vector<TextEdit>& edits)
+{
+    std::vector<TextEdit> inverses;
+    for (const TextEdit& edit : edits)
+        inverses.push_back(Apply(doc, edit));
+    std::reverse(inverses.begin(), inverses.end());
+    return inverses;
+}
+
+enum class CharClass { Space, Kanji, Hiragana, Katakana, Word, Other };
+static CharClass ClassOf(char32_t c);
+
+static CharClass ClassAt(const std::string& s, size_t pos)
+{
+    char32_t c;
+    DecodeUtf8(s.data(), s.size(), pos, &c);
+    return ClassOf(c);
+}
+
+// Whether typed text continues the last undo step: typing right where the last typing ended, one character at a
+// time, within a word (same kind of character) or the spaces after it.
+static bool ContinuesTyping(const Document& doc, const std::string& utf8, EditKind kind)
+{
+    if (kind != doc.lastKind || kind == EditKind::Other || doc.undo.empty() || !doc.redo.empty())
+        return false;
+    const UndoStep& last = doc.undo.back();
+    if (last.caretAfter != doc.caret || HasSelection(doc))
+        return false;
+    if (kind == EditKind::Deleting)
+        return true;
+    if (NextCaretStop(utf8, 0) != utf8.size() || utf8 == "\n" || utf8 == "\r\n")
+        return false;
+    if (doc.caret == 0 || doc.text[doc.caret - 1] == '\n')
+        return false;
+    CharClass before = ClassAt(doc.text, PrevCaretStop(doc.text, doc.caret)), typed = ClassAt(utf8, 0);
+    return typed == before || typed == CharClass::Space;
+}
+
+// Replaces [begin, end) with text, as typing, deleting or a plain edit, and records it for undo.
+static void Replace(Document& doc, size_t begin, size_t end, const std::string& text, EditKind kind)
+{
+    bool joins = ContinuesTyping(doc, text, kind);
+    size_t caretBefore = doc.caret;
+    TextEdit inverse = Apply(doc, {begin, end, text});
+    doc.caret = doc.anchor = begin + text.size();
+    if (joins) {
+        UndoStep& last = doc.undo.back();
+        last.forward.push_back({begin, end, text});
+        last.backward.insert(last.backward.begin(), inverse);
+        last.caretAfter = doc.caret;
+    } else {
+        doc.undo.push_back({{{begin, end, text}}, {inverse}, caretBefore, doc.caret});
+    }
+    doc.redo.clear();
+    doc.lastKind = kind;
+}
+
+void InsertText(Document& doc, const std::string& utf8, EditKind kind)
+{
+    if (utf8.empty() && !HasSelection(doc))
+        return;
+    Replace(doc, SelectionBegin(doc), SelectionEnd(doc), utf8, kind);
+}
+
+void DeleteBackward(Document& doc)
+{
+    if (HasSelection(doc))
+        Replace(doc, SelectionBegin(doc), SelectionEnd(doc), "", EditKind::Other);
+    else if (doc.caret > 0)
+        Replace(doc, PrevCaretStop(doc.text, doc.caret), doc.caret, "", EditKind::Deleting);
+}
+
+void DeleteForward(Document& doc)
+{
+    if (HasSelection(doc))
+        Replace(doc, SelectionBegin(doc), SelectionEnd(doc), "", EditKind::Other);
+    else if (doc.caret < doc.text.size())
+        Replace(doc, doc.caret, NextCaretStop(doc.text, doc.caret), "", EditKind::Deleting);
+}
+
+bool ReplaceRanges(Document& doc, std::vector<TextEdit> edits)
+{
+    if (edits.empty())
+        return true;
+    std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.begin > b.begin; });
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const TextEdit& e = edits[i];
+        if (e.begin > e.end || e.end > doc.text.size() || ClampToCodePoint(doc.text, e.begin) != e.begin ||
+            ClampToCodePoint(doc.text, e.end) != e.end)
+            return false;
+        if (i > 0 && e.end > edits[i - 1].begin)
+            return false;
+    }
+    // From the end backwards, so the offsets of the edits still to come stay valid.
+    size_t caretBefore = doc.caret;
+    std::vector<TextEdit> backward = ApplyAll(doc, edits);
+    doc.caret = doc.anchor = edits.back().begin + edits.back().replacement.size();
+    doc.undo.push_back({edits, backward, caretBefore, doc.caret});
+    doc.redo.clear();
+    doc.lastKind = EditKind::Other;
+    return true;
+}
+
+bool Undo(Document& doc)
+{
+    if (doc.undo.empty())
+        return false;
+    UndoStep step = std::move(doc.undo.back());
+    doc.undo.pop_back();
+    ApplyAll(doc, step.backward);
+    doc.caret = doc.anchor = std::min(step.caretBefore, doc.text.size());
+    doc.redo.push_back(std::move(step));
+    doc.lastKind = EditKind::Other;
+    return true;
+}
+
+bool Redo(Document& doc)
+{
+    if (doc.redo.empty())
+        return false;
+    UndoStep step = std::move(doc.redo.back());
+    doc.redo.pop_back();
+    ApplyAll(doc, step.forward);
+    doc.caret = doc.anchor = std::min(step.caretAfter, doc.text.size());
+    doc.undo.push_back(std::move(step));
+    doc.lastKind = EditKind::Other;
+    return true;
+}
+
+void TakeOutsideText(Document& doc, const std::string& text, bool undoable)
+{
+    // The changed stretch: what lies between the common start and the common end, on code-point boundaries.
+    const std::string& old = doc.text;
+    size_t limit = std::min(old.size(), text.size());
+    size_t prefix = std::mismatch(old.begin(), old.begin() + limit, text.begin()).first - old.begin();
+    prefix = ClampToCodePoint(old, prefix);
+    size_t suffix = 0;
+    while (suffix < limit - prefix && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && (static_cast<unsigned char>(old[old.size() - suffix]) & 0xC0) == 0x80)
+        --suffix;
+    TextEdit edit{prefix, old.size() - suffix, text.substr(prefix, text.size() - suffix - prefix)};
+
+    auto follow = [&edit](size_t pos) {
+        if (pos <= edit.begin)
+            return pos;
+        if (pos >= edit.end)
+            return pos - edit.end + edit.begin + edit.replacement.size();
+        return edit.begin + edit.replacement.size();
+    };
+    size_t caretBefore = doc.caret;
+    size_t caret = follow(doc.caret), anchor = follow(doc.anchor);
+    TextEdit inverse = Apply(doc, edit);
+    doc.caret = ClampToCodePoint(doc.text, caret);
+    doc.anchor = ClampToCodePoint(doc.text, anchor);
+    doc.lastKind = EditKind::Other;
+    if (undoable) {
+        doc.undo.push_back({{edit}, {inverse}, caretBefore, doc.caret});
+        doc.redo.clear();
+    }
+}
+
+static CharClass ClassOf(char32_t c)
+{
+    if (c == ' ' || c == '\t' || c == 0x3000)
+        return CharClass::Space;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x20000 && c <= 0x3FFFF) ||
+        (c >= 0xF900 && c <= 0xFAFF) || c == 0x3005 || c == 0x3006)
+        return CharClass::Kanji;
+    if (c >= 0x3041 && c <= 0x309F)
+        return CharClass::Hiragana;
+    if ((c >= 0x30A0 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F))
+        return CharClass::Katakana;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0xFF10 && c <= 0xFF19) ||
+        (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+        return CharClass::Word;
+    return CharClass::Other;
+}
+
+std::pair<size_t, size_t> WordAt(const std::string& text, size_t pos)
+{
+    pos = ClampToCodePoint(text, pos);
+    if (text.empty())
+        return {0, 0};
+    if (pos == text.size() || text[pos] == '\n' || text[pos] == '\r') {
+        if (pos == 0 || text[pos - 1] == '\n')
+            return {pos, pos};
+        pos = PrevCaretStop(text, pos); // at the end of a line: the word before the caret
+    }
+    char32_t c;
+    DecodeUtf8(text.data(), text.size(), pos, &c);
+    CharClass cls = ClassOf(c);
+    size_t end = NextCaretStop(text, pos);
+    if (cls == CharClass::Other)
+        return {pos, end};
+    size_t begin = pos;
+    while (begin > 0) {
+        size_t prev = PrevCaretStop(text, begin);
+        DecodeUtf8(text.data(), text.size(), prev, &c);
+        if (ClassOf(c) != cls)
+            break;
+        begin = prev;
+    }
+    while (end < text.size()) {
+        DecodeUtf8(text.data(), text.size(), end, &c);
+        if (c == '\n' || c == '\r' || ClassOf(c) != cls)
+            break;
+        end = NextCaretStop(text, end);
+    }
+    return {begin, end};
+}

@@ -1,0 +1,304 @@
+// The text view on a real Dear ImGui context: the manuscript editor and the advice view as the screen declares
+// them, and the widget alone with styled ranges. (The driver's font is Dear ImGui's own: ASCII, one advance for all.)
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "screen/advice_view.h"
+#include "screen/buffers.h"
+#include "screen/manuscript_editor.h"
+#include "screen/text_view.h"
+#include "support/screen_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+class TextViewScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_textBuffer.clear();
+        g_feedbackBuffer = "advice";
+        SetTextComposition("", 0, 0);
+        screen.Frame();
+        screen.Click("##source");
+    }
+    void TearDown() override { SetAdviceRenderer(nullptr); }
+
+    std::string Clipboard() { return ImGui::GetClipboardText(); }
+    // The top left of the first row of a view, and the height of a row.
+    ImVec2 FirstRow(const char* view) { return screen.ItemRect(view).Min + ImGui::GetStyle().FramePadding; }
+    float RowHeight() { return std::floor(ImGui::GetFontSize() * 1.35f); }
+    float CharWidth() { return ImGui::CalcTextSize("a").x; }
+    // The middle of the character at `column` of `row`.
+    ImVec2 At(const char* view, int row, float column)
+    {
+        return FirstRow(view) + ImVec2((column + 0.5f) * CharWidth(), (row + 0.5f) * RowHeight());
+    }
+    void Drag(ImVec2 from, ImVec2 to)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(from.x, from.y);
+        screen.Frame();
+        io.AddMouseButtonEvent(0, true);
+        screen.Frame();
+        io.AddMousePosEvent(to.x, to.y);
+        screen.Frame();
+        io.AddMouseButtonEvent(0, false);
+        screen.Frame();
+    }
+    void Repeat(ImGuiKey key, int times, ImGuiKey modifier = ImGuiKey_None)
+    {
+        for (int i = 0; i < times; ++i)
+            screen.Press(key, modifier);
+    }
+    void PressShift(ImGuiKey key, ImGuiKey modifier)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Shift, true);
+        screen.Press(key, modifier);
+        io.AddKeyEvent(ImGuiMod_Shift, false);
+    }
+
+    ScreenDriver screen;
+};
+
+TEST_F(TextViewScreen, TypingEditingKeysAndUndo)
+{
+    screen.Type("hello world");
+    screen.Press(ImGuiKey_Enter);
+    screen.Type("second");
+    EXPECT_EQ(g_textBuffer, "hello world\nsecond");
+    screen.Press(ImGuiKey_UpArrow); // by row: into the first line, at the same column
+    screen.Type("X");
+    EXPECT_EQ(g_textBuffer, "hello Xworld\nsecond");
+    screen.Press(ImGuiKey_Home);
+    screen.Press(ImGuiKey_Delete);
+    screen.Press(ImGuiKey_End);
+    screen.Press(ImGuiKey_Backspace);
+    EXPECT_EQ(g_textBuffer, "ello Xworl\nsecond");
+    screen.Press(ImGuiKey_End, ImGuiMod_Ctrl);
+    screen.Type("!");
+    EXPECT_EQ(g_textBuffer, "ello Xworl\nsecond!");
+
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); // the "!"
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); // the Backspace
+    EXPECT_EQ(g_textBuffer, "ello Xworld\nsecond");
+    PressShift(ImGuiKey_Z, ImGuiMod_Ctrl); // redo, both ways
+    EXPECT_EQ(g_textBuffer, "ello Xworl\nsecond");
+    screen.Press(ImGuiKey_Y, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "ello Xworl\nsecond!");
+}
+
+TEST_F(TextViewScreen, KeySelectionCopyCutPaste)
+{
+    screen.Type("abc def");
+    PressShift(ImGuiKey_LeftArrow, ImGuiKey_None);
+    PressShift(ImGuiKey_LeftArrow, ImGuiKey_None);
+    PressShift(ImGuiKey_LeftArrow, ImGuiKey_None);
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "def");
+    screen.Press(ImGuiKey_X, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "abc ");
+    screen.Press(ImGuiKey_Home);
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "defabc ");
+    ImGui::SetClipboardText("x\r\ny\tz 𠮷🙂");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl); // taken byte for byte
+    EXPECT_EQ(g_textBuffer, "x\r\ny\tz 𠮷🙂");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "x\r\ny\tz 𠮷🙂");
+}
+
+TEST_F(TextViewScreen, MouseSelectsByDragDoubleClickAndShiftClick)
+{
+    screen.Type("hello big world");
+    Drag(At("##source", 0, 0), At("##source", 0, 4.9f)); // from the left of "h"'s middle to the right of "o"'s
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "hello");
+
+    screen.ClickAt(At("##source", 0, 7));
+    screen.ClickAt(At("##source", 0, 7));
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "big");
+
+    screen.ClickAt(FirstRow("##source") + ImVec2(0.0f, RowHeight() * 0.5f));
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Shift, true);
+    screen.ClickAt(At("##source", 0, 12.9f)); // left of the middle of the second "l" of "world"
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Shift, false);
+    screen.Press(ImGuiKey_X, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "ld");
+}
+
+TEST_F(TextViewScreen, RowsFollowThePaneWidth)
+{
+    // One long word of ASCII: as many rows as the pane's width holds characters.
+    g_textBuffer = std::string(400, 'a');
+    screen.Frame();
+    screen.Frame();
+    auto expectedRows = [&] {
+        float width = screen.ItemRect("##source").GetWidth() - 2.0f * ImGui::GetStyle().FramePadding.x;
+        int perRow = static_cast<int>(width / CharWidth());
+        return (400 + perRow - 1) / perRow;
+    };
+    int wide = ManuscriptView().layout.rowCount;
+    EXPECT_EQ(wide, expectedRows());
+    EXPECT_GE(wide, 5);
+    ImGui::GetIO().DisplaySize = ImVec2(640, 800); // a narrower window re-wraps
+    screen.Frame();
+    screen.Frame();
+    EXPECT_EQ(ManuscriptView().layout.rowCount, expectedRows());
+    EXPECT_GT(ManuscriptView().layout.rowCount, wide);
+}
+
+TEST_F(TextViewScreen, InputMethodCompositionShowsAtTheCaretUntilCommitted)
+{
+    screen.Type("ab");
+    ImVec2 caret = GImGui->PlatformImeData.InputPos;
+    EXPECT_TRUE(GImGui->PlatformImeData.WantVisible);
+    EXPECT_TRUE(screen.ItemRect("##source").Contains(caret + ImVec2(1, 1)));
+
+    SetTextComposition("nihon", 5, 0);
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "ab"); // not part of the text yet
+    // The candidate window follows the composition's own cursor.
+    EXPECT_FLOAT_EQ(GImGui->PlatformImeData.InputPos.x, caret.x + 5 * CharWidth());
+    SetTextComposition("nihon", 2, 0);
+    screen.Frame();
+    EXPECT_FLOAT_EQ(GImGui->PlatformImeData.InputPos.x, caret.x + 2 * CharWidth());
+
+    SetTextComposition("", 0, 0); // committed: the text arrives as typed characters
+    ImGui::GetIO().AddInputCharactersUTF8("日本語");
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "ab日本語");
+}
+
+TEST_F(TextViewScreen, AChangeFromElsewhereIsOneUndoStep)
+{
+    screen.Type("typed");
+    g_textBuffer = "opened from a file";
+    screen.Frame();
+    screen.Type("!");
+    EXPECT_EQ(g_textBuffer, "opened from a file!");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "typed");
+}
+
+TEST_F(TextViewScreen, ReplacementsAreOneUndoStepAndStaleOnesAreRefused)
+{
+    screen.Type("teh cat and teh dog");
+    EXPECT_TRUE(TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 3, "the"}, {12, 15, "the"}}));
+    EXPECT_EQ(g_textBuffer, "the cat and the dog");
+    EXPECT_FALSE(TextViewReplace(ManuscriptView(), g_textBuffer, {{15, 99, "x"}}));
+    screen.Frame();
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "teh cat and teh dog");
+}
+
+TEST_F(TextViewScreen, FindBarSelectsMatchesInTurnAndEscapeClosesIt)
+{
+    screen.Type("cat dog cat");
+    screen.Press(ImGuiKey_F, ImGuiMod_Ctrl);
+    screen.Frame();
+    ASSERT_TRUE(screen.HasItem("##find"));
+    screen.Type("cat");
+    EXPECT_NE(screen.Texts().find("2 件"), std::string::npos);
+    screen.Press(ImGuiKey_Enter);
+    EXPECT_EQ(ManuscriptView().doc.anchor, 0u); // after the caret at the end: round to the first
+    screen.Press(ImGuiKey_Enter);
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 8u);
+    PressShift(ImGuiKey_Enter, ImGuiKey_None);
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 0u);
+    EXPECT_EQ(SelectedText(ManuscriptView().doc), "cat");
+    screen.Press(ImGuiKey_Escape);
+    EXPECT_FALSE(screen.HasItem("##find"));
+    EXPECT_EQ(g_textBuffer, "cat dog cat");
+}
+
+TEST_F(TextViewScreen, HeadingCountsCharactersWithoutLineBreaks)
+{
+    g_textBuffer.clear();
+    for (int i = 0; i < 1234; ++i)
+        g_textBuffer += i % 100 == 99 ? "あ\r\n" : "あ";
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("1,234 文字"), std::string::npos) << screen.Texts();
+}
+
+static AdviceDisplay WithoutStars(const std::string& advice)
+{
+    AdviceDisplay display;
+    for (char c : advice)
+        if (c != '*')
+            display.text += c;
+    return display;
+}
+
+TEST_F(TextViewScreen, AdviceCopiesAllAsSentAndAPartAsShown)
+{
+    SetAdviceRenderer(WithoutStars);
+    g_feedbackBuffer = "**bold** advice\r\nline two";
+    screen.Frame();
+    screen.Click("##feedback");
+    screen.Type("typing does nothing here");
+    screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "**bold** advice\r\nline two");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    for (int i = 0; i < 4; ++i)
+        PressShift(ImGuiKey_RightArrow, ImGuiKey_None);
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_EQ(Clipboard(), "bold");
+    EXPECT_EQ(g_feedbackBuffer, "**bold** advice\r\nline two");
+    screen.Click("コピー");
+    EXPECT_EQ(Clipboard(), "**bold** advice\r\nline two");
+}
+
+// The widget alone in a window of its own, with styled ranges.
+TEST(TextViewMarks, HoverAndClickReportTheMarkUnderTheMouse)
+{
+    ScreenDriver screen; // its context; the frames below declare only this window
+    static TextViewState state;
+    std::string text = "one two three";
+    std::vector<TextMark> marks(1);
+    marks[0].begin = 4;
+    marks[0].end = 7;
+    marks[0].underline = IM_COL32(255, 0, 0, 255);
+    marks[0].dotted = true;
+    marks[0].id = 42;
+    TextViewResult result;
+    auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("alone", nullptr, ImGuiWindowFlags_NoDecoration);
+        result = TextView("##view", state, text, ImVec2(300, 200), marks, TextViewFlags_ReadOnly);
+        ImGui::End();
+        ImGui::Render();
+    };
+    frame();
+    frame();
+    float charWidth = ImGui::CalcTextSize("a").x;
+    ImVec2 first = screen.ItemRect("##view").Min + ImGui::GetStyle().FramePadding;
+    float row = std::floor(ImGui::GetFontSize() * 1.35f);
+    struct Case {
+        float column;
+        int hovered;
+    } cases[] = {{1.5f, -1}, {4.5f, 42}, {6.5f, 42}, {7.5f, -1}, {30.0f, -1}};
+    for (const Case& c : cases) {
+        ImGui::GetIO().AddMousePosEvent(first.x + c.column * charWidth, first.y + row * 0.5f);
+        frame();
+        EXPECT_EQ(result.hoveredMark, c.hovered) << c.column;
+        if (c.hovered >= 0) {
+            EXPECT_FLOAT_EQ(result.hoveredMarkPos.x, first.x + 4 * charWidth);
+        }
+    }
+    ImGui::GetIO().AddMousePosEvent(first.x + 5.5f * charWidth, first.y + row * 0.5f);
+    frame();
+    ImGui::GetIO().AddMouseButtonEvent(0, true);
+    frame();
+    ImGui::GetIO().AddMouseButtonEvent(0, false);
+    frame();
+    EXPECT_EQ(result.clickedMark, 42);
+}
