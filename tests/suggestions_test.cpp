@@ -136,6 +136,8 @@ TEST(SuggestionStream, CutAndMisshapenRepliesKeepEveryCompleteItem)
         {R"({"model":{"x":[1,2]},"suggestions":[)" + a + R"(],"summary":"後","n":-1.5e3})", false,
          SuggestionReplyState::Complete, "後", {sa}},
         {R"({"summary":"要約","suggestions":[]})", false, SuggestionReplyState::Complete, "要約", {}},
+        {"{\n  \"summary\" : \"要約\",\r\n  \"suggestions\" : [\n    " + a + "\n  ]\n}\n", false,
+         SuggestionReplyState::Complete, "要約", {sa}},
         // not the expected form
         {"申し訳ありませんが、お手伝いできません。", false, SuggestionReplyState::NotFollowingForm, "", {}},
         {R"({"summary":"要約"})", false, SuggestionReplyState::NotFollowingForm, "要約", {}},

@@ -43,9 +43,8 @@ static size_t LooseEnd(const std::string& text, size_t i, const std::string& nee
 {
     size_t p = i;
     for (size_t j = 0; j < needle.size(); ++j, ++p) {
-        if ((static_cast<unsigned char>(needle[j]) & 0xC0) != 0x80) // white space only between characters
-            for (size_t n; p < text.size() && (n = SpaceAt(text, p)) != 0;)
-                p += n;
+        for (size_t n; p < text.size() && (n = SpaceAt(text, p)) != 0;) // never true inside a character
+            p += n;
         if (p >= text.size() || text[p] != needle[j])
             return kNone;
     }

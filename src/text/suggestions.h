@@ -44,8 +44,8 @@ struct SuggestionStream {
     size_t safeEnd = 0;        // the end of the last whole character in the current string
 };
 
-// `textSoFar` is the whole text so far; it only grows. Only bytes not seen before are read. A text shorter than
-// what was read means a new reply (a retried request): the stream starts over.
+// `textSoFar` is the whole text so far; it only grows. Only bytes not seen before are read. A retried request is a
+// new reply: start it on a fresh SuggestionStream (a text shorter than what was read starts over by itself).
 void FeedSuggestionText(SuggestionStream& stream, const std::string& textSoFar);
 
 enum class SuggestionReplyState { Complete, Cut, NotFollowingForm };
