@@ -31,3 +31,5 @@ add_test(NAME windows_imports
 # The Markdown renderer on the Windows build of MD4C.
 add_executable(markdown_tests markdown_test.cpp)
 target_link_libraries(markdown_tests PRIVATE brevita_markdown gtest_main)
+add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
+set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
