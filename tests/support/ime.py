@@ -23,6 +23,7 @@ class InputMethod:
         self.processes = []
         self.lock = threading.Lock()
         self.caret, self.preedit, self.committed = None, "", []
+        self.reader = None
         self.as_root = os.geteuid() == 0
         self.home = tempfile.mkdtemp(prefix="brevita-ime-")
         runtime = os.path.join(self.home, "runtime")
@@ -94,7 +95,8 @@ class InputMethod:
         # (It falls back to eavesdropping on IBus's own bus, and says so on standard error.)
         monitor = self.start(["dbus-monitor", "--address", address, *rules], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL)
-        threading.Thread(target=self.read_monitor, args=(monitor.stdout,), daemon=True).start()
+        self.reader = threading.Thread(target=self.read_monitor, args=(monitor.stdout,), daemon=True)
+        self.reader.start()
 
     def read_monitor(self, lines):
         member, values = None, []
@@ -186,6 +188,9 @@ class InputMethod:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        if self.reader:
+            self.reader.join(timeout=5)  # the monitor has ended: its output ends too
+        for process in self.processes:
             if process.stdout:
                 process.stdout.close()
         self.processes = []
