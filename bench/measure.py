@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 
-PROGRAM, CONTINUOUS, BARE, FRAME_CPU = (os.path.abspath(arg) for arg in sys.argv[1:5])
+PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN = (os.path.abspath(arg) for arg in sys.argv[1:6])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -108,6 +108,10 @@ def main():
             size, state, ms = line.split()
             row(f"ImGui CPU per frame, {int(size) >> 10} KiB manuscript, {state}", f"{float(ms):.3f} ms",
                 "≤ 1 ms at 1 MiB", float(ms) <= 1.0)
+        for line in subprocess.run([MARKDOWN], capture_output=True, text=True, check=True).stdout.splitlines():
+            size, whole, streamed = line.split()
+            row(f"Markdown render, {int(size) >> 10} KiB advice (every 200-byte piece streamed: all renders)",
+                f"{float(whole):.3f} ms ({float(streamed):.1f} ms)", "≤ 1 ms at 64 KiB", float(whole) <= 1.0)
 
         # Press → notice, reply → advice, first streamed words, close during a stalled request.
         app = Running(desktop, PROGRAM, service)

@@ -27,3 +27,9 @@ set_tests_properties(wine_client wine_window PROPERTIES FIXTURES_REQUIRED wine T
 add_test(NAME windows_imports
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
           $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)
+
+# The Markdown renderer on the Windows build of MD4C.
+add_executable(markdown_tests markdown_test.cpp)
+target_link_libraries(markdown_tests PRIVATE brevita_markdown gtest_main)
+add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
+set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)

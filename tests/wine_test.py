@@ -2,6 +2,7 @@
 
     wine_test.py BUILD prefix   a fresh Wine prefix in BUILD/wine-prefix, with a Japanese font and no crash dialog
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
+    wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
@@ -95,6 +96,17 @@ def run_client_tests():
     finally:
         wine.stop()
         service.stop()
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    return done.returncode
+
+
+def run_markdown_tests():
+    wine = Wine()
+    try:
+        done = wine.run(os.path.join(BUILD, "tests", "markdown_tests.exe"), timeout=120)
+    finally:
+        wine.stop()
     sys.stdout.write(done.stdout.decode("utf-8", "replace"))
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode
@@ -198,5 +210,7 @@ if __name__ == "__main__":
         make_prefix()
     elif step == "client":
         sys.exit(run_client_tests())
+    elif step == "markdown":
+        sys.exit(run_markdown_tests())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
