@@ -30,7 +30,7 @@ static std::vector<Styled> StyledOf(const RenderedMarkdown& r)
 static std::vector<std::string> IndentsOf(const RenderedMarkdown& r)
 {
     std::vector<std::string> out;
-    for (const HangingIndent& i : r.indents)
+    for (const MarkdownIndent& i : r.indents)
         out.push_back(r.text.substr(i.lineBegin, i.textBegin - i.lineBegin));
     return out;
 }
@@ -52,7 +52,7 @@ static void ExpectWellFormed(const RenderedMarkdown& r, const std::string& input
         previous = s.begin;
     }
     size_t previousLine = 0;
-    for (const HangingIndent& i : r.indents) {
+    for (const MarkdownIndent& i : r.indents) {
         ASSERT_LE(previousLine, i.lineBegin) << input;
         ASSERT_LE(i.lineBegin, i.textBegin) << input;
         ASSERT_LE(i.textBegin, r.text.size()) << input;

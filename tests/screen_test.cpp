@@ -1,6 +1,7 @@
 // The screen on a real Dear ImGui context, with the request going to the HTTPS test service.
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
+#include "screen/suggestion_list.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -310,4 +311,65 @@ TEST_F(Screen, SettingsListTheKeysModelsAndTestTheTypedKey)
     EXPECT_EQ(screen.Texts().find("AIzaTypedNotSaved"), std::string::npos);
     EXPECT_EQ(ReadFile("api_key.txt"), "AIzaScreenKey"); // testing saves nothing
     screen.Click("キャンセル");
+}
+
+// The suggestions check: the model's JSON text, streamed over two events with a pause between them.
+static json SuggestionStreamReply(const json& list, size_t firstPart)
+{
+    std::string text = list.dump();
+    auto event = [](const std::string& piece, const char* finish) {
+        json candidate = {{"content", {{"parts", {{{"text", piece}}}}}}};
+        if (finish)
+            candidate["finishReason"] = finish;
+        return "data: " + json{{"candidates", {candidate}}}.dump() + "\r\n\r\n";
+    };
+    return {{"headers", {{"Content-Type", "text/event-stream"}}},
+            {"chunks", {{{"data", event(text.substr(0, firstPart), nullptr)}},
+                        {{"data", event(text.substr(firstPart), "STOP")}, {"delay", 1.0}}}}};
+}
+
+TEST_F(Screen, SuggestionsStreamInMarkTheTextAndApplyAsUndoableEdits)
+{
+    const std::string manuscript = "以外と簡単です。\r\n𠮷野家で食べれる。";
+    json list = {{"summary", "## 総評\n読みやすい文章です。"},
+                 {"suggestions", {{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換"}},
+                                  {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}},
+                                  {{"category", "その他"}, {"original", "どこにもない"}, {"replacement", "x"}, {"reason", "r"}}}}};
+    size_t afterFirst = list.dump().find("},{") + 2; // the first suggestion complete, the second not begun
+    service->Queue(SuggestionStreamReply(list, afterFirst));
+    screen.Click("指摘リスト");
+    g_textBuffer = manuscript;
+    screen.Frame();
+    screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("意外と") != std::string::npos; }, 10s));
+    EXPECT_TRUE(CheckRunning()); // the first suggestion shows while the rest is still coming
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("本文中に見つかりません"), std::string::npos);
+    json request = json::parse(service->Requests()[0]["body"].get<std::string>());
+    EXPECT_EQ(request["generationConfig"]["responseMimeType"], "application/json");
+
+    const std::vector<TextMark>& marks = SuggestionMarks();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(g_textBuffer.substr(marks[0].begin, marks[0].end - marks[0].begin), "以外と");
+    EXPECT_EQ(g_textBuffer.substr(marks[1].begin, marks[1].end - marks[1].begin), "食べれる");
+
+    screen.Click("適用##0");
+    EXPECT_EQ(g_textBuffer, "意外と簡単です。\r\n𠮷野家で食べれる。");
+    screen.Frame();
+    EXPECT_EQ(SuggestionMarks().size(), 1u); // the applied one is no longer marked
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, manuscript); // byte for byte
+    screen.Click("元に戻す##0");         // the list item opens again
+    screen.Frame();
+    screen.Click("すべて適用");
+    EXPECT_EQ(g_textBuffer, "意外と簡単です。\r\n𠮷野家で食べられる。");
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, manuscript); // all of them were one step
+
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=suggestions\n"), std::string::npos);
+    screen.Click("アドバイス文");
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=advice\n"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 #include "buffers.h"
 
+#include "suggestion_list.h"
 #include "texts.h"
 
 #include "client/proofreading.h"
@@ -38,12 +39,15 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
     if (std::strncmp(line, "Model=", 6) == 0 && line[6]) {
         g_model = line + 6;
         ResetModelBuffer();
+    } else if (std::strncmp(line, "Mode=", 5) == 0) {
+        g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
     }
 }
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\n\n", handler->TypeName, g_model.c_str());
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n\n", handler->TypeName, g_model.c_str(),
+                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice");
 }
 
 void RegisterSettingsHandler()

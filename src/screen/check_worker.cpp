@@ -13,6 +13,7 @@ namespace {
 struct CheckJob {
     std::string manuscript;
     std::string model;
+    CheckKind kind = CheckKind::Advice;
     std::mutex progressLock; // guards the three below
     std::string fresh;       // text not yet taken by the screen
     bool replaces = true;    // `fresh` replaces what the screen shows, rather than adding to it
@@ -62,17 +63,19 @@ static void Report(CheckJob& job, const std::string& shown, bool streamed)
     WakeUpScreen();
 }
 
-void StartCheck(const std::string& manuscript, const std::string& model)
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind)
 {
     auto job = std::make_shared<CheckJob>();
     job->manuscript = manuscript;
     job->model = model;
+    job->kind = kind;
     g_job = job;
     g_started = std::chrono::steady_clock::now();
     ++g_threadsAlive;
     std::thread([job] {
         ProofreadOptions options;
         options.model = job->model;
+        options.kind = job->kind;
         options.cancel = &job->cancel;
         options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
         options.onRetry = [&job = *job](int attempt, int attempts) {
@@ -97,7 +100,7 @@ double CheckElapsedSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
 }
 
-bool TakeCheckProgress(std::string& shown)
+bool TakeCheckProgress(std::string& shown, bool* replaced)
 {
     if (!g_job)
         return false;
@@ -105,6 +108,8 @@ bool TakeCheckProgress(std::string& shown)
     if (!g_job->progressChanged)
         return false;
     g_job->progressChanged = false;
+    if (replaced)
+        *replaced = g_job->replaces;
     if (g_job->replaces)
         shown.swap(g_job->fresh);
     else

@@ -10,16 +10,17 @@
 void SetCheckWakeUp(void (*wakeUp)());
 void WakeUpScreen(); // from any thread: calls that function, when one is set
 
-// The advice streams in; `model` names the service's model.
-void StartCheck(const std::string& manuscript, const std::string& model);
+// The advice (or the suggestion list) streams in; `model` names the service's model.
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind = CheckKind::Advice);
 bool CheckRunning();
 
 // Seconds since the running check started.
 double CheckElapsedSeconds();
 
 // What the running check has to show so far (the advice streaming in, or a retry notice); false when
-// nothing changed since the last call.
-bool TakeCheckProgress(std::string& shown);
+// nothing changed since the last call. `replaced`, when given, says whether `shown` was replaced (a notice, or a new
+// attempt's text) rather than added to.
+bool TakeCheckProgress(std::string& shown, bool* replaced = nullptr);
 
 // Moves a finished result into `result`; false while there is none.
 bool TakeCheckResult(ProofreadingResult& result);

@@ -3,7 +3,9 @@
 #include "advice_view.h"
 #include "buffers.h"
 #include "check_worker.h"
+#include "advice_markdown.h"
 #include "manuscript_editor.h"
+#include "suggestion_list.h"
 #include "style.h"
 #include "texts.h"
 
@@ -15,7 +17,8 @@
 
 #include <cfloat>
 
-static bool g_modelHint = false; // the last reply said the model is unknown
+static bool g_modelHint = false;  // the last reply said the model is unknown
+static bool g_adviceIsText = true; // the advice pane holds advice (Markdown), not an error text or a notice
 
 void CreateScreenContext()
 {
@@ -24,6 +27,7 @@ void CreateScreenContext()
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     RegisterSettingsHandler(); // before the first frame reads imgui.ini
     SetupImGuiStyle();
+    SetAdviceRenderer(RenderAdviceMarkdown);
 }
 
 static void RunCheck()
@@ -32,20 +36,62 @@ static void RunCheck()
         g_feedbackBuffer = kEmptyManuscriptText;
         return;
     }
-    StartCheck(g_textBuffer.c_str(), g_model);
+    bool suggestions = g_checkMode == CheckMode::Suggestions;
+    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice);
     g_feedbackBuffer = kCheckingText;
     g_modelHint = false;
+    if (suggestions)
+        ResetSuggestionList();
+}
+
+// Error texts show as they are; advice is Markdown.
+static void ShowAdviceAs(bool markdown)
+{
+    if (markdown != g_adviceIsText)
+        SetAdviceRenderer(markdown ? RenderAdviceMarkdown : nullptr);
+    g_adviceIsText = markdown;
+}
+
+// The advice pane's heading: the title, the choice of check, and the copy button at the right edge.
+static void DrawAdviceHeading()
+{
+    ImGui::AlignTextToFramePadding();
+    ImGui::Text("%s", kAdviceHeading);
+    ImGui::SameLine();
+    for (CheckMode mode : {CheckMode::Suggestions, CheckMode::Advice}) {
+        bool chosen = g_checkMode == mode;
+        if (chosen)
+            ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        if (ImGui::SmallButton(mode == CheckMode::Suggestions ? kSuggestionsModeButton : kAdviceModeButton) &&
+            !chosen) {
+            g_checkMode = mode;
+            ImGui::MarkIniSettingsDirty();
+        }
+        if (chosen)
+            ImGui::PopStyleColor();
+        ImGui::SameLine(0.0f, mode == CheckMode::Suggestions ? 0.0f : -1.0f);
+    }
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
+                         ImGui::CalcTextSize(kCopyAdviceButton).x - ImGui::GetStyle().FramePadding.x * 2.0f);
+    if (ImGui::SmallButton(kCopyAdviceButton)) // the advice exactly as the service sent it
+        ImGui::SetClipboardText(g_feedbackBuffer.c_str());
 }
 
 void DrawMainWindow()
 {
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     ProofreadingResult result;
+    bool replaced = false;
     if (TakeCheckResult(result)) {
+        if (g_checkMode == CheckMode::Suggestions)
+            FinishSuggestionList(result);
+        ShowAdviceAs(result.isAdvice || result.modelTextSize > 0);
         g_feedbackBuffer = std::move(result.text);
         g_modelHint = result.modelNotFound;
-    } else {
-        TakeCheckProgress(g_feedbackBuffer); // at most one update a frame, however many events arrived
+    } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
+        if (g_checkMode == CheckMode::Suggestions)
+            FeedSuggestionList(g_feedbackBuffer, replaced);
+        ShowAdviceAs(true);
     }
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));
@@ -68,11 +114,13 @@ void DrawMainWindow()
     ImGui::Separator();
     ImGui::Spacing();
 
+    TextViewResult editor;
     if (ImGui::BeginTable("LayoutTable", 2, ImGuiTableFlags_Resizable, ImVec2(0.0f, 0.0f), 0.0f)) {
         ImGui::TableNextColumn();
         DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        bool ctrlEnter = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f));
+        editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f), SuggestionMarks());
+        bool ctrlEnter = editor.submit;
         bool running = CheckRunning();
         ImGui::BeginDisabled(running); // one request at a time
         if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)) || (ctrlEnter && !running))
@@ -83,6 +131,7 @@ void DrawMainWindow()
             ImGui::SameLine(0.0f, -1.0f);
             if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f))) {
                 CancelCheck();
+                ShowAdviceAs(false);
                 g_feedbackBuffer = kCancelledText;
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
@@ -92,14 +141,12 @@ void DrawMainWindow()
         }
 
         ImGui::TableNextColumn();
-        ImGui::Text("%s", kAdviceHeading);
-        ImGui::SameLine();
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
-                             ImGui::CalcTextSize(kCopyAdviceButton).x - ImGui::GetStyle().FramePadding.x * 2.0f);
-        if (ImGui::SmallButton(kCopyAdviceButton)) // the advice exactly as the service sent it
-            ImGui::SetClipboardText(g_feedbackBuffer.c_str());
+        DrawAdviceHeading();
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
-        DrawAdviceView(ImVec2(-FLT_MIN, -below));
+        if (g_checkMode == CheckMode::Suggestions)
+            DrawSuggestionList(ImVec2(-FLT_MIN, -below));
+        else
+            DrawAdviceView(ImVec2(-FLT_MIN, -below));
         if (g_modelHint) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);
@@ -117,4 +164,5 @@ void DrawMainWindow()
 
     ImGui::End();
     ImGui::PopStyleVar(1);
+    DrawSuggestionCard(editor);
 }

@@ -64,7 +64,7 @@ static void FindMatches()
     ImU32 colour = ImGui::GetColorU32(ImVec4(0.95f, 0.75f, 0.2f, 0.45f));
     const std::string& text = g_view.doc.text;
     for (size_t at = text.find(g_findText); at != std::string::npos; at = text.find(g_findText, at + g_findText.size()))
-        g_matches.push_back({at, at + g_findText.size(), 0, colour, 0, false, false, int(g_matches.size())});
+        g_matches.push_back({at, at + g_findText.size(), 0, colour, 0, false, false, -1});
 }
 
 // Selects the next match after the selection (or the one before it).
@@ -109,7 +109,7 @@ static void DrawFindBar()
     ImGui::TextDisabled(kFindCountFormat, static_cast<int>(g_matches.size()));
 }
 
-bool DrawManuscriptEditor(ImVec2 size)
+TextViewResult DrawManuscriptEditor(ImVec2 size, const std::vector<TextMark>& marks)
 {
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_F)) {
         if (ImGui::GetActiveID() == ImGui::GetID("##source"))
@@ -119,7 +119,10 @@ bool DrawManuscriptEditor(ImVec2 size)
     }
     if (g_findOpen)
         DrawFindBar();
-    static const std::vector<TextMark> none;
-    TextViewResult result = TextView("##source", g_view, g_textBuffer, size, g_findOpen ? g_matches : none, 0);
-    return result.submit;
+    if (!g_findOpen || g_matches.empty())
+        return TextView("##source", g_view, g_textBuffer, size, marks, 0);
+    static std::vector<TextMark> all;
+    all = marks;
+    all.insert(all.end(), g_matches.begin(), g_matches.end());
+    return TextView("##source", g_view, g_textBuffer, size, all, 0);
 }

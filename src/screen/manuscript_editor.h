@@ -10,5 +10,5 @@ TextViewState& ManuscriptView();
 // The heading line: the pane's title and the count of characters (line breaks not counted).
 void DrawManuscriptHeading();
 
-// The find bar when open, then the editor. True when the writer pressed Ctrl+Enter in it.
-bool DrawManuscriptEditor(ImVec2 size);
+// The find bar when open, then the editor with `marks` (and the find bar's matches) over the text.
+TextViewResult DrawManuscriptEditor(ImVec2 size, const std::vector<TextMark>& marks);

@@ -21,6 +21,19 @@ inline constexpr char kCheckButton[] = "校正を実行する (Check)";
 inline constexpr char kCancelCheckButton[] = "キャンセル";
 inline constexpr char kAdviceHeading[] = "🤖 AI / 校正アドバイス";
 
+inline constexpr char kSuggestionsModeButton[] = "指摘リスト";
+inline constexpr char kAdviceModeButton[] = "アドバイス文";
+inline constexpr char kSuggestionCountFormat[] = "%d 件の指摘";
+inline constexpr char kApplyAllButton[] = "すべて適用";
+inline constexpr char kApplyButton[] = "適用";
+inline constexpr char kIgnoreButton[] = "無視";
+inline constexpr char kRestoreButton[] = "元に戻す";
+inline constexpr char kAppliedText[] = "適用済み";
+inline constexpr char kIgnoredText[] = "無視しました";
+inline constexpr char kNotFoundInManuscriptText[] = "本文中に見つかりません";
+inline constexpr char kSuggestionsWelcomeText[] =
+    "「校正を実行する」を押すと、指摘が一覧で表示されます。本文の該当箇所に下線が付き、「適用」で直せます。";
+
 inline constexpr char kSettingsHeading[] = "Google AI Studio APIキー設定";
 inline constexpr char kApiKeyLabel[] = "API Key:";
 inline constexpr char kApiKeyNote[] = "※ APIキーはローカル(api_key.txt)に保存されます。";

@@ -14,12 +14,12 @@ struct MarkdownSpan { size_t begin, end; MarkdownStyle style; int level = 0; };
 
 // Continuation rows of the paragraph starting at lineBegin align under the byte textBegin (after a list marker or
 // a quote's bar). Both offsets lie on the same line of text.
-struct HangingIndent { size_t lineBegin; size_t textBegin; };
+struct MarkdownIndent { size_t lineBegin; size_t textBegin; };
 
 struct RenderedMarkdown {
     std::string text;
     std::vector<MarkdownSpan> spans;
-    std::vector<HangingIndent> indents; // in the order of their lines
+    std::vector<MarkdownIndent> indents; // in the order of their lines
 };
 
 // Any input is accepted, a half-written one too (an unclosed fence, a lone "**"); bytes that are not UTF-8 are

@@ -1,0 +1,321 @@
+#include "suggestion_list.h"
+
+#include "advice_markdown.h"
+#include "buffers.h"
+#include "manuscript_editor.h"
+#include "texts.h"
+
+#include "text/locate.h"
+#include "text/suggestions.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+
+CheckMode g_checkMode = CheckMode::Advice;
+
+namespace {
+
+enum class ItemState { Open, Applied, Ignored };
+
+struct ItemStatus {
+    ItemState state = ItemState::Open;
+    size_t appliedAt = 0; // where the replacement went in, for 元に戻す
+};
+
+SuggestionStream g_stream;
+std::vector<ItemStatus> g_status;
+std::vector<Located> g_located;
+std::vector<TextMark> g_marks;
+std::string g_notes;       // why the list may be incomplete, or the error that ended the check
+bool g_haveList = false;   // a suggestions check ran (or runs)
+unsigned g_locatedVersion = ~0u;
+size_t g_locatedSize = ~size_t(0), g_locatedCount = ~size_t(0);
+TextViewState g_summaryView;
+AdviceDisplay g_summary;
+std::string g_summarySource;
+int g_card = -1;           // the suggestion whose card is open over the manuscript
+ImVec2 g_cardPos;
+
+ImU32 CategoryColour(const std::string& category)
+{
+    static const struct {
+        const char* name;
+        ImU32 colour;
+    } colours[] = {
+        {"誤字脱字", IM_COL32(235, 90, 90, 255)},  {"文法", IM_COL32(240, 160, 60, 255)},
+        {"表現", IM_COL32(90, 160, 250, 255)},     {"表記ゆれ", IM_COL32(190, 120, 240, 255)},
+        {"冗長", IM_COL32(60, 200, 190, 255)},     {"構成", IM_COL32(120, 200, 90, 255)},
+    };
+    for (const auto& c : colours)
+        if (category == c.name)
+            return c.colour;
+    return IM_COL32(160, 160, 170, 255);
+}
+
+// Finds every suggestion again when the manuscript or the list changed.
+void Relocate()
+{
+    const Document& doc = ManuscriptView().doc;
+    if (doc.version == g_locatedVersion && g_textBuffer.size() == g_locatedSize &&
+        g_stream.suggestions.size() == g_locatedCount)
+        return;
+    g_locatedVersion = doc.version;
+    g_locatedSize = g_textBuffer.size();
+    g_locatedCount = g_stream.suggestions.size();
+    g_status.resize(g_stream.suggestions.size());
+    g_located = LocateSuggestions(g_textBuffer, g_stream.suggestions);
+    g_marks.clear();
+    for (size_t i = 0; i < g_located.size(); ++i) {
+        if (!g_located[i].found || g_status[i].state != ItemState::Open)
+            continue;
+        TextMark mark;
+        mark.begin = g_located[i].begin;
+        mark.end = g_located[i].end;
+        mark.underline = CategoryColour(g_stream.suggestions[i].category);
+        mark.background = (mark.underline & 0x00FFFFFF) | 0x28000000;
+        mark.id = static_cast<int>(i);
+        g_marks.push_back(mark);
+    }
+}
+
+bool Applicable(size_t i)
+{
+    return i < g_located.size() && g_located[i].found && g_stream.suggestions[i].applicable &&
+           g_status[i].state == ItemState::Open;
+}
+
+void Apply(size_t i)
+{
+    const Located& at = g_located[i];
+    const Suggestion& s = g_stream.suggestions[i];
+    if (TextViewReplace(ManuscriptView(), g_textBuffer, {{at.begin, at.end, s.replacement}})) {
+        g_status[i] = {ItemState::Applied, at.begin};
+        g_locatedVersion = ~0u;
+    }
+}
+
+void ApplyAll()
+{
+    // One undo step for all of them; of overlapping spans the first wins.
+    std::vector<TextEdit> edits;
+    std::vector<size_t> applied;
+    size_t end = 0;
+    for (size_t i = 0; i < g_located.size(); ++i) {
+        if (!Applicable(i) || (!edits.empty() && g_located[i].begin < end))
+            continue;
+        edits.push_back({g_located[i].begin, g_located[i].end, g_stream.suggestions[i].replacement});
+        applied.push_back(i);
+        end = g_located[i].end;
+    }
+    if (edits.empty() || !TextViewReplace(ManuscriptView(), g_textBuffer, edits))
+        return;
+    long shift = 0; // where each replacement landed once the ones before it changed the lengths
+    for (size_t k = 0; k < applied.size(); ++k) {
+        g_status[applied[k]] = {ItemState::Applied, static_cast<size_t>(static_cast<long>(edits[k].begin) + shift)};
+        shift += static_cast<long>(edits[k].replacement.size()) - static_cast<long>(edits[k].end - edits[k].begin);
+    }
+    g_locatedVersion = ~0u;
+}
+
+// Back to open; an applied one puts its original back where the replacement still stands.
+void Restore(size_t i)
+{
+    ItemStatus& status = g_status[i];
+    const Suggestion& s = g_stream.suggestions[i];
+    if (status.state == ItemState::Applied &&
+        g_textBuffer.compare(status.appliedAt, s.replacement.size(), s.replacement) == 0)
+        TextViewReplace(ManuscriptView(), g_textBuffer,
+                        {{status.appliedAt, status.appliedAt + s.replacement.size(), s.original}});
+    status.state = ItemState::Open;
+    g_locatedVersion = ~0u;
+}
+
+void Tag(const std::string& category)
+{
+    ImU32 colour = CategoryColour(category);
+    ImVec2 size = ImGui::CalcTextSize(category.c_str());
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    ImVec2 pad(6.0f, 1.0f);
+    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x + pad.x * 2, at.y + size.y + pad.y * 2),
+                                              (colour & 0x00FFFFFF) | 0x50000000, 4.0f);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + pad.x, at.y + pad.y));
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(colour), "%s", category.c_str());
+}
+
+// Text in a colour, struck through when `strike` (each row it wraps onto).
+void Span(const std::string& text, ImU32 colour, bool strike)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+    if (strike) {
+        ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        float row = ImGui::GetTextLineHeight();
+        for (float y = min.y + row * 0.55f; y < max.y; y += row)
+            ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), colour, 1.5f);
+    }
+}
+
+// 「original」 → 「replacement」, the reason, and the item's buttons. True when the item itself was clicked.
+bool DrawItem(size_t i, bool onCard)
+{
+    const Suggestion& s = g_stream.suggestions[i];
+    const ItemStatus& status = g_status[i];
+    bool open = status.state == ItemState::Open;
+    bool found = i < g_located.size() && g_located[i].found;
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginDisabled(!open);
+    ImGui::BeginGroup();
+    Tag(s.category);
+    Span("「" + s.original + "」", IM_COL32(240, 110, 110, 255), true);
+    Span(s.replacement.empty() ? "（削除）" : "→ 「" + s.replacement + "」", IM_COL32(110, 220, 120, 255), false);
+    if (!s.reason.empty())
+        ImGui::TextWrapped("%s", s.reason.c_str());
+    if (!found && open)
+        ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
+    ImGui::EndGroup();
+    bool clicked = !onCard && open && found && ImGui::IsItemClicked();
+    ImGui::EndDisabled();
+    // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
+    std::string suffix = (onCard ? "##card" : "##") + std::to_string(i);
+    if (open) {
+        ImGui::BeginDisabled(!Applicable(i));
+        if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
+            Apply(i);
+        ImGui::EndDisabled();
+        if (!onCard) {
+            ImGui::SameLine();
+            if (ImGui::SmallButton((kIgnoreButton + suffix).c_str())) {
+                g_status[i].state = ItemState::Ignored;
+                g_locatedVersion = ~0u;
+            }
+        }
+    } else {
+        ImGui::TextDisabled("%s", status.state == ItemState::Applied ? kAppliedText : kIgnoredText);
+        ImGui::SameLine();
+        if (ImGui::SmallButton((kRestoreButton + suffix).c_str()))
+            Restore(i);
+    }
+    ImGui::PopID();
+    return clicked;
+}
+
+void DrawSummary()
+{
+    if (g_stream.summary.empty())
+        return;
+    if (g_summarySource != g_stream.summary) {
+        g_summarySource = g_stream.summary;
+        g_summary = RenderAdviceMarkdown(g_summarySource);
+        g_summaryView.wholeCopy = g_summarySource;
+        TextViewSetIndents(g_summaryView, g_summary.indents);
+    }
+    float rows = static_cast<float>(std::max(1, g_summaryView.layout.rowCount));
+    float height = rows * ImGui::GetTextLineHeight() + ImGui::GetStyle().FramePadding.y * 2.0f + 4.0f;
+    TextView("##summary", g_summaryView, g_summary.text, ImVec2(-FLT_MIN, height), g_summary.marks,
+             TextViewFlags_ReadOnly);
+}
+
+} // namespace
+
+void ResetSuggestionList()
+{
+    g_stream = SuggestionStream();
+    g_status.clear();
+    g_located.clear();
+    g_marks.clear();
+    g_notes.clear();
+    g_haveList = true;
+    g_locatedVersion = ~0u;
+    g_card = -1;
+}
+
+void FeedSuggestionList(const std::string& textSoFar, bool replaced)
+{
+    if (replaced)
+        ResetSuggestionList();
+    FeedSuggestionText(g_stream, textSoFar);
+}
+
+void FinishSuggestionList(const ProofreadingResult& result)
+{
+    ResetSuggestionList();
+    std::string modelText = result.text.substr(0, result.modelTextSize);
+    if (modelText.empty() && !result.isAdvice) {
+        g_notes = result.text; // an error text: no list at all
+        return;
+    }
+    FeedSuggestionText(g_stream, modelText);
+    SuggestionOutcome outcome = FinishSuggestionText(g_stream, !result.isAdvice);
+    g_notes = result.text.substr(result.modelTextSize);
+    if (!outcome.note.empty())
+        g_notes += (g_notes.empty() ? "" : "\n") + outcome.note;
+    if (!g_notes.empty() && g_notes[0] == '\n')
+        g_notes.erase(0, 1);
+}
+
+const std::vector<TextMark>& SuggestionMarks()
+{
+    static const std::vector<TextMark> none;
+    if (g_checkMode != CheckMode::Suggestions)
+        return none;
+    Relocate();
+    return g_marks;
+}
+
+void DrawSuggestionList(ImVec2 size)
+{
+    Relocate();
+    size_t findable = 0;
+    for (size_t i = 0; i < g_stream.suggestions.size(); ++i)
+        findable += Applicable(i);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextDisabled(kSuggestionCountFormat, static_cast<int>(g_stream.suggestions.size()));
+    ImGui::SameLine();
+    ImGui::BeginDisabled(findable == 0);
+    if (ImGui::SmallButton(kApplyAllButton))
+        ApplyAll();
+    ImGui::EndDisabled();
+
+    ImGui::BeginChild("##suggestions", size, ImGuiChildFlags_Borders);
+    if (!g_haveList)
+        ImGui::TextWrapped("%s", kSuggestionsWelcomeText);
+    DrawSummary();
+    for (size_t i = 0; i < g_stream.suggestions.size(); ++i) {
+        ImGui::Separator();
+        if (DrawItem(i, false)) // to the place in the manuscript, selected
+            TextViewSelect(ManuscriptView(), g_located[i].begin, g_located[i].end);
+    }
+    if (!g_notes.empty()) {
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", g_notes.c_str());
+    }
+    ImGui::EndChild();
+}
+
+void DrawSuggestionCard(const TextViewResult& editor)
+{
+    if (g_checkMode != CheckMode::Suggestions)
+        return;
+    if (editor.hoveredMark >= 0 && static_cast<size_t>(editor.hoveredMark) < g_stream.suggestions.size() &&
+        editor.hoveredMark != g_card) {
+        g_card = editor.hoveredMark;
+        g_cardPos = editor.hoveredMarkPos;
+    }
+    if (g_card < 0 || static_cast<size_t>(g_card) >= g_status.size())
+        return;
+    ImGui::SetNextWindowPos(g_cardPos);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ImGui::GetFontSize() * 24.0f, FLT_MAX));
+    ImGui::Begin("##suggestion_card", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 22.0f);
+    DrawItem(static_cast<size_t>(g_card), true);
+    ImGui::PopTextWrapPos();
+    bool keep = editor.hoveredMark == g_card ||
+                ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows);
+    ImGui::End();
+    if (!keep || g_status[g_card].state != ItemState::Open)
+        g_card = -1;
+}
