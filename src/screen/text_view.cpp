@@ -123,14 +123,18 @@ static void FollowChanges(TextViewState& state, std::string* text)
 static void Sync(TextViewState& state, const std::string& text, bool undoable)
 {
     if (!state.started) {
-        state.doc.text = text;
-        state.doc.caret = state.doc.anchor = 0;
+        ResetDocument(state.doc, text);
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || text != state.doc.text) {
         TakeOutsideText(state.doc, text, undoable);
         FollowChanges(state, nullptr);
     }
+}
+
+void TextViewSync(TextViewState& state, const std::string& text, int flags)
+{
+    Sync(state, text, (flags & TextViewFlags_ReadOnly) == 0);
 }
 
 void TextViewSelect(TextViewState& state, size_t begin, size_t end)
