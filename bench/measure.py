@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 
-PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN = (os.path.abspath(arg) for arg in sys.argv[1:6])
+PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW = (os.path.abspath(arg) for arg in sys.argv[1:7])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -112,6 +112,11 @@ def main():
             size, whole, streamed = line.split()
             row(f"Markdown render, {int(size) >> 10} KiB advice (every 200-byte piece streamed: all renders)",
                 f"{float(whole):.3f} ms ({float(streamed):.1f} ms)", "≤ 1 ms at 64 KiB", float(whole) <= 1.0)
+
+        # The text view with a 1 MiB manuscript: its own rows.
+        for line in subprocess.run([TEXT_VIEW], capture_output=True, text=True, check=True).stdout.splitlines():
+            what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
+            row(what, value, goal, met == "yes")
 
         # Press → notice, reply → advice, first streamed words, close during a stalled request.
         app = Running(desktop, PROGRAM, service)

@@ -214,8 +214,19 @@ TEST(Document, WordsForDoubleClick)
     }
 }
 
-TEST(Document, CountsCharactersWithoutLineBreaks)
+TEST(Document, KeepsCountOfCharactersWithoutLineBreaksThroughEdits)
 {
-    EXPECT_EQ(CountCharacters(""), 0u);
-    EXPECT_EQ(CountCharacters("あい\r\nう𠮷a\n"), 5u);
+    Document doc;
+    ResetDocument(doc, "あい\r\nう𠮷a\n");
+    EXPECT_EQ(doc.characters, 5u);
+    SetCaret(doc, doc.text.size(), false);
+    InsertText(doc, "xy\r\nz", EditKind::Typing);
+    DeleteBackward(doc);
+    ReplaceRanges(doc, {{0, 6, "\n"}});
+    TakeOutsideText(doc, doc.text + "𠮷\n");
+    Undo(doc);
+    Undo(doc);
+    Redo(doc);
+    EXPECT_EQ(doc.characters, CountCharacters(doc.text)) << doc.text;
+    EXPECT_EQ(CountCharacters(doc.text), 5u); // う𠮷axy
 }

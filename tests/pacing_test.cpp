@@ -6,6 +6,34 @@
 
 #include <gtest/gtest.h>
 
+TEST(FramePacing, AFocusedEditorWakesOnlyForItsCaretBlink)
+{
+    ScopedWorkDir dir;
+    ScreenDriver screen;
+    auto frames = [&screen](int n) { // as the shell draws them
+        for (int i = 0; i < n; ++i) {
+            screen.Frame();
+            FrameDrawn();
+        }
+    };
+    frames(3);
+    EXPECT_EQ(MillisecondsUntilNextFrame(), -1); // nothing to type in: wait for an event
+
+    screen.Click("##source"); // the caret shows for 0.8 s, then hides for 0.4 s
+    frames(3);
+    int wait = MillisecondsUntilNextFrame();
+    EXPECT_GT(wait, 700);
+    EXPECT_LE(wait, 801);
+    frames(51); // 0.9 s since the click: hidden
+    wait = MillisecondsUntilNextFrame();
+    EXPECT_GT(wait, 250);
+    EXPECT_LE(wait, 401);
+
+    screen.ClickAt(ImVec2(2.0f, 2.0f)); // away from the editor: no caret, no wake-up
+    frames(3);
+    EXPECT_EQ(MillisecondsUntilNextFrame(), -1);
+}
+
 TEST(FramePacing, InputDrawsAtOnceAndARunningRequestKeepsDrawing)
 {
     TestService service;

@@ -3,8 +3,6 @@
 #include "buffers.h"
 #include "texts.h"
 
-#include "text/utf8.h"
-
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
@@ -37,19 +35,10 @@ static std::string WithThousands(size_t n)
 
 void DrawManuscriptHeading()
 {
-    static size_t count = 0;
-    static unsigned countedVersion = ~0u;
-    static size_t countedSize = ~size_t(0);
-    // Counted again only when the text changed: by the editor (its version) or elsewhere (a size the editor has
-    // not seen yet).
-    if (g_view.doc.version != countedVersion || g_textBuffer.size() != countedSize) {
-        count = CountCharacters(g_textBuffer);
-        countedVersion = g_view.doc.version;
-        countedSize = g_textBuffer.size();
-    }
+    TextViewSync(g_view, g_textBuffer, 0); // a text opened or restored counts from this frame on
     ImGui::Text("%s", kManuscriptHeading);
     ImGui::SameLine();
-    ImGui::TextDisabled(kCharacterCountFormat, WithThousands(count).c_str());
+    ImGui::TextDisabled(kCharacterCountFormat, WithThousands(g_view.doc.characters).c_str());
 }
 
 static void FindMatches()

@@ -123,14 +123,18 @@ static void FollowChanges(TextViewState& state, std::string* text)
 static void Sync(TextViewState& state, const std::string& text, bool undoable)
 {
     if (!state.started) {
-        state.doc.text = text;
-        state.doc.caret = state.doc.anchor = 0;
+        ResetDocument(state.doc, text);
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || text != state.doc.text) {
         TakeOutsideText(state.doc, text, undoable);
         FollowChanges(state, nullptr);
     }
+}
+
+void TextViewSync(TextViewState& state, const std::string& text, int flags)
+{
+    Sync(state, text, (flags & TextViewFlags_ReadOnly) == 0);
 }
 
 void TextViewSelect(TextViewState& state, size_t begin, size_t end)
@@ -461,6 +465,14 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
 }
 
 // --- the widget --------------------------------------------------------------------------------------------------
+// A long text taken whole (opened, pasted, restored) gets room to grow at once, so that the keystroke after it does not
+// pay for copying the whole string into a larger block.
+static void KeepRoomToType(std::string& text)
+{
+    if (text.capacity() - text.size() < 4096)
+        text.reserve(text.size() + text.size() / 2 + 4096);
+}
+
 TextViewResult TextView(const char* label, TextViewState& state, std::string& text, ImVec2 size,
                         const std::vector<TextMark>& marks, int flags)
 {
@@ -470,6 +482,10 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     const bool readOnly = (flags & TextViewFlags_ReadOnly) != 0;
     Sync(state, text, !readOnly);
     Document& doc = state.doc;
+    if (!readOnly) {
+        KeepRoomToType(text);
+        KeepRoomToType(doc.text);
+    }
 
     ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
     const ImVec2 padding = g.Style.FramePadding;

@@ -53,6 +53,10 @@ struct TextViewState {
 TextViewResult TextView(const char* id, TextViewState& state, std::string& text, ImVec2 size,
                         const std::vector<TextMark>& marks, int flags);
 
+// Takes a change of `text` made elsewhere now rather than when the view is next drawn (for what is drawn above it,
+// such as a count of its characters).
+void TextViewSync(TextViewState& state, const std::string& text, int flags);
+
 // Selects text[begin, end) and scrolls it into view on the next frame.
 void TextViewSelect(TextViewState& state, size_t begin, size_t end);
 

@@ -24,10 +24,18 @@ void SelectRange(Document& doc, size_t begin, size_t end)
     doc.lastKind = EditKind::Other;
 }
 
+void ResetDocument(Document& doc, const std::string& text)
+{
+    doc = Document();
+    doc.text = text;
+    doc.characters = CountCharacters(text);
+}
+
 // Applies one replacement and returns its inverse.
 static TextEdit Apply(Document& doc, const TextEdit& edit)
 {
     TextEdit inverse{edit.begin, edit.begin + edit.replacement.size(), doc.text.substr(edit.begin, edit.end - edit.begin)};
+    doc.characters = doc.characters - CountCharacters(inverse.replacement) + CountCharacters(edit.replacement);
     doc.text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
     doc.changes.push_back({edit.begin, edit.end, edit.begin + edit.replacement.size()});
     ++doc.version;

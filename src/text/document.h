@@ -33,7 +33,11 @@ struct Document {
     std::vector<TextChange> changes; // since the caller last took them
     EditKind lastKind = EditKind::Other; // typing and deleting continue the step before while this matches
     unsigned version = 0;                // grows with every change of the text
+    size_t characters = 0;               // code points in the text, line breaks not counted
 };
+
+// Starts over with `text`: no selection, no undo.
+void ResetDocument(Document& doc, const std::string& text);
 
 inline bool HasSelection(const Document& doc) { return doc.caret != doc.anchor; }
 inline size_t SelectionBegin(const Document& doc) { return doc.caret < doc.anchor ? doc.caret : doc.anchor; }

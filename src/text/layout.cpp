@@ -3,27 +3,33 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <bitset>
 
 static const char32_t kNoStart[] = U")]}）］｝〕〉》」』】〙〗〟’”｠»、。，．,.・：；？！:;?!‼⁇⁈⁉ゝゞ々ーヽヾ〻"
                                    U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ";
 static const char32_t kNoEnd[] = U"([{（［｛〔〈《「『【〘〖〝‘“｟«";
 
-static bool InTable(const char32_t* table, char32_t c)
-{
-    for (; *table; ++table)
-        if (*table == c)
-            return true;
-    return false;
-}
+// The tables as bits over the BMP (all their characters lie there): asked twice for every character laid out.
+struct KinsokuBits {
+    std::bitset<0x10000> noStart, noEnd;
+    KinsokuBits()
+    {
+        for (const char32_t* c = kNoStart; *c; ++c)
+            noStart.set(*c);
+        for (const char32_t* c = kNoEnd; *c; ++c)
+            noEnd.set(*c);
+    }
+};
+static const KinsokuBits g_kinsoku;
 
 bool MayNotStartRow(char32_t c)
 {
-    return InTable(kNoStart, c);
+    return c < 0x10000 && g_kinsoku.noStart.test(c);
 }
 
 bool MayNotEndRow(char32_t c)
 {
-    return InTable(kNoEnd, c);
+    return c < 0x10000 && g_kinsoku.noEnd.test(c);
 }
 
 // Characters between which a row may break without a space: CJK scripts, their punctuation, full-width forms, emoji.

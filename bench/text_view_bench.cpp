@@ -1,0 +1,94 @@
+// The text view with a 1 MiB manuscript: the first layout, a character typed in the middle (re-layout and the
+// frame's drawing), and an idle frame. CPU time of Dear ImGui's part, with the program's own Japanese font.
+// Prints table rows: | measure | value | goal | met |
+#include "screen/buffers.h"
+#include "screen/main_window.h"
+#include "screen/manuscript_editor.h"
+#include "shell/fonts.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+static double CpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+}
+
+// CPU milliseconds of one frame: declare the screen and build its draw lists.
+static double Frame()
+{
+    double start = CpuMs();
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    DrawMainWindow();
+    ImGui::Render();
+    return CpuMs() - start;
+}
+
+static void Row(const char* measure, double value, double goal)
+{
+    std::printf("| %s | %.2f ms | ≤ %g ms | %s |\n", measure, value, goal, value <= goal ? "yes" : "no");
+}
+
+int main()
+{
+    CreateScreenContext();
+    LoadFonts();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.DisplaySize = ImVec2(1280, 800);
+    Frame();
+
+    // A text of many different characters, so that the glyph cache fills as with a real article.
+    const std::string line = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
+                             "ニャーニャー泣いていた事だけは記憶している。Brevita 2.0 checks 1,234 words.\n";
+    while (g_textBuffer.size() + line.size() <= (1u << 20))
+        g_textBuffer += line;
+    double first = Frame();
+    Row("1 MiB manuscript: first frame with it (layout included)", first, 50.0);
+
+    // Into the editor, caret in the middle.
+    io.AddMousePosEvent(300.0f, 400.0f);
+    Frame();
+    io.AddMouseButtonEvent(0, true);
+    Frame();
+    io.AddMouseButtonEvent(0, false);
+    Frame();
+    size_t middle = g_textBuffer.size() / 2;
+    middle = g_textBuffer.rfind('\n', middle) + 1;
+    TextViewSelect(ManuscriptView(), middle, middle);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+
+    std::vector<double> typing;
+    std::string typed;
+    for (int i = 0; i < 60; ++i) {
+        const char* c = i % 2 ? "あ" : "a";
+        io.AddInputCharactersUTF8(c);
+        typed += c;
+        typing.push_back(Frame());
+    }
+    if (g_textBuffer.compare(middle, typed.size(), typed) != 0) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    std::sort(typing.begin(), typing.end());
+    Row("1 MiB: a character typed in the middle, median of 60 frames", typing[typing.size() / 2], 2.0);
+    Row("1 MiB: a character typed in the middle, slowest of 60 frames", typing.back(), 2.0);
+
+    // Idle: nothing changes but the caret's blink.
+    double idle = 0.0;
+    const int frames = 200;
+    for (int i = 0; i < frames; ++i)
+        idle += Frame();
+    Row("1 MiB: an idle frame, editor focused (mean of 200)", idle / frames, 1.0);
+
+    ImGui::DestroyContext();
+}
