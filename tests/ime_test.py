@@ -35,7 +35,16 @@ class JapaneseTyping(unittest.TestCase, WindowUser):
         self.program = self.ime.run([PROGRAM], cwd=self.ime.folder(self.id()))
         self.window = self.desktop.find_window("BrevitaProofApp")
         wait_for(lambda: self.copy_advice() == WELCOME, 30, "the welcome text")
-        self.click(self.editor)
+        # The editor has the keyboard once what is pasted there can be copied back; then it is emptied again.
+        self.ime.forget()
+        self.ime.focus(self.window)
+        self.paste_manuscript("x")
+        def emptied():
+            self.click(self.editor)
+            self.desktop.key("ctrl+a")
+            self.desktop.key("BackSpace")
+            return self.editor_text() == ""
+        wait_for(emptied, 20, "an empty editor", seen=self.editor_text)
 
     def tearDown(self):
         if self.program.poll() is None:
@@ -59,8 +68,8 @@ class JapaneseTyping(unittest.TestCase, WindowUser):
     def test_candidate_window_opens_under_the_caret(self):
         self.ime.compose(self.window, "nihongo", "にほんご")
         x, y, width, height = self.ime.convert(os.path.join(BUILD, "ime-candidates.png"))
-        # The caret's place as the program reports it to the input method, in screen coordinates.
-        caret_x, caret_y, _, caret_height = wait_for(self.caret, 10, "the caret's place")
+        # The caret's place as the program last reported it (SDL reports it with every key).
+        caret_x, caret_y, _, caret_height = wait_for(self.caret, 10, "the caret's place", seen=self.ime.state)
         self.assertLessEqual(abs(y - (caret_y + caret_height)), 2, "the list's top edge is the caret's bottom")
         self.assertTrue(x <= caret_x <= x + width // 4, "the list starts at the caret, its numbers left of it")
         # Escape leaves the conversion, then the composition; nothing reaches the editor.

@@ -367,14 +367,17 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
     parser.leave_span = LeaveSpan;
     parser.text = Text;
     Renderer r;
+    r.out.text.reserve(markdown.size() + markdown.size() / 8); // markers and breaks added, marks dropped: about even
     if (md_parse(markdown.data(), MD_SIZE(markdown.size()), &parser, &r) != 0)
         return {markdown, {}, {}};
     std::vector<MarkdownSpan>& spans = r.out.spans;
     spans.erase(std::remove_if(spans.begin(), spans.end(), [](const MarkdownSpan& s) { return s.begin >= s.end; }),
                 spans.end());
     // A list marker is written when its line starts, after the spans around the item's text were opened.
-    std::stable_sort(spans.begin(), spans.end(), [](const MarkdownSpan& a, const MarkdownSpan& b) {
+    auto byBegin = [](const MarkdownSpan& a, const MarkdownSpan& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
-    });
+    };
+    if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
+        std::stable_sort(spans.begin(), spans.end(), byBegin);
     return std::move(r.out);
 }

@@ -15,8 +15,15 @@ NOBODY = 65534
 
 
 class InputMethod:
-    """A private session bus, ibus-daemon (with its panel, which draws the candidate window) and the mozc-jp engine,
-    for one display. Programs started with run() talk to it through SDL's IBus support."""
+    """A private session bus, ibus-daemon and the mozc-jp engine (whose renderer draws the candidate window), for one
+    display. Programs started with run() talk to it through SDL's IBus support. A typical test:
+
+        ime = InputMethod(desktop)
+        program = ime.run([PROGRAM], cwd=ime.folder("work"))
+        ime.compose(window, "nihongo", "にほんご", screenshot="composing.png")   # still composing
+        ime.key("space", lambda caret, text, done: text == "日本語", "the conversion")
+        ime.key("Return", lambda caret, text, done: done[-1:] == ["日本語"], "the commit")
+    """
 
     def __init__(self, desktop):
         self.desktop = desktop
@@ -51,7 +58,7 @@ class InputMethod:
             def engine_taken():
                 self.ibus("engine", "mozc-jp")
                 return self.ibus("engine").stdout.strip() == b"mozc-jp"
-            wait_for(engine_taken, 30, "ibus-daemon to take mozc-jp")
+            wait_for(engine_taken, 60, "ibus-daemon to take mozc-jp", seen=lambda: self.ibus("engine").stdout)
             self.watch()
         except BaseException:
             self.stop()
@@ -99,6 +106,7 @@ class InputMethod:
         self.reader.start()
 
     def read_monitor(self, lines):
+        # BREVITA_IME_TRACE=1 prints every line: what to look at when a wait times out.
         member, values = None, []
         for line in lines:
             line = line.decode("utf-8", "replace").strip()
@@ -125,6 +133,11 @@ class InputMethod:
             elif member == "CommitText" and len(values) >= 2:
                 self.preedit = ""
                 self.committed.append(values[1])
+
+    def forget(self):
+        """Forgets the caret and the composition seen so far (another program's, say); commits stay counted."""
+        with self.lock:
+            self.caret, self.preedit = None, ""
 
     def state(self):
         """(caret, composition, committed texts) as last seen: the caret as (x, y, width, height) on the screen."""
@@ -168,13 +181,17 @@ class InputMethod:
             self.desktop.screenshot(screenshot)
 
     def convert(self, screenshot=None):
-        """Converts the composition (space) and opens the candidate list (space again, which also moves to the
-        second candidate). Returns the candidate window's place (x, y, width, height) on the screen."""
+        """Converts the composition (space) and opens the candidate list (space again, which moves on to the next
+        candidate). Returns the candidate window's place (x, y, width, height) on the screen."""
         composing = self.state()[1]
         self.key("space", lambda caret, text, done: text not in ("", composing), "the converted composition")
-        converted = self.state()[1]
-        self.key("space", lambda caret, text, done: text not in ("", converted), "the second candidate")
-        place = wait_for(self.candidate_window, 10, "the candidate window")
+        # Mozc starts its renderer with the first list it shows and that first list can be lost on the way, so the
+        # list is asked for again (the next candidate) while no window shows.
+        def shown():
+            converted = self.state()[1]
+            self.key("space", lambda caret, text, done: text not in ("", converted), "the next candidate")
+            return wait_for(self.candidate_window, 3, "the candidate window", fail=False)
+        place = wait_for(shown, 20, "the candidate window")
         if screenshot:
             self.desktop.screenshot(screenshot)
         return place
