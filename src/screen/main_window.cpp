@@ -2,6 +2,7 @@
 
 #include "buffers.h"
 #include "check_worker.h"
+#include "file_actions.h"
 #include "style.h"
 #include "texts.h"
 
@@ -62,6 +63,7 @@ void DrawMainWindow()
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         DrawSettingsDialog();
+    DrawFileBar();
 
     ImGui::Separator();
     ImGui::Spacing();
