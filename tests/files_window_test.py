@@ -12,10 +12,11 @@ from desktop import VirtualDisplay, wait_for  # noqa: E402
 from window_user import WindowUser  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
+WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 
 
 class Files(unittest.TestCase, WindowUser):
-    editor = (300, 400)
+    editor, advice = (300, 400), (960, 400)
 
     @classmethod
     def setUpClass(cls):
@@ -55,11 +56,15 @@ class Files(unittest.TestCase, WindowUser):
             done = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(program.pid))
             return done.stdout.split()[0].decode() if done.returncode == 0 and done.stdout.split() else None
         self.window = wait_for(found, 30, "the window")
-        wait_for(lambda: self.copy_from(self.editor) is not None, 20, "the editor")
+        # The screen is live once its advice text can be copied out.
+        wait_for(lambda: self.copy_advice() == WELCOME, 20, "the welcome text")
         return program
 
     def editor_text(self):
         return self.copy_from(self.editor)
+
+    def assertEditorShows(self, text):
+        wait_for(lambda: self.editor_text() == text, 10, repr(text), seen=self.editor_text)
 
     def title(self):
         return self.desktop.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
@@ -85,7 +90,7 @@ class Files(unittest.TestCase, WindowUser):
         self.kill(first)
 
         self.start(self.folder("elsewhere"))
-        self.assertEqual(self.editor_text(), manuscript)
+        self.assertEditorShows(manuscript)
         self.assertEqual(os.listdir(self.folder("empty")), [])  # nothing written where it was started
         self.assertEqual(os.stat(os.path.join(self.home, ".config", "brevita")).st_mode & 0o777, 0o700)
 
@@ -95,7 +100,7 @@ class Files(unittest.TestCase, WindowUser):
         self.paste_manuscript("一つ目の窓")
         wait_for(lambda: "一つ目の窓" in self.drafts(), 5, "the first draft", seen=self.drafts)
         second = self.start(cwd)
-        self.assertEqual(self.editor_text(), "")  # the first window's draft is its own
+        self.assertEditorShows("")  # the first window's draft is its own
         self.paste_manuscript("二つ目の窓")
         wait_for(lambda: "二つ目の窓" in self.drafts(), 5, "the second draft", seen=self.drafts)
         self.assertIn("一つ目の窓", self.drafts())
@@ -103,9 +108,9 @@ class Files(unittest.TestCase, WindowUser):
         self.kill(second)
 
         third = self.start(cwd)
-        self.assertEqual(self.editor_text(), "二つ目の窓")  # the newest
+        self.assertEditorShows("二つ目の窓")  # the newest
         fourth = self.start(cwd)
-        self.assertEqual(self.editor_text(), "一つ目の窓")  # the newest nobody holds
+        self.assertEditorShows("一つ目の窓")  # the newest nobody holds
         self.kill(fourth)
         self.kill(third)
         self.assertEqual(sorted(self.drafts()), ["一つ目の窓", "二つ目の窓"])
@@ -117,7 +122,7 @@ class Files(unittest.TestCase, WindowUser):
         with open(path, "wb") as article:
             article.write(original)
         self.start(cwd, "article.txt")
-        self.assertEqual(self.editor_text(), "吾輩は猫である。\n名前はまだ無い。\n")
+        self.assertEditorShows("吾輩は猫である。\n名前はまだ無い。\n")
         self.assertEqual(self.title(), "article.txt - Brevita Article Proofreading (Rev2)")
 
         inode = os.stat(path).st_ino
@@ -144,7 +149,7 @@ class Files(unittest.TestCase, WindowUser):
         self.click(self.editor)
         self.desktop.key("ctrl+o")
         self.choose(source, lambda: self.title().startswith("note.md"))
-        self.assertEqual(self.editor_text(), "# 見出し\n本文\n")
+        self.assertEditorShows("# 見出し\n本文\n")
 
         self.desktop.key("ctrl+shift+s")
         target = os.path.join(cwd, "copy.md")
