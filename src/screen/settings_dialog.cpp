@@ -3,6 +3,7 @@
 #include "texts.h"
 
 #include "client/api_key.h"
+#include "client/app_dirs.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -21,6 +22,7 @@ void DrawSettingsDialog()
     ImGui::InputText("##model", g_modelBuffer, sizeof g_modelBuffer);
     ImGui::Spacing();
     ImGui::TextDisabled("%s", kApiKeyNote);
+    ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
