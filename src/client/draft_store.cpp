@@ -200,6 +200,8 @@ static void WriterLoop()
 
 void StartDraftWriter()
 {
+    g_stop = false;
+    g_error.clear();
     g_thread = std::thread(WriterLoop);
 }
 

@@ -271,12 +271,12 @@ void DrawFileBar()
     }
 
     if (!busy) {
-        const ImGuiInputFlags global = ImGuiInputFlags_RouteGlobal;
-        if (openPressed || ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_O, global))
+        // Wherever the keyboard is: the editor has no use for these chords.
+        if (openPressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_O))
             Choose(Purpose::Open);
-        else if (saveAsPressed || ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S, global))
+        else if (saveAsPressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S))
             Choose(Purpose::SaveAs);
-        else if (savePressed || ImGui::Shortcut(ImGuiMod_Ctrl | ImGuiKey_S, global))
+        else if (savePressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S))
             Save();
         else if (adviceSavePressed)
             Choose(Purpose::SaveAdvice);
