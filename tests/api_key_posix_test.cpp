@@ -94,6 +94,7 @@ TEST(SaveApiKey, ReadOnlyFileIsLeftAloneAndTheFailureReported)
 TEST(SaveApiKey, UnwritableDirectoryIsReported)
 {
     ScopedWorkDir dir;
+    ScopedEnv home("BREVITA_HOME", dir.path.c_str());
     chmod(".", 0555);
     SaveKeyResult result = SaveInChild("new-key", BecomeNobody);
     chmod(".", 0700);

@@ -32,6 +32,7 @@ TEST(GetApiKey, ReadsTheTrimmedFirstLine)
 TEST(GetApiKey, MissingFileIsAnEmptyKeyAndStaysMissing)
 {
     ScopedWorkDir dir;
+    ScopedEnv home("BREVITA_HOME", dir.path.c_str());
     EXPECT_EQ(GetApiKey(), "");
     EXPECT_FALSE(fs::exists("api_key.txt"));
 }

@@ -98,7 +98,9 @@ TEST(Reply, AZeroByteEndsTheBody)
 TEST(Proofread, RefusesBeforeAnyContact)
 {
     ScopedWorkDir dir;
+    ScopedEnv home("BREVITA_HOME", dir.path.c_str()); // an empty working directory: the key is looked for here
     ScopedEnv host("BREVITA_API_HOST", "127.0.0.1:9"); // nothing listens there; none of these may try
+    std::string overlong(5000, 'k');
     struct Case {
         const char* keyFile;
         const char* manuscript;
@@ -108,6 +110,7 @@ TEST(Proofread, RefusesBeforeAnyContact)
         {" \r\n", "原稿", "エラー: APIキーが設定されていません。画面右上の「設定」からAPIキーを入力してください。"},
         {"AIza key", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
         {"AIzaキー", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
+        {overlong.c_str(), "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
     };
     for (const Case& c : cases) {
         std::remove("api_key.txt");

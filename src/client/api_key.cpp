@@ -1,24 +1,29 @@
 #include "api_key.h"
 
+#include "app_dirs.h"
 #include "private_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace fs = std::filesystem;
 
-static const char kKeyFile[] = "api_key.txt";
 static const char kTrimSet[] = " \t\n\r";
+static const size_t kMaxKeyLine = 4096;
 
 std::string GetApiKey()
 {
     std::string line;
-    std::ifstream in(kKeyFile); // text mode: a CR LF pair ends the line on every platform after the trim
-    if (in)
-        std::getline(in, line);
+    if (ReadRegularFile(KeyFilePath(), kMaxKeyLine + 2, line) != 0) // room for the CR LF after a longest line
+        return "";
+    line.resize(std::min(line.find('\n'), line.size()));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.size() > kMaxKeyLine)
+        return kOversizedKey;
     size_t first = line.find_first_not_of(kTrimSet);
     if (first == std::string::npos)
         return "";
@@ -44,20 +49,36 @@ static SaveKeyResult Failure(int err)
     return Failure(reason);
 }
 
+// A save that was killed halfway leaves its temporary file, which holds a key: ours are api_key.txt.*.tmp.
+static void RemoveStaleTemporaries(const fs::path& keyFile)
+{
+    std::error_code ec;
+    std::string prefix = keyFile.filename().u8string() + ".";
+    for (fs::directory_iterator it(keyFile.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().u8string();
+        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0 && it->is_regular_file(ec)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 SaveKeyResult SaveApiKey(const std::string& key)
 {
+    std::string keyFile = KeyFilePath();
+    fs::path keyPath = fs::u8path(keyFile);
+    if (!MakePrivateDirs(keyPath.parent_path().u8string()))
+        return Failure(errno);
     // A key file the user made read-only stays as it is, even where the directory would let us replace it.
-    std::error_code ec;
-    if (fs::exists(kKeyFile, ec)) {
-        std::FILE* probe = std::fopen(kKeyFile, "r+");
-        if (!probe)
-            return Failure(errno);
-        std::fclose(probe);
-    }
+    if (int err = CheckWritable(keyFile))
+        return Failure(err);
+    RemoveStaleTemporaries(keyPath);
 
     // Write a complete new file beside the old one, then swap it in: a failed write never costs the old key.
+    std::error_code ec;
     std::random_device random;
-    std::string temp = std::string(kKeyFile) + "." + std::to_string(random()) + ".tmp";
+    std::string temp = keyFile + "." + std::to_string(random()) + ".tmp";
     std::FILE* file = CreatePrivateFile(temp);
     if (!file)
         return Failure(errno);
@@ -66,13 +87,13 @@ SaveKeyResult SaveApiKey(const std::string& key)
     int err = errno;
     written = (std::fclose(file) == 0) && written;
     if (!written) {
-        fs::remove(temp, ec);
+        fs::remove(fs::u8path(temp), ec);
         return Failure(err ? err : EIO);
     }
-    fs::rename(temp, kKeyFile, ec);
+    fs::rename(fs::u8path(temp), keyPath, ec);
     if (ec) {
         std::string reason = ec.message();
-        fs::remove(temp, ec);
+        fs::remove(fs::u8path(temp), ec);
         return Failure(reason);
     }
     return {true, ""};

@@ -1,7 +1,9 @@
 #include "private_file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,4 +26,78 @@ std::FILE* CreatePrivateFile(const std::string& path)
 bool SyncFile(std::FILE* file)
 {
     return fsync(fileno(file)) == 0;
+}
+
+bool MatchPermissions(std::FILE* file, const std::string& like)
+{
+    struct stat st {};
+    mode_t mode;
+    if (stat(like.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return fchmod(fileno(file), mode) == 0;
+}
+
+int ReadRegularFile(const std::string& path, size_t limit, std::string& out)
+{
+    out.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        return err;
+    }
+    if (st.st_size > 0)
+        out.reserve(std::min<size_t>(limit, static_cast<size_t>(st.st_size)));
+    char buffer[65536];
+    while (out.size() < limit) {
+        ssize_t n = read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 0;
+}
+
+int CheckWritable(const std::string& path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        close(fd);
+        return 0;
+    }
+    return errno == ENOENT ? 0 : errno;
+}
+
+long long TryLockFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UnlockFile(long long lock)
+{
+    if (lock >= 0)
+        close(static_cast<int>(lock)); // closing lets go of the lock
 }

@@ -6,6 +6,7 @@
 #include "advice_markdown.h"
 #include "manuscript_editor.h"
 #include "suggestion_list.h"
+#include "file_actions.h"
 #include "style.h"
 #include "texts.h"
 
@@ -110,6 +111,7 @@ void DrawMainWindow()
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         DrawSettingsDialog();
+    DrawFileBar();
 
     ImGui::Separator();
     ImGui::Spacing();

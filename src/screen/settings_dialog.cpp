@@ -5,6 +5,7 @@
 
 #include "client/api_key.h"
 #include "client/proofreading.h"
+#include "client/app_dirs.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -111,6 +112,7 @@ void DrawSettingsDialog()
     DrawModelChoice();
     ImGui::Spacing();
     ImGui::TextDisabled("%s", kApiKeyNote);
+    ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();

@@ -49,3 +49,32 @@ inline constexpr char kKeyTestRunningText[] = "接続を確認しています...
 inline constexpr char kKeyTestOkFormat[] = "接続できました（%d 件のモデル）";
 inline constexpr char kSaveButton[] = "保存して閉じる";
 inline constexpr char kCancelButton[] = "キャンセル";
+
+// Files: the header's buttons, the chooser, the questions and notices.
+inline constexpr char kOpenButton[] = "開く";
+inline constexpr char kSaveFileButton[] = "保存";
+inline constexpr char kSaveAsButton[] = "名前を付けて保存";
+inline constexpr char kSaveAdviceButton[] = "アドバイスを保存";
+inline constexpr char kFileShortcutsTip[] = "Ctrl+O で開く / Ctrl+S で保存 / Ctrl+Shift+S で名前を付けて保存";
+inline constexpr char kUntitled[] = "無題";
+inline constexpr char kOpenTitle[] = "ファイルを開く";
+inline constexpr char kSaveTitle[] = "名前を付けて保存";
+inline constexpr char kSaveAdviceTitle[] = "アドバイスを保存";
+inline constexpr char kFolderLabel[] = "フォルダ:";
+inline constexpr char kFileNameLabel[] = "ファイル:";
+inline constexpr char kParentFolder[] = "[..] 上のフォルダ";
+inline constexpr char kTextFilter[] = "テキスト (*.txt, *.md)";
+inline constexpr char kAllFilter[] = "すべてのファイル";
+inline constexpr char kChooserOpenButton[] = "開く##chooser";
+inline constexpr char kChooserSaveButton[] = "保存##chooser";
+inline constexpr char kOverwriteQuestion[] = "同じ名前のファイルがあります。上書きしますか？";
+inline constexpr char kOverwriteButton[] = "上書きする";
+inline constexpr char kFolderUnreadable[] = "このフォルダは読めません";
+inline constexpr char kDiscardQuestion[] = "保存していない変更があります。変更を破棄して開きますか？";
+inline constexpr char kDiscardButton[] = "破棄して開く";
+inline constexpr char kUtf8Question[] =
+    "この原稿には Shift_JIS (CP932) で保存できない文字があります。UTF-8 に切り替えて保存しますか？";
+inline constexpr char kUtf8Button[] = "UTF-8 で保存";
+inline constexpr char kOpenedNotice[] = "開きました";
+inline constexpr char kSavedNotice[] = "保存しました";
+inline constexpr char kDraftFailedNotice[] = "下書きを保存できませんでした。続けて再試行します";

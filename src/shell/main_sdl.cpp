@@ -3,8 +3,10 @@
 #include "frame_pacing.h"
 
 #include "client/api_key.h"
+#include "client/app_dirs.h"
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
+#include "screen/file_actions.h"
 #include "screen/main_window.h"
 #include "screen/text_view.h"
 
@@ -56,7 +58,7 @@ static int Fail(const char* what)
     return 1;
 }
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     // The stored key is shown in the settings dialog; a longer one is cut to the field's 255 bytes.
     std::string storedKey = GetApiKey();
@@ -105,6 +107,11 @@ int main(int, char**)
     SDL_ShowWindow(window);
 
     screenReady.get();
+    // imgui.ini lives with the key (app_dirs.h); the string outlives the context, which writes it at the end.
+    static std::string iniPath = IniFilePath();
+    MakePrivateDirs(CurrentAppDirs().config);
+    ImGui::GetIO().IniFilename = iniPath.c_str();
+    StartFiles(argc > 1 ? argv[1] : nullptr);
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
     SetCheckWakeUp(WakeUpFrameLoop);
@@ -132,6 +139,10 @@ int main(int, char**)
                 SetTextComposition("", 0, 0);
             }
             InputArrived();
+            if (event.type == SDL_DROPFILE) {
+                OpenDroppedFile(event.drop.file);
+                SDL_free(event.drop.file);
+            }
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                 done = true;
@@ -147,6 +158,9 @@ int main(int, char**)
         ImGui::NewFrame();
         DrawMainWindow();
         ImGui::Render();
+        static std::string title = kWindowTitle;
+        if (WindowTitle() != title)
+            SDL_SetWindowTitle(window, (title = WindowTitle()).c_str());
 
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);
@@ -168,6 +182,7 @@ int main(int, char**)
 #endif
     }
 
+    FinishFiles(); // the draft, written a last time
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(); // writes imgui.ini

@@ -1,10 +1,13 @@
 // Brevita Article Proofreading on Windows: Win32 window, Direct3D 11 rendering.
+#include "file_dialog_win32.h"
 #include "fonts.h"
 #include "frame_pacing.h"
 
 #include "client/api_key.h"
+#include "client/app_dirs.h"
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
+#include "screen/file_actions.h"
 #include "screen/main_window.h"
 
 #include <d3d11.h>
@@ -12,6 +15,7 @@
 #include <imgui_impl_dx11.h>
 #include <imgui_impl_win32.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +63,20 @@ int main(int, char**)
     }
     ShowWindow(hwnd, SW_SHOWDEFAULT);
     UpdateWindow(hwnd);
+    DragAcceptFiles(hwnd, TRUE);
 
     CreateScreenContext();
+    // imgui.ini lives with the key (app_dirs.h); the string outlives the context, which writes it at the end.
+    static std::string iniPath = IniFilePath();
+    MakePrivateDirs(CurrentAppDirs().config);
+    ImGui::GetIO().IniFilename = iniPath.c_str();
+    // The file to open, from the wide command line: main's argv carries only what the code page can spell.
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::string file = argv && argc > 1 ? Utf8FromWide(argv[1]) : "";
+    LocalFree(argv);
+    StartFiles(file.empty() ? nullptr : file.c_str());
+    SetFileDialog(SystemFileDialog);
     ImGui_ImplWin32_Init(hwnd);
     ImGui_ImplDX11_Init(g_pd3dDevice, g_pd3dDeviceContext);
     LoadFonts();
@@ -91,6 +107,9 @@ int main(int, char**)
         ImGui::NewFrame();
         DrawMainWindow();
         ImGui::Render();
+        static std::string title;
+        if (WindowTitle() != title)
+            SetWindowTextW(hwnd, WideFromUtf8(title = WindowTitle()).c_str());
         const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         g_pd3dDeviceContext->OMSetRenderTargets(1, &g_mainRenderTargetView, nullptr);
         g_pd3dDeviceContext->ClearRenderTargetView(g_mainRenderTargetView, clear);
@@ -99,6 +118,7 @@ int main(int, char**)
         FrameDrawn();
     }
 
+    FinishFiles(); // the draft, written a last time
     ImGui_ImplDX11_Shutdown();
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext(); // writes imgui.ini
@@ -193,6 +213,15 @@ static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xfff0) == SC_KEYMENU) // no window menu on Alt
             return 0;
         break;
+    case WM_DROPFILES: {
+        HDROP drop = reinterpret_cast<HDROP>(wParam);
+        UINT length = DragQueryFileW(drop, 0, nullptr, 0); // the first file, as one manuscript is open at a time
+        std::wstring path(length + 1, L'\0');
+        if (length > 0 && DragQueryFileW(drop, 0, &path[0], length + 1) == length)
+            OpenDroppedFile(Utf8FromWide(path.c_str()));
+        DragFinish(drop);
+        return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

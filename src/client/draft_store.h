@@ -1,0 +1,35 @@
+#pragma once
+#include "manuscript_file.h"
+
+#include <string>
+
+// The manuscript's draft: written about two seconds after a change and at exit, so a crash, a kill or a power cut
+// loses at most the last moments. Each running window owns one draft (a lock held while it runs), so two windows
+// never write over each other; a start takes over the newest draft that no running window owns.
+
+struct Draft {
+    std::string text;
+    std::string path;      // the file the manuscript came from or was saved to; empty when none
+    bool modified = false; // differs from that file (or, without one, is not empty)
+    FileFormat format;
+};
+
+// The draft file's bytes: one line of JSON about the file, then the text exactly as it is.
+std::string SerializeDraft(const Draft& draft);
+bool ParseDraft(const std::string& bytes, Draft& draft);
+
+// Makes `dir` (owner-only) and takes a draft there: with `restore`, the newest one nobody owns, filling `restored`
+// and returning true; else (or when there is none) a new one. Call once at start, before StartDraftWriter.
+bool ClaimDraft(const std::string& dir, bool restore, Draft& restored);
+
+// Writes the claimed draft now (atomically, owner-only). Empty on success, else the reason.
+std::string WriteDraft(const Draft& draft);
+
+// A thread that writes the draft in the background: DraftChanged hands it the latest state; it writes once the
+// oldest unwritten change is kDraftDelaySeconds old, and retries after a failure until one write succeeds.
+inline constexpr double kDraftDelaySeconds = 2.0;
+void StartDraftWriter();
+void DraftChanged(const Draft& draft);
+std::string DraftWriteError(); // empty while the last write went well (or none was tried)
+// Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
+void FinishDraft();

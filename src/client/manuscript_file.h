@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+// A manuscript on disk: its bytes to the editor's UTF-8 text and back, keeping how the file was written (encoding,
+// byte-order mark, line breaks), so saving an unchanged manuscript writes the same bytes. Paths are UTF-8.
+
+enum class TextEncoding { Utf8, Cp932 };
+
+struct FileFormat {
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool bom = false;  // a UTF-8 byte-order mark starts the file
+    bool crlf = false; // every line ends in CR LF (the text in the editor has LF alone)
+};
+
+inline constexpr size_t kMaxManuscriptBytes = 64u << 20;
+
+// Bytes as read from a file -> the editor's text. UTF-8 when valid, else CP932 when it decodes as such; anything
+// else, and any file with NUL bytes (not a text file), gives false and the reason in `error`.
+bool DecodeManuscript(const std::string& bytes, std::string& text, FileFormat& format, std::string& error);
+
+// The editor's text -> the bytes to write. False when the format is CP932 and the text holds a character CP932
+// lacks.
+bool EncodeManuscript(const std::string& text, const FileFormat& format, std::string& bytes);
+
+struct OpenedManuscript {
+    bool ok = false;
+    std::string text;
+    FileFormat format;
+    std::string error;  // why it was not opened, for the user
+    std::string notice; // something to know about how it was read (CP932)
+};
+
+OpenedManuscript OpenManuscript(const std::string& path);
+
+struct SaveOutcome {
+    bool ok = false;
+    bool needsUtf8 = false; // CP932 cannot hold the text: ask before saving the file as UTF-8
+    std::string error;      // why it was not saved, for the user
+};
+
+// Replaces the file atomically (a complete new file beside it, then a rename) with the permissions it had; the file
+// a symbolic link points to is the one replaced. A read-only file is left alone and reported.
+SaveOutcome SaveManuscript(const std::string& path, const std::string& text, const FileFormat& format);
+
+// A whole file written the same way, for the advice (UTF-8, as it is).
+SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes);
+
+// The reason for an errno, in the words the screen shows.
+std::string FileErrorReason(int err);

@@ -1,0 +1,291 @@
+#include "file_actions.h"
+
+#include "buffers.h"
+#include "texts.h"
+
+#include "client/app_dirs.h"
+#include "client/draft_store.h"
+#include "client/manuscript_file.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+static std::string g_filePath;  // the open file, absolute; empty for a manuscript never opened nor saved
+static FileFormat g_format;
+static std::string g_savedText; // the text as last opened or saved
+static bool g_savedKnown = true; // false: a restored draft whose file could not be read again
+static std::string g_seenText;  // the text at the last frame, to notice edits
+static bool g_modified = false;
+static std::string g_notice;    // the last file action's outcome
+static bool g_noticeIsError = false;
+static FileDialogFn g_dialog = nullptr;
+
+// What the chooser was opened for, and what a question waits on.
+enum class Purpose { None, Open, SaveAs, SaveAdvice };
+static Purpose g_choosing = Purpose::None;
+enum class Question { None, DiscardAndOpen, SaveAsUtf8 };
+static Question g_question = Question::None;
+static bool g_questionRequested = false;
+static std::string g_questionPath;
+
+void SetFileDialog(FileDialogFn dialog)
+{
+    g_dialog = dialog;
+}
+
+static std::string FileName(const std::string& path)
+{
+    return path.empty() ? kUntitled : fs::u8path(path).filename().u8string();
+}
+
+static void Notice(const std::string& text, bool error)
+{
+    g_notice = text;
+    g_noticeIsError = error;
+}
+
+static void NoteDraft()
+{
+    g_modified = !g_savedKnown || g_textBuffer != g_savedText;
+    DraftChanged({g_textBuffer, g_filePath, g_modified, g_format});
+}
+
+static void OpenNow(const std::string& path)
+{
+    OpenedManuscript opened = OpenManuscript(path);
+    if (!opened.ok) {
+        Notice(opened.error, true); // the editor keeps what it had
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::u8path(path), ec);
+    g_filePath = ec ? path : absolute.u8string();
+    g_format = opened.format;
+    g_textBuffer = std::move(opened.text);
+    g_savedText = g_textBuffer;
+    g_savedKnown = true;
+    g_seenText = g_textBuffer;
+    if (ImGui::GetCurrentContext())
+        ImGui::ClearActiveID(); // an editor being typed in would keep its own copy of the old text
+    Notice(opened.notice.empty() ? std::string(kOpenedNotice) + ": " + FileName(g_filePath) : opened.notice,
+           false);
+    NoteDraft();
+}
+
+static void Ask(Question question, const std::string& path)
+{
+    g_question = question;
+    g_questionPath = path;
+    g_questionRequested = true;
+}
+
+static void OpenAsked(const std::string& path)
+{
+    if (g_modified)
+        Ask(Question::DiscardAndOpen, path);
+    else
+        OpenNow(path);
+}
+
+void OpenDroppedFile(const std::string& path)
+{
+    OpenAsked(path);
+}
+
+static void SaveTo(const std::string& path, const FileFormat& format)
+{
+    SaveOutcome saved = SaveManuscript(path, g_textBuffer, format);
+    if (saved.needsUtf8) {
+        Ask(Question::SaveAsUtf8, path);
+        return;
+    }
+    if (!saved.ok) {
+        Notice(saved.error, true);
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::u8path(path), ec);
+    g_filePath = ec ? path : absolute.u8string();
+    g_format = format;
+    g_savedText = g_textBuffer;
+    g_savedKnown = true;
+    Notice(std::string(kSavedNotice) + ": " + FileName(g_filePath), false);
+    NoteDraft();
+}
+
+static void Picked(const std::string& path);
+
+static void Choose(Purpose purpose)
+{
+    bool save = purpose != Purpose::Open;
+    const char* title = purpose == Purpose::Open ? kOpenTitle : purpose == Purpose::SaveAs ? kSaveTitle
+                                                                                           : kSaveAdviceTitle;
+    std::string start = g_filePath;
+    if (purpose == Purpose::SaveAs && start.empty())
+        start = (fs::current_path() / fs::u8path("原稿.txt")).u8string();
+    if (purpose == Purpose::SaveAdvice) {
+        fs::path base = g_filePath.empty() ? fs::current_path() / "advice" : fs::u8path(g_filePath);
+        start = (base.parent_path() / (base.stem().u8string() + "-advice.md")).u8string();
+    }
+    if (purpose == Purpose::Open && !start.empty())
+        start = fs::u8path(start).parent_path().u8string();
+    g_choosing = purpose;
+    if (!g_dialog) {
+        OpenFileChooser(save ? ChooserMode::Save : ChooserMode::Open, title, start);
+        return;
+    }
+    std::string picked;
+    if (g_dialog(save, title, start, picked) && !picked.empty())
+        Picked(picked);
+    g_choosing = Purpose::None;
+}
+
+static void Picked(const std::string& path)
+{
+    Purpose purpose = g_choosing;
+    g_choosing = Purpose::None;
+    if (purpose == Purpose::Open) {
+        OpenAsked(path);
+    } else if (purpose == Purpose::SaveAs) {
+        SaveTo(path, g_format);
+    } else if (purpose == Purpose::SaveAdvice) {
+        std::string target = fs::u8path(path).has_extension() ? path : path + ".md";
+        SaveOutcome saved = SaveTextFile(target, g_feedbackBuffer);
+        Notice(saved.ok ? std::string(kSavedNotice) + ": " + FileName(target) : saved.error, !saved.ok);
+    }
+}
+
+static void Save()
+{
+    if (g_filePath.empty())
+        Choose(Purpose::SaveAs);
+    else
+        SaveTo(g_filePath, g_format);
+}
+
+static void DrawQuestion()
+{
+    if (g_questionRequested) {
+        ImGui::OpenPopup("##filequestion");
+        g_questionRequested = false;
+    }
+    if (!ImGui::BeginPopupModal("##filequestion", nullptr, ImGuiWindowFlags_AlwaysAutoResize |
+                                                               ImGuiWindowFlags_NoTitleBar))
+        return;
+    bool discard = g_question == Question::DiscardAndOpen;
+    ImGui::Text("%s", discard ? kDiscardQuestion : kUtf8Question);
+    ImGui::TextDisabled("%s", FileName(g_questionPath).c_str());
+    ImGui::Spacing();
+    if (ImGui::Button(discard ? kDiscardButton : kUtf8Button)) {
+        ImGui::CloseCurrentPopup();
+        g_question = Question::None;
+        if (discard) {
+            OpenNow(g_questionPath);
+        } else {
+            FileFormat utf8 = g_format;
+            utf8.encoding = TextEncoding::Utf8;
+            utf8.bom = false;
+            SaveTo(g_questionPath, utf8);
+        }
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(kCancelButton) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
+        ImGui::CloseCurrentPopup();
+        g_question = Question::None;
+    }
+    ImGui::EndPopup();
+}
+
+void StartFiles(const char* file)
+{
+    Draft draft;
+    if (ClaimDraft(DraftDir(), file == nullptr, draft)) {
+        g_textBuffer = draft.text;
+        g_filePath = draft.path;
+        g_format = draft.format;
+        g_savedText.clear();
+        g_savedKnown = true;
+        // The file as it is now says whether the draft differs from it.
+        if (!g_filePath.empty()) {
+            OpenedManuscript onDisk = OpenManuscript(g_filePath);
+            g_savedKnown = onDisk.ok;
+            g_savedText = onDisk.ok ? onDisk.text : "";
+        }
+        g_modified = !g_savedKnown || g_textBuffer != g_savedText;
+    }
+    g_seenText = g_textBuffer;
+    StartDraftWriter();
+    if (file)
+        OpenNow(file);
+}
+
+void FinishFiles()
+{
+    if (g_textBuffer != g_seenText)
+        NoteDraft();
+    FinishDraft();
+}
+
+std::string WindowTitle()
+{
+    std::string title = "Brevita Article Proofreading (Rev2)";
+    if (!g_filePath.empty())
+        title = FileName(g_filePath) + " - " + title;
+    return g_modified ? "*" + title : title;
+}
+
+void DrawFileBar()
+{
+    // An edit since the last frame: the modified mark, and the draft to write.
+    if (g_textBuffer.size() != g_seenText.size() || g_textBuffer != g_seenText) {
+        g_seenText = g_textBuffer;
+        NoteDraft();
+    }
+
+    bool busy = FileChooserIsOpen() || g_question != Question::None || ImGui::GetTopMostPopupModal() != nullptr;
+    bool openPressed = ImGui::Button(kOpenButton);
+    ImGui::SetItemTooltip("%s", kFileShortcutsTip);
+    ImGui::SameLine();
+    bool savePressed = ImGui::Button(kSaveFileButton);
+    ImGui::SameLine();
+    bool saveAsPressed = ImGui::Button(kSaveAsButton);
+    ImGui::SameLine();
+    bool adviceSavePressed = ImGui::Button(kSaveAdviceButton);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextDisabled("%s%s", g_modified ? "*" : "", FileName(g_filePath).c_str());
+    std::string draftError = DraftWriteError();
+    if (!draftError.empty()) {
+        ImGui::SameLine();
+        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s (%s)", kDraftFailedNotice, draftError.c_str());
+    } else if (!g_notice.empty()) {
+        ImGui::SameLine();
+        if (g_noticeIsError)
+            ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", g_notice.c_str());
+        else
+            ImGui::TextDisabled("%s", g_notice.c_str());
+    }
+
+    if (!busy) {
+        // Wherever the keyboard is: the editor has no use for these chords.
+        if (openPressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_O))
+            Choose(Purpose::Open);
+        else if (saveAsPressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S))
+            Choose(Purpose::SaveAs);
+        else if (savePressed || ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S))
+            Save();
+        else if (adviceSavePressed)
+            Choose(Purpose::SaveAdvice);
+    }
+
+    std::string picked;
+    if (DrawFileChooser(picked))
+        Picked(picked);
+    else if (!FileChooserIsOpen() && g_choosing != Purpose::None && !g_dialog)
+        g_choosing = Purpose::None; // cancelled
+    DrawQuestion();
+}

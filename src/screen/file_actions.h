@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+// The manuscript's file and draft, seen from the screen: open, save, save as, save the advice, the questions they
+// ask, the window title, and the draft kept in the background. The text of record stays g_textBuffer.
+
+// Takes this window's draft: restores the newest one no running window owns, or, given a file (the command line),
+// opens that instead and leaves the older drafts alone. Starts the draft writer. Call once, after the GUI context
+// exists and before the first frame.
+void StartFiles(const char* file);
+
+// The header's file buttons and notices, the shortcuts (Ctrl+O, Ctrl+S, Ctrl+Shift+S), the chooser and the
+// questions. Call once per frame inside the main window.
+void DrawFileBar();
+
+// A file dropped on the window: opened now, or after asking when there are unsaved changes.
+void OpenDroppedFile(const std::string& path);
+
+// The window's title: the file's name and a mark while there are unsaved changes.
+std::string WindowTitle();
+
+// Writes the draft a last time; once, after the last frame.
+void FinishFiles();
+
+// A platform file dialog (Windows), used in place of the in-window chooser when set. Returns false when the user
+// cancelled; `picked` is UTF-8.
+using FileDialogFn = bool (*)(bool save, const std::string& title, const std::string& start, std::string& picked);
+void SetFileDialog(FileDialogFn dialog);
+
+// The in-window chooser (file_chooser.cpp), for when no platform dialog is set.
+enum class ChooserMode { Open, Save };
+void OpenFileChooser(ChooserMode mode, const char* title, const std::string& startPath);
+bool FileChooserIsOpen();
+// Draws the chooser while it is open; true on the frame the user picked a path (into `picked`).
+bool DrawFileChooser(std::string& picked);

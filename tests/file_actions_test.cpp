@@ -1,0 +1,98 @@
+// The screen's file actions on a real Dear ImGui context: the questions a save or an open asks, and what stays put
+// when one fails.
+#include "screen/buffers.h"
+#include "screen/file_actions.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+static const std::string kSjis = "\x93\xfa\x96\x7b\x8c\xea\r\n"; // 日本語 CR LF in CP932
+
+class FileActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile("api_key.txt", "AIzaKey"); // keeps the drafts in this folder
+        WriteFile("article.txt", kSjis);
+        StartFiles("article.txt");
+        screen.Frame();
+    }
+    void TearDown() override { FinishFiles(); }
+
+    void Edit(const std::string& text)
+    {
+        g_textBuffer = text; // as the editor would leave it
+        screen.Frame();
+    }
+
+    ScopedWorkDir dir;
+    ScreenDriver screen;
+};
+
+TEST_F(FileActions, OpeningShowsTheFileAndAnUnchangedSaveWritesTheSameBytes)
+{
+    EXPECT_EQ(g_textBuffer, "日本語\n");
+    EXPECT_EQ(WindowTitle(), "article.txt - Brevita Article Proofreading (Rev2)");
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(ReadFile("article.txt"), kSjis);
+    Edit("日本語\n追記\n");
+    EXPECT_EQ(WindowTitle(), "*article.txt - Brevita Article Proofreading (Rev2)");
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(ReadFile("article.txt"), kSjis + "\x92\xc7\x8b\x4c\r\n");
+    EXPECT_EQ(WindowTitle(), "article.txt - Brevita Article Proofreading (Rev2)");
+}
+
+TEST_F(FileActions, TextCp932CannotHoldIsSavedAsUtf8OnlyWhenTheUserSaysSo)
+{
+    Edit("𠮷野家\n");
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("UTF-8 で保存"); }, 2s));
+    screen.Click("キャンセル");
+    EXPECT_EQ(ReadFile("article.txt"), kSjis);
+    EXPECT_EQ(g_textBuffer, "𠮷野家\n");
+
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("UTF-8 で保存"); }, 2s));
+    screen.Click("UTF-8 で保存");
+    EXPECT_EQ(ReadFile("article.txt"), "𠮷野家\r\n"); // its line breaks stay
+    EXPECT_EQ(WindowTitle(), "article.txt - Brevita Article Proofreading (Rev2)");
+}
+
+TEST_F(FileActions, OpeningOverUnsavedChangesAsksFirst)
+{
+    WriteFile("other.txt", "別の原稿");
+    Edit("書きかけ");
+    OpenDroppedFile("other.txt");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("破棄して開く"); }, 2s));
+    screen.Click("キャンセル");
+    EXPECT_EQ(g_textBuffer, "書きかけ");
+
+    OpenDroppedFile("other.txt");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("破棄して開く"); }, 2s));
+    screen.Click("破棄して開く");
+    EXPECT_EQ(g_textBuffer, "別の原稿");
+    EXPECT_EQ(WindowTitle(), "other.txt - Brevita Article Proofreading (Rev2)");
+}
+
+TEST_F(FileActions, FailuresAreShownAndTheTextStays)
+{
+    WriteFile("binary.txt", std::string("\0\x01\x02", 3));
+    OpenDroppedFile("binary.txt");
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "日本語\n");
+    EXPECT_NE(screen.Texts().find("テキストファイルではありません"), std::string::npos) << screen.Texts();
+
+    Edit("消えてはいけない原稿\n");
+    fs::rename("article.txt", "moved.txt");
+    fs::create_directory("article.txt"); // the file's place is taken by a folder: the save cannot go there
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_NE(screen.Texts().find("保存できませんでした"), std::string::npos) << screen.Texts();
+    EXPECT_EQ(g_textBuffer, "消えてはいけない原稿\n");
+    EXPECT_EQ(WindowTitle().front(), '*');
+}

@@ -1,0 +1,247 @@
+// Manuscript files, their encodings and line breaks, the draft file, and where the program keeps its files.
+#include "client/api_key.h"
+#include "client/app_dirs.h"
+#include "client/draft_store.h"
+#include "client/manuscript_file.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+static const std::string kSjisNihongo = "\x93\xfa\x96\x7b\x8c\xea"; // 日本語 in CP932
+
+TEST(DecodeManuscript, KeepsHowTheFileWasWritten)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+        TextEncoding encoding;
+        bool bom, crlf;
+    } cases[] = {
+        {"", "", TextEncoding::Utf8, false, false},
+        {"吾輩は猫である。\n名前はまだ無い。", "吾輩は猫である。\n名前はまだ無い。", TextEncoding::Utf8, false, false},
+        {"\xEF\xBB\xBF" "本文\n", "本文\n", TextEncoding::Utf8, true, false},
+        {"\xEF\xBB\xBF", "", TextEncoding::Utf8, true, false},
+        {"一行目\r\n二行目\r\n", "一行目\n二行目\n", TextEncoding::Utf8, false, true},
+        {"\xEF\xBB\xBF" "a\r\nb", "a\nb", TextEncoding::Utf8, true, true},
+        {"混在\r\nした\n改行", "混在\r\nした\n改行", TextEncoding::Utf8, false, false}, // mixed: bytes kept
+        {"末尾だけ\r", "末尾だけ\r", TextEncoding::Utf8, false, false},
+        {"𠮷野家 😀", "𠮷野家 😀", TextEncoding::Utf8, false, false},
+        {kSjisNihongo, "日本語", TextEncoding::Cp932, false, false},
+        {kSjisNihongo + "\r\n\x83\x65\x83\x58\x83\x67\r\n", "日本語\nテスト\n", TextEncoding::Cp932, false, true},
+        {"\x87\x40\x81\x5f", "①＼", TextEncoding::Cp932, false, false}, // NEC row 13 and the full-width backslash
+        {"abc\\~", "abc\\~", TextEncoding::Utf8, false, false},
+    };
+    for (const Case& c : cases) {
+        std::string text, error, bytes;
+        FileFormat format;
+        ASSERT_TRUE(DecodeManuscript(c.bytes, text, format, error)) << c.bytes << ": " << error;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(format.encoding, c.encoding) << c.text;
+        EXPECT_EQ(format.bom, c.bom) << c.text;
+        EXPECT_EQ(format.crlf, c.crlf) << c.text;
+        ASSERT_TRUE(EncodeManuscript(text, format, bytes));
+        EXPECT_EQ(bytes, c.bytes) << "written back differently: " << c.text;
+    }
+}
+
+TEST(DecodeManuscript, RefusesWhatIsNotText)
+{
+    const std::string cases[] = {
+        std::string("text\0more", 9),           // a NUL: a binary file
+        "\xFF\xFE" "a\0b\0",                      // UTF-16
+        "\xEF\xBB\xBF" + kSjisNihongo,            // a UTF-8 mark before bytes that are not UTF-8
+        "\x93",                                   // CP932 cut in the middle of a character
+        "\x81\x20",                               // a lead byte without its trail byte
+        "\xC0\xAF\x85\x40",                       // overlong UTF-8, and a CP932 code with no character
+        "\xED\xA0\x80\xA0",                       // a UTF-8 surrogate
+    };
+    for (const std::string& bytes : cases) {
+        std::string text = "kept", error;
+        FileFormat format;
+        EXPECT_FALSE(DecodeManuscript(bytes, text, format, error)) << "decoded as: " << text;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(EncodeManuscript, Cp932RefusesCharactersItLacks)
+{
+    FileFormat cp932{TextEncoding::Cp932, false, false};
+    for (const char* text : {"𠮷", "😀", "한국어", "\xE2\x82"}) {
+        std::string bytes;
+        EXPECT_FALSE(EncodeManuscript(text, cp932, bytes)) << text;
+    }
+    std::string bytes;
+    EXPECT_TRUE(EncodeManuscript("日本語", cp932, bytes));
+    EXPECT_EQ(bytes, kSjisNihongo);
+}
+
+TEST(ManuscriptFile, OpenAndSaveAreByteExact)
+{
+    ScopedWorkDir dir;
+    const std::string files[] = {
+        "UTF-8 の原稿\n二行目",
+        "\xEF\xBB\xBF" "BOM 付き\n",
+        "改行は\r\nCRLF\r\n",
+        kSjisNihongo + "\r\n" + kSjisNihongo + "\r\n",
+    };
+    for (const std::string& bytes : files) {
+        WriteFile("article.txt", bytes);
+        OpenedManuscript opened = OpenManuscript("article.txt");
+        ASSERT_TRUE(opened.ok) << opened.error;
+        EXPECT_EQ(opened.notice.empty(), opened.format.encoding == TextEncoding::Utf8);
+        SaveOutcome saved = SaveManuscript("article.txt", opened.text, opened.format);
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_EQ(ReadFile("article.txt"), bytes);
+        EXPECT_TRUE(OnlyFileLeft("article.txt"));
+    }
+}
+
+TEST(ManuscriptFile, EditedCp932StaysCp932WithItsLineBreaks)
+{
+    ScopedWorkDir dir;
+    WriteFile("a.txt", kSjisNihongo + "\r\n");
+    OpenedManuscript opened = OpenManuscript("a.txt");
+    ASSERT_TRUE(opened.ok);
+    ASSERT_TRUE(SaveManuscript("a.txt", opened.text + "日本語\n", opened.format).ok);
+    EXPECT_EQ(ReadFile("a.txt"), kSjisNihongo + "\r\n" + kSjisNihongo + "\r\n");
+
+    SaveOutcome refused = SaveManuscript("a.txt", "𠮷", opened.format);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.needsUtf8);
+    EXPECT_EQ(ReadFile("a.txt"), kSjisNihongo + "\r\n" + kSjisNihongo + "\r\n");
+}
+
+TEST(ManuscriptFile, OpenFailuresSayWhyAndChangeNothing)
+{
+    ScopedWorkDir dir;
+    fs::create_directory("folder.txt");
+    WriteFile("binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    WriteFile("huge.txt", std::string(kMaxManuscriptBytes + 1, 'a'));
+    for (const char* path : {"missing.txt", "folder.txt", "binary.txt", "huge.txt"}) {
+        OpenedManuscript opened = OpenManuscript(path);
+        EXPECT_FALSE(opened.ok) << path;
+        EXPECT_EQ(opened.error.rfind("ファイルを開けませんでした", 0), 0u) << opened.error;
+    }
+}
+
+TEST(ManuscriptFile, TwentyMebibytesRoundTrip)
+{
+    ScopedWorkDir dir;
+    std::string line = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n";
+    std::string bytes;
+    while (bytes.size() < (20u << 20))
+        bytes += line;
+    WriteFile("big.txt", bytes);
+    OpenedManuscript opened = OpenManuscript("big.txt");
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_TRUE(opened.format.crlf);
+    ASSERT_TRUE(SaveManuscript("big.txt", opened.text, opened.format).ok);
+    EXPECT_TRUE(ReadFile("big.txt") == bytes);
+}
+
+TEST(ManuscriptFile, VanishedFolderIsReported)
+{
+    ScopedWorkDir dir;
+    SaveOutcome saved = SaveManuscript("gone/article.txt", "原稿", FileFormat());
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(saved.needsUtf8);
+    EXPECT_EQ(saved.error.rfind("保存できませんでした", 0), 0u) << saved.error;
+}
+
+TEST(Draft, SerializedDraftComesBackWhole)
+{
+    Draft cases[] = {
+        {"", "", false, {}},
+        {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true}},
+        {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false}},
+    };
+    for (const Draft& draft : cases) {
+        Draft back;
+        ASSERT_TRUE(ParseDraft(SerializeDraft(draft), back));
+        EXPECT_EQ(back.text, draft.text);
+        EXPECT_EQ(back.path, draft.path);
+        EXPECT_EQ(back.modified, draft.modified);
+        EXPECT_EQ(back.format.encoding, draft.format.encoding);
+        EXPECT_EQ(back.format.bom, draft.format.bom);
+        EXPECT_EQ(back.format.crlf, draft.format.crlf);
+    }
+    Draft ignored;
+    for (const char* bytes : {"", "no meta line", "[1,2]\ntext", "{broken\ntext"})
+        EXPECT_FALSE(ParseDraft(bytes, ignored)) << bytes;
+}
+
+TEST(AppDirs, TheRuleForWhereFilesGo)
+{
+    AppDirs perUser{"/home/u/.config/brevita", "/home/u/.local/state/brevita"};
+    struct Case {
+        bool workDirHasOurFiles;
+        const char* brevitaHome;
+        AppDirs expected;
+    } cases[] = {
+        {false, "", {"/home/u/.config/brevita", "/home/u/.local/state/brevita/drafts"}},
+        {true, "", {"/work", "/work/drafts"}},
+        {false, "/portable", {"/portable", "/portable/drafts"}},
+        {true, "/portable", {"/work", "/work/drafts"}}, // files already in the working directory stay in use
+    };
+    for (const Case& c : cases) {
+        AppDirs dirs = ChooseAppDirs("/work", c.workDirHasOurFiles, c.brevitaHome, perUser);
+        EXPECT_EQ(fs::u8path(dirs.config), fs::u8path(c.expected.config));
+        EXPECT_EQ(fs::u8path(dirs.state), fs::u8path(c.expected.state));
+    }
+}
+
+TEST(AppDirs, KeyFileFollowsTheWorkingDirectoryThenBrevitaHome)
+{
+    ScopedWorkDir dir;
+    std::string home = MakeTempDir();
+    ScopedEnv brevitaHome("BREVITA_HOME", home.c_str());
+    EXPECT_EQ(fs::u8path(KeyFilePath()), fs::u8path(home) / "api_key.txt");
+    ASSERT_TRUE(SaveApiKey("AIzaHomeKey").ok);
+    EXPECT_EQ(ReadFile((fs::u8path(home) / "api_key.txt").u8string()), "AIzaHomeKey");
+    EXPECT_TRUE(OnlyFileLeft("")); // nothing landed in the working directory
+
+    WriteFile("imgui.ini", ""); // an earlier version's files here: everything stays here
+    EXPECT_EQ(fs::u8path(KeyFilePath()), fs::current_path() / "api_key.txt");
+    EXPECT_EQ(fs::u8path(IniFilePath()), fs::current_path() / "imgui.ini");
+    EXPECT_EQ(GetApiKey(), "");
+    fs::remove_all(home);
+}
+
+TEST(SaveApiKey, RemovesTemporariesAKilledSaveLeft)
+{
+    ScopedWorkDir dir;
+    WriteFile("api_key.txt", "old");
+    const char* stale[] = {"api_key.txt.123.tmp", "api_key.txt.9.tmp"};
+    const char* others[] = {"api_key.txt.bak", "notes.tmp", "api_key.txt.tmp.keep", "imgui.ini"};
+    for (const char* name : stale)
+        WriteFile(name, "AIzaHalfSavedKey");
+    for (const char* name : others)
+        WriteFile(name, "mine");
+    ASSERT_TRUE(SaveApiKey("new").ok);
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    for (const char* name : others)
+        EXPECT_EQ(ReadFile(name), "mine") << name;
+}
+
+TEST(GetApiKey, AnOverlongLineIsRefusedNotRead)
+{
+    ScopedWorkDir dir;
+    struct Case {
+        std::string file;
+        std::string key;
+    } cases[] = {
+        {std::string(4096, 'k'), std::string(4096, 'k')},
+        {std::string(4096, 'k') + "\r\nrest", std::string(4096, 'k')},
+        {std::string(4097, 'k'), kOversizedKey},
+        {std::string(1 << 20, 'k'), kOversizedKey},
+    };
+    for (const Case& c : cases) {
+        WriteFile("api_key.txt", c.file);
+        EXPECT_EQ(GetApiKey(), c.key) << c.file.size();
+    }
+}
