@@ -1,4 +1,5 @@
 // brevita-check: proofreads a manuscript from a file or standard input and prints the advice.
+#include "cli/local_check.h"
 #include "client/proofreading.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 static const char kUsage[] =
     "usage: brevita-check [FILE]\n"
@@ -25,6 +27,12 @@ static const char kUsage[] =
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (!std::strcmp(argv[i], "--local")) {
+            std::vector<char*> rest(argv + 1, argv + argc);
+            rest.erase(rest.begin() + (i - 1));
+            return RunLocalCheck(int(rest.size()), rest.data());
+        }
     if (argc > 2 || (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))) {
         std::fputs(kUsage, argc > 2 ? stderr : stdout);
         return argc > 2 ? 2 : 0;
