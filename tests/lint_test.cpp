@@ -75,7 +75,8 @@ static const RuleCase kRuleCases[] = {
     {"ra-nuki", "先生に褒められる。", nullptr, nullptr},
     // doubled-joshi: the same particle twice between 読点; lists and には・では are fine
     {"doubled-joshi", "私は彼は正しいと思う。", "は", nullptr},
-    {"doubled-joshi", "本を読むのをやめた。", "を", nullptr},
+    {"doubled-joshi", "本を机をどけて読む。", "を", nullptr},
+    {"doubled-joshi", "公園を散歩しながら花の様子を眺めた。", nullptr, nullptr},
     {"doubled-joshi", "東京と大阪と名古屋に行く。", nullptr, nullptr},
     {"doubled-joshi", "私は学生ではない。", nullptr, nullptr},
     {"doubled-joshi", "東京には行ったが、大阪には行っていない。", nullptr, nullptr},

@@ -844,14 +844,17 @@ static void CheckWords(Checker& c, const Line& line, const std::vector<Unit>& un
         for (size_t k = w; k < words.size() && words[k].begin < u.end; k++) {
             const LintWord& word = words[k];
             std::string_view s = surface(word);
-            if (word.pos == "記号" && (s == "、" || s == "，" || s == "「" || s == "」"))
+            // A clause ends at a 読点 or a bracket; a verb or adjective between two を (公園を歩き、花を見る) makes
+            // them objects of different predicates.
+            if ((word.pos == "記号" && (s == "、" || s == "，" || s == "「" || s == "」")) || word.pos == "動詞" ||
+                word.pos == "形容詞")
                 seen.clear();
             if (word.pos != "助詞")
                 continue;
             if (word.pos1 == "接続助詞" && s == "が" && ++ga >= 2 && c.On(R_DoubledGa))
                 c.Add(R_DoubledGa, word.begin, word.end, "逆接の「が」が一文に複数あります");
-            bool counted = (word.pos1 == "格助詞" && (s == "を" || s == "が" || s == "で" || s == "に")) ||
-                           (word.pos1 == "係助詞" && s == "は");
+            // Only は and を: a second が, に or で in one clause is everyday Japanese (彼が書いた本が売れた).
+            bool counted = (word.pos1 == "格助詞" && s == "を") || (word.pos1 == "係助詞" && s == "は");
             // には・では・とは: は after another particle marks contrast, not a second topic.
             if (s == "は" && k > 0 && words[k - 1].pos == "助詞")
                 counted = false;
