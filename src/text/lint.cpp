@@ -794,14 +794,64 @@ static void CheckSpellings(Checker& c, const Line& line)
     }
 }
 
-// The rules that read word classes, on one line's words.
-static void CheckWords(Checker& c, const Line& line, const std::vector<Unit>& units)
+// Counts of a code point's UTF-8 text in s.
+static int Count(std::string_view s, std::string_view what)
 {
-    std::string_view lineText = c.text.substr(line.begin, line.end - line.begin);
-    std::vector<LintWord> words = SplitLintWords(lineText);
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+// Whether a sentence can hold a fault of a word-class rule at all. Splitting words is by far the dearest step, so
+// only sentences that pass this cheap test are split.
+static bool MayNeedWords(std::string_view s)
+{
+    // ら抜き: れ after a stem that ends in an い/え-row kana or one of the one-kanji 一段 and カ変 stems.
+    static const char* const kStems[] = {"い", "き", "ぎ", "し", "じ", "ち", "に", "ひ", "び", "み", "り", "え", "け",
+                                         "げ", "せ", "ぜ", "て", "で", "ね", "べ", "め", "れ", "見", "来", "着", "寝",
+                                         "出", "居", "似", "煮", "得", "経", "こ"};
+    for (size_t at = s.find("れ"); at != std::string_view::npos; at = s.find("れ", at + 3))
+        for (const char* stem : kStems)
+            if (at >= std::strlen(stem) && s.compare(at - std::strlen(stem), std::strlen(stem), stem) == 0)
+                return true;
+    if (Count(s, "が") >= 2 && (Count(s, "が、") + Count(s, "が，")) >= 1)
+        return true;
+    // The same は or を twice between 読点.
+    for (size_t b = 0; b < s.size();) {
+        size_t e = s.find("、", b);
+        e = e == std::string_view::npos ? s.size() : e;
+        std::string_view clause = s.substr(b, e - b);
+        if (Count(clause, "は") >= 2 || Count(clause, "を") >= 2)
+            return true;
+        b = e + 3;
+    }
+    // A word twice in a row: some stretch of one to six characters repeated at once.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        Next(s, &i);
+    }
+    starts.push_back(s.size());
+    for (size_t i = 0; i + 2 < starts.size(); i++)
+        for (size_t k = 1; k <= 6 && i + 2 * k < starts.size(); k++) {
+            size_t len = starts[i + k] - starts[i];
+            if (starts[i + 2 * k] - starts[i + k] == len && s.compare(starts[i], len, s.substr(starts[i + k], len)) == 0)
+                return true;
+        }
+    return false;
+}
+
+// The rules that read word classes, on one sentence's words.
+static void CheckWords(Checker& c, const Unit& u)
+{
+    std::string_view sentence = c.text.substr(u.begin, u.end - u.begin);
+    if (!MayNeedWords(sentence))
+        return;
+    std::vector<LintWord> words = SplitLintWords(sentence);
     for (LintWord& w : words) {
-        w.begin += line.begin;
-        w.end += line.begin;
+        w.begin += u.begin;
+        w.end += u.begin;
     }
     auto surface = [&](const LintWord& w) { return c.text.substr(w.begin, w.end - w.begin); };
 
@@ -816,6 +866,7 @@ static void CheckWords(Checker& c, const Line& line, const std::vector<Unit>& un
             c.AddFix(R_RaNuki, w.begin, words[i + 1].end, "ら抜き言葉です（「" + fix + "」）", fix);
         } else if (w.base == "見れる" || w.base == "来れる" || w.base == "これる" || w.base == "着れる" ||
                    w.base == "寝れる" || w.base == "出れる") {
+            // The dictionary knows a few ら抜き forms as words of their own.
             std::string s(surface(w));
             size_t re = s.find("れ");
             if (re == std::string::npos)
@@ -835,37 +886,31 @@ static void CheckWords(Checker& c, const Line& line, const std::vector<Unit>& un
                      std::string(surface(a)));
     }
 
-    size_t w = 0;
-    for (const Unit& u : units) {
-        while (w < words.size() && words[w].begin < u.begin)
-            w++;
-        int ga = 0;
-        std::vector<std::string> seen; // particle + class, within a stretch between 読点
-        for (size_t k = w; k < words.size() && words[k].begin < u.end; k++) {
-            const LintWord& word = words[k];
-            std::string_view s = surface(word);
-            // A clause ends at a 読点 or a bracket; a verb or adjective between two を (公園を歩き、花を見る) makes
-            // them objects of different predicates.
-            if ((word.pos == "記号" && (s == "、" || s == "，" || s == "「" || s == "」")) || word.pos == "動詞" ||
-                word.pos == "形容詞")
-                seen.clear();
-            if (word.pos != "助詞")
-                continue;
-            if (word.pos1 == "接続助詞" && s == "が" && ++ga >= 2 && c.On(R_DoubledGa))
-                c.Add(R_DoubledGa, word.begin, word.end, "逆接の「が」が一文に複数あります");
-            // Only は and を: a second が, に or で in one clause is everyday Japanese (彼が書いた本が売れた).
-            bool counted = (word.pos1 == "格助詞" && s == "を") || (word.pos1 == "係助詞" && s == "は");
-            // には・では・とは: は after another particle marks contrast, not a second topic.
-            if (s == "は" && k > 0 && words[k - 1].pos == "助詞")
-                counted = false;
-            if (!counted)
-                continue;
-            std::string key = std::string(s) + word.pos1;
-            if (std::find(seen.begin(), seen.end(), key) != seen.end() && c.On(R_DoubledJoshi))
-                c.Add(R_DoubledJoshi, word.begin, word.end,
-                      "一文に同じ助詞「" + std::string(s) + "」が続けて使われています");
-            seen.push_back(key);
-        }
+    int ga = 0;
+    std::vector<std::string> seen; // particle + class, within one clause
+    for (size_t k = 0; k < words.size(); k++) {
+        const LintWord& word = words[k];
+        std::string_view s = surface(word);
+        // A clause ends at a 読点 or a bracket; a verb or adjective between two を (公園を歩き、花を見る) makes
+        // them objects of different predicates.
+        if ((word.pos == "記号" && (s == "、" || s == "，" || s == "「" || s == "」")) || word.pos == "動詞" ||
+            word.pos == "形容詞")
+            seen.clear();
+        if (word.pos != "助詞")
+            continue;
+        if (word.pos1 == "接続助詞" && s == "が" && ++ga >= 2 && c.On(R_DoubledGa))
+            c.Add(R_DoubledGa, word.begin, word.end, "逆接の「が」が一文に複数あります");
+        // Only は and を: a second が, に or で in one clause is everyday Japanese (彼が書いた本が売れた).
+        bool counted = (word.pos1 == "格助詞" && s == "を") || (word.pos1 == "係助詞" && s == "は");
+        // には・では・とは: は after another particle marks contrast, not a second topic.
+        if (s == "は" && k > 0 && words[k - 1].pos == "助詞")
+            counted = false;
+        if (!counted)
+            continue;
+        std::string key = std::string(s) + word.pos1;
+        if (std::find(seen.begin(), seen.end(), key) != seen.end() && c.On(R_DoubledJoshi))
+            c.Add(R_DoubledJoshi, word.begin, word.end, "一文に同じ助詞「" + std::string(s) + "」が続けて使われています");
+        seen.push_back(key);
     }
 }
 
@@ -897,7 +942,8 @@ static void CheckLine(Checker& c, const Line& line)
     if (c.On(R_HyoukiYure))
         CheckSpellings(c, line);
     if (LintWordsReady() && AnyWordRuleOn(c.settings))
-        CheckWords(c, line, units);
+        for (const Unit& u : units)
+            CheckWords(c, u);
 }
 
 static void SortFindings(std::vector<LintFinding>* findings)
