@@ -9,18 +9,18 @@ import unittest
 CHECK, DATA = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 FAULTS = os.path.join(DATA, "lint_faults.md")
 
-# Every planted fault of lint_faults.md, in order: (line, column, rule).
-PLANTED = [
-    (5, 1, "max-ten"),
-    (6, 5, "kanji-run"),
-    (7, 7, "hankaku-kana"),
-    (8, 6, "unmatched-bracket"),
-    (9, 8, "ra-nuki"),
-    (10, 1, "style-mix"),
-    (11, 1, "sentence-length"),
-    (12, 5, "control-char"),
-    (14, 15, "hyouki-yure"),
-]
+
+
+def planted():
+    """Every planted fault of lint_faults.md, in order, from lint_faults.expected: (line, column, rule)."""
+    with open(os.path.join(DATA, "lint_faults.expected"), encoding="utf-8") as f:
+        return [(int(row), int(column), rule.strip("[]")) for row, column, rule in
+                (line.replace(": ", ":").split(":") for line in f.read().splitlines())]
+
+
+PLANTED = planted()
+assert [p[2] for p in PLANTED] == ["max-ten", "kanji-run", "hankaku-kana", "unmatched-bracket", "ra-nuki",
+                                   "style-mix", "sentence-length", "control-char", "hyouki-yure"]
 
 
 def findings(stdout, name):

@@ -3,6 +3,8 @@
     wine_test.py BUILD prefix   a fresh Wine prefix in BUILD/wine-prefix, with a Japanese font and no crash dialog
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
+                                the dictionary beside the exe, and --fix keeps every other byte
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -98,6 +100,36 @@ def run_client_tests():
     sys.stdout.write(done.stdout.decode("utf-8", "replace"))
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode
+
+
+def run_local_check():
+    data = os.path.join(HERE, "data")
+    fixture = os.path.join(data, "lint_faults.md")
+    with open(os.path.join(data, "lint_faults.expected"), encoding="utf-8") as f:
+        expected = [f"{windows_path(fixture)}:{line}" for line in f.read().splitlines()]
+    with open(fixture, "rb") as f:
+        text = f.read()
+    fixed = (text.replace("ｶﾌｪ".encode(), "カフェ".encode()).replace("見れる".encode(), "見られる".encode())
+             .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode()))
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    wine = Wine()
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as directory:  # not the exe's folder: the dictionary is found beside it
+            done = wine.run(exe, "--local", windows_path(fixture), cwd=directory)
+            found = [line.split("] ")[0] + "]" for line in done.stdout.decode("utf-8", "replace").splitlines()]
+            if done.returncode != 1 or found != expected or done.stderr:
+                failures.append(f"--local: exit {done.returncode}, stderr {done.stderr.decode('utf-8', 'replace')!r}"
+                                f"\n  found    {found}\n  expected {expected}")
+            done = wine.run(exe, "--local", "--fix", windows_path(fixture), cwd=directory)
+            if done.stdout != fixed:
+                failures.append("--fix changed more than the fixes (or not them)")
+    finally:
+        wine.stop()
+    for failure in failures:
+        print("FAIL", failure)
+    print("brevita-check.exe --local:", "FAILED" if failures else "OK")
+    return 1 if failures else 0
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -198,5 +230,7 @@ if __name__ == "__main__":
         make_prefix()
     elif step == "client":
         sys.exit(run_client_tests())
+    elif step == "local":
+        sys.exit(run_local_check())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests

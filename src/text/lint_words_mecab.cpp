@@ -1,11 +1,14 @@
 // MeCab behind SplitLintWords: one model shared by every thread, a lattice per call.
 #include "text/lint_words.h"
 
-#include <mecab.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+// On Windows MeCab is linked in, not a DLL: its header declares calls without dllimport only under this name.
+#define DLL_EXPORT
+#include <mecab.h>
+#undef DLL_EXPORT
 
 static std::mutex g_OpenLock;
 static std::unique_ptr<MeCab::Model> g_Model;
