@@ -57,7 +57,7 @@ class LocalCheck(unittest.TestCase):
             self.assertEqual(findings(done.stdout, "<stdin>"), PLANTED, args)
 
     def test_clean_manuscripts_exit_0(self):
-        for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md"):
+        for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_clean_news.md"):
             done = self.run_check("--local", os.path.join(DATA, name))
             self.assertEqual((done.returncode, done.stdout), (0, b""), name)
 

@@ -172,7 +172,7 @@ TEST(Lint, SentenceLengthCountsCodePoints)
 TEST(Lint, NaturalParagraphsStayClean)
 {
     ASSERT_TRUE(WordsOpen());
-    for (const char* name : {"lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md"}) {
+    for (const char* name : {"lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_clean_news.md"}) {
         std::string text = ReadFixture(name);
         ASSERT_FALSE(text.empty()) << name;
         for (const LintFinding& f : LintText(text, DefaultLintSettings()))
