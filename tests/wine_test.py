@@ -45,9 +45,9 @@ class Wine:
         self.env = {**self.desktop.env, "WINEPREFIX": PREFIX, "WINEARCH": "win64", "WINEDEBUG": "-all",
                     "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
-    def run(self, *args, timeout=120, cwd=None, extra_env=None):
+    def run(self, *args, timeout=120, cwd=None, extra_env=None, stdin=b""):
         return subprocess.run(["timeout", "-k", "5", str(timeout), "wine", *args], env={**self.env, **(extra_env or {})},
-                              cwd=cwd, capture_output=True)
+                              cwd=cwd, capture_output=True, input=stdin)
 
     def start(self, *args, cwd=None, extra_env=None):
         return subprocess.Popen(["timeout", "-k", "5", "300", "wine", *args], env={**self.env, **(extra_env or {})},
@@ -124,6 +124,14 @@ def run_local_check():
             done = wine.run(exe, "--local", "--fix", windows_path(fixture), cwd=directory)
             if done.stdout != fixed:
                 failures.append("--fix changed more than the fixes (or not them)")
+            # Standard input keeps its CR LF: the same columns as on Linux, and --fix gives every CR back.
+            crlf = "一行目です。\r\n二行目もｶﾅです。\r\n".encode()
+            done = wine.run(exe, "--local", cwd=directory, stdin=crlf)
+            if done.stdout.decode("utf-8", "replace").split(" [")[0] != "<stdin>:2:5:":
+                failures.append(f"standard input: {done.stdout!r}")
+            done = wine.run(exe, "--local", "--fix", cwd=directory, stdin=crlf)
+            if done.stdout != crlf.replace("ｶﾅ".encode(), "カナ".encode()):
+                failures.append(f"--fix on standard input: {done.stdout!r}")
     finally:
         wine.stop()
     for failure in failures:

@@ -109,7 +109,7 @@ int RunLocalCheck(int argc, char** argv)
     if (wordsWanted && !OpenLintWords(LintDictionaryFolder(), &notice))
         std::fprintf(stderr, "brevita-check: %s\n", notice.c_str());
 
-    UseBinaryOutput();
+    UseBinaryStandardStreams();
     nlohmann::json json = {{"findings", nlohmann::json::array()}};
     size_t total = 0;
     for (const char* path : files) {

@@ -5,5 +5,5 @@
 // 2 bad usage or an unreadable file.
 int RunLocalCheck(int argc, char** argv);
 
-// Platform: standard output that keeps bytes as they are.
-void UseBinaryOutput();
+// Platform: standard input and output that keep bytes as they are (no CR LF translation).
+void UseBinaryStandardStreams();

@@ -1,5 +1,5 @@
 #include "cli/local_check.h"
 
-void UseBinaryOutput()
+void UseBinaryStandardStreams()
 {
 }
