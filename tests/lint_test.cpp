@@ -189,6 +189,7 @@ TEST(Lint, RuleSettingsParseAndRoundTrip)
         {"max-ten=off", true, "max-ten", "off"},
         {"weak-phrase=on", true, "weak-phrase", "on"},
         {"kanji-run=on", true, "kanji-run", "6"},
+        {"Rule.sentence-length=80", true, "sentence-length", "80"}, // as imgui.ini has it
         {"no-such-rule=off", false, nullptr, nullptr},
         {"period=3", false, nullptr, nullptr},      // a rule without a number
         {"max-ten=0", false, nullptr, nullptr},

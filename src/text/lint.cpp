@@ -65,6 +65,8 @@ LintSettings DefaultLintSettings()
 
 bool ParseLintRuleSetting(std::string_view text, LintSettings* settings, std::string* error)
 {
+    if (text.substr(0, 5) == "Rule.")
+        text.remove_prefix(5);
     size_t eq = text.find('=');
     std::string_view id = text.substr(0, eq), value = eq == std::string_view::npos ? "" : text.substr(eq + 1);
     int index = FindLintRule(id);

@@ -35,7 +35,8 @@ struct LintSettings
 };
 LintSettings DefaultLintSettings();
 // "ID=off", "ID=on" or "ID=N" (N a positive number, for rules that have one), as in imgui.ini's `Rule.ID=...`
-// lines (without the "Rule." prefix) and the command line's --rule. False with a message for anything else.
+// lines (the "Rule." prefix may be there or not) and the command line's --rule. False with a message (English,
+// naming the rule and value) for anything else; the settings are then unchanged.
 bool ParseLintRuleSetting(std::string_view text, LintSettings* settings, std::string* error);
 // The value part for rule `index`: "off", "on" or the number (a rule with a number that is on).
 std::string FormatLintRuleSetting(const LintSettings& settings, int index);
@@ -53,7 +54,8 @@ std::vector<LintFinding> LintText(std::string_view text, const LintSettings& set
 // The counts LintText weighs with, on their own (cheap compared to a whole check).
 LintTally LintTallyOf(std::string_view text);
 // Only the paragraph (line) that holds byte `at`, weighed against a tally of the whole text: cheap enough for the
-// UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these.
+// UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these. Before the
+// first whole check a default LintTally will do (the manuscript-wide rules then wait for it).
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
                                        const LintTally& tally);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
