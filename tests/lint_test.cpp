@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 static bool WordsOpen()
@@ -305,4 +307,33 @@ TEST(LintWords, MissingDictionaryGivesOneNotice)
     std::vector<LintFinding> found = LintText("この魚は食べれる。ｶﾅ。", DefaultLintSettings());
     EXPECT_TRUE(Of(found, "ra-nuki").empty());
     EXPECT_EQ(Of(found, "hankaku-kana").size(), 1u);
+}
+
+// The screen checks paragraphs on the UI thread while a worker checks the whole manuscript: both must get the
+// results they get alone.
+TEST(Lint, ParagraphAndWholeChecksRunAtOnce)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += ReadFixture("lint_faults.md");
+    LintSettings settings = DefaultLintSettings();
+    LintTally tally;
+    const size_t whole = LintText(text, settings, &tally).size();
+    size_t at = text.find("窓から");
+    const size_t paragraph = LintParagraph(text, at, settings, tally).size();
+    ASSERT_GT(paragraph, 0u);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(LintText(text, settings).size(), whole);
+        done = true;
+    });
+    int rounds = 0;
+    while (!done || rounds == 0) {
+        EXPECT_EQ(LintParagraph(text, at, settings, tally).size(), paragraph);
+        rounds++;
+    }
+    worker.join();
 }
