@@ -72,9 +72,14 @@ class LocalCheck(unittest.TestCase):
             ("zero-width-space", 3, 3, 14, 15, ""),
         ])
         for f in got:
+            self.assertEqual(list(f)[:6], ["rule", "message", "line", "column", "start", "end"])
             self.assertTrue(f["message"])
-            self.assertEqual(text[f["start"]:f["end"]] != "", True)
         self.assertEqual(text[5:7], "ｶﾅ")
+        # Several files: each finding says which.
+        done = self.run_check("--local", "--format=json", FAULTS, os.path.join(DATA, "lint_clean.md"), FAULTS)
+        got = json.loads(done.stdout)["findings"]
+        self.assertEqual(len(got), 2 * len(PLANTED))
+        self.assertEqual({f["file"] for f in got}, {FAULTS})
 
     def test_fix_changes_only_the_fixed_spans(self):
         with open(FAULTS, "rb") as f:

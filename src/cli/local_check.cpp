@@ -20,8 +20,8 @@ static const char kLocalUsage[] =
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
     "FILE is given or FILE is '-'.\n"
     "  --format unix  FILE:LINE:COLUMN: [rule] message, one finding a line (the default)\n"
-    "  --format json  {\"findings\":[{file, rule, message, line, column, start, end, fix?}]}, positions in\n"
-    "                 code points (start and end from the beginning of the file, end exclusive)\n"
+    "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
+    "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
     "  --fix          print the text with every fix applied instead\n"
     "  --rule ID=V    turn a rule off or on, or set its number (several times)\n"
     "\n"
@@ -110,7 +110,7 @@ int RunLocalCheck(int argc, char** argv)
         std::fprintf(stderr, "brevita-check: %s\n", notice.c_str());
 
     UseBinaryStandardStreams();
-    nlohmann::json json = {{"findings", nlohmann::json::array()}};
+    nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
     size_t total = 0;
     for (const char* path : files) {
         std::string text;
@@ -136,8 +136,15 @@ int RunLocalCheck(int argc, char** argv)
             }
             PositionWalker end = at;
             end.To(f.end);
-            nlohmann::json item = {{"file", name}, {"rule", f.rule}, {"message", f.message}, {"line", line},
-                                   {"column", column}, {"start", start}, {"end", end.codePoint}};
+            nlohmann::ordered_json item;
+            if (files.size() > 1)
+                item["file"] = name;
+            item["rule"] = f.rule;
+            item["message"] = f.message;
+            item["line"] = line;
+            item["column"] = column;
+            item["start"] = start;
+            item["end"] = end.codePoint;
             if (f.hasFix)
                 item["fix"] = f.fix;
             json["findings"].push_back(std::move(item));
