@@ -295,6 +295,33 @@ TEST(Lint, BrokenUtf8AndEmptyTextDoNotTrip)
     }
 }
 
+// Damaged text (bytes cut and changed anywhere, as a bad paste or a wrong encoding gives) never trips a rule: every
+// span stays inside the text and the fixes still apply.
+TEST(Lint, DamagedTextKeepsSpansInside)
+{
+    WordsOpen();
+    const std::string clean = ReadFixture("lint_faults.md");
+    ASSERT_FALSE(clean.empty());
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    for (int round = 0; round < 200; round++) {
+        std::string text = clean;
+        for (int k = 0; k < 8; k++) {
+            size_t at = next() % text.size();
+            if (next() % 2)
+                text[at] = char(next() & 0xFF);
+            else
+                text.erase(at, 1 + next() % 3);
+        }
+        LintTally tally;
+        std::vector<LintFinding> found = LintText(text, DefaultLintSettings(), &tally);
+        for (const LintFinding& f : found)
+            ASSERT_TRUE(f.begin <= f.end && f.end <= text.size()) << f.rule;
+        ApplyLintFixes(text, found);
+        LintParagraph(text, next() % (text.size() + 1), DefaultLintSettings(), tally);
+    }
+}
+
 TEST(LintWords, MissingDictionaryGivesOneNotice)
 {
     if (LintWordsReady())
