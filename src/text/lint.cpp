@@ -844,11 +844,15 @@ static bool MayNeedWords(std::string_view s)
     return false;
 }
 
+const size_t kMaxWordsSentence = 4096; // bytes
+
 // The rules that read word classes, on one sentence's words.
 static void CheckWords(Checker& c, const Unit& u)
 {
     std::string_view sentence = c.text.substr(u.begin, u.end - u.begin);
-    if (!MayNeedWords(sentence))
+    // A "sentence" of thousands of characters is pasted data or one without any 。: its length is the finding, and
+    // splitting it would cost seconds and hundreds of megabytes.
+    if (sentence.size() > kMaxWordsSentence || !MayNeedWords(sentence))
         return;
     std::vector<LintWord> words = SplitLintWords(sentence);
     for (LintWord& w : words) {
