@@ -101,6 +101,8 @@ static const RuleCase kRuleCases[] = {
     {"redundant", "誰でも参加することができます。", "することができます", "できます"},
     {"redundant", "調査を行う。", "を行う", "をする"},
     {"redundant", "まず最初に手を洗う。", "まず最初に", "最初に"},
+    {"redundant", "違和感を感じた。", "違和感を感じ", "違和感を覚え"},
+    {"redundant", "参加することが可能な人。", nullptr, nullptr}, // no fix reads right before な
     // weak-phrase is off by default
     {"weak-phrase", "雨が降るかもしれない。", nullptr, nullptr},
     // hankaku-kana: a run becomes full width, sound marks joined
