@@ -12,7 +12,9 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 
-PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW = (os.path.abspath(arg) for arg in sys.argv[1:7])
+PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED = (os.path.abspath(arg) for arg in sys.argv[1:8])
+LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
+                for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -117,6 +119,17 @@ def main():
         for line in subprocess.run([TEXT_VIEW], capture_output=True, text=True, check=True).stdout.splitlines():
             what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
             row(what, value, goal, met == "yes")
+
+        # Local checks on a 1 MiB manuscript of natural paragraphs and planted faults.
+        for line in subprocess.run([LINT_SPEED, *LINT_SAMPLES], capture_output=True, text=True,
+                                   check=True).stdout.splitlines():
+            fields = line.split()
+            if fields[0] == "whole":
+                row(f"local checks, whole {int(fields[2]) >> 10} KiB manuscript ({fields[4]}), CPU",
+                    f"{float(fields[1]):.0f} ms ({fields[3]} findings)", "≤ 300 ms", float(fields[1]) <= 300)
+            else:
+                row(f"local checks, the paragraph being edited ({fields[2]} bytes), CPU", f"{float(fields[1]):.3f} ms",
+                    "≤ 2 ms", float(fields[1]) <= 2)
 
         # Press → notice, reply → advice, first streamed words, close during a stalled request.
         app = Running(desktop, PROGRAM, service)

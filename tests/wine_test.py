@@ -4,6 +4,8 @@
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
+                                the dictionary beside the exe, and --fix keeps every other byte
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -44,9 +46,9 @@ class Wine:
         self.env = {**self.desktop.env, "WINEPREFIX": PREFIX, "WINEARCH": "win64", "WINEDEBUG": "-all",
                     "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
-    def run(self, *args, timeout=120, cwd=None, extra_env=None):
+    def run(self, *args, timeout=120, cwd=None, extra_env=None, stdin=b""):
         return subprocess.run(["timeout", "-k", "5", str(timeout), "wine", *args], env={**self.env, **(extra_env or {})},
-                              cwd=cwd, capture_output=True)
+                              cwd=cwd, capture_output=True, input=stdin)
 
     def start(self, *args, cwd=None, extra_env=None):
         return subprocess.Popen(["timeout", "-k", "5", "300", "wine", *args], env={**self.env, **(extra_env or {})},
@@ -110,6 +112,44 @@ def run_markdown_tests():
     sys.stdout.write(done.stdout.decode("utf-8", "replace"))
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode
+
+
+def run_local_check():
+    data = os.path.join(HERE, "data")
+    fixture = os.path.join(data, "lint_faults.md")
+    with open(os.path.join(data, "lint_faults.expected"), encoding="utf-8") as f:
+        expected = [f"{windows_path(fixture)}:{line}" for line in f.read().splitlines()]
+    with open(fixture, "rb") as f:
+        text = f.read()
+    fixed = (text.replace("ｶﾌｪ".encode(), "カフェ".encode()).replace("見れる".encode(), "見られる".encode())
+             .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode()))
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    wine = Wine()
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as directory:  # not the exe's folder: the dictionary is found beside it
+            done = wine.run(exe, "--local", windows_path(fixture), cwd=directory)
+            found = [line.split("] ")[0] + "]" for line in done.stdout.decode("utf-8", "replace").splitlines()]
+            if done.returncode != 1 or found != expected or done.stderr:
+                failures.append(f"--local: exit {done.returncode}, stderr {done.stderr.decode('utf-8', 'replace')!r}"
+                                f"\n  found    {found}\n  expected {expected}")
+            done = wine.run(exe, "--local", "--fix", windows_path(fixture), cwd=directory)
+            if done.stdout != fixed:
+                failures.append("--fix changed more than the fixes (or not them)")
+            # Standard input keeps its CR LF: the same columns as on Linux, and --fix gives every CR back.
+            crlf = "一行目です。\r\n二行目もｶﾅです。\r\n".encode()
+            done = wine.run(exe, "--local", cwd=directory, stdin=crlf)
+            if done.stdout.decode("utf-8", "replace").split(" [")[0] != "<stdin>:2:5:":
+                failures.append(f"standard input: {done.stdout!r}")
+            done = wine.run(exe, "--local", "--fix", cwd=directory, stdin=crlf)
+            if done.stdout != crlf.replace("ｶﾅ".encode(), "カナ".encode()):
+                failures.append(f"--fix on standard input: {done.stdout!r}")
+    finally:
+        wine.stop()
+    for failure in failures:
+        print("FAIL", failure)
+    print("brevita-check.exe --local:", "FAILED" if failures else "OK")
+    return 1 if failures else 0
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -212,5 +252,7 @@ if __name__ == "__main__":
         sys.exit(run_client_tests())
     elif step == "markdown":
         sys.exit(run_markdown_tests())
+    elif step == "local":
+        sys.exit(run_local_check())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests

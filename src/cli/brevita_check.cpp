@@ -1,6 +1,7 @@
 // brevita-check: proofreads a manuscript from a file or standard input and prints the advice.
 #include "client/api_key.h"
 #include "client/models.h"
+#include "cli/local_check.h"
 #include "client/proofreading.h"
 #include "text/locate.h"
 #include "text/suggestion_format.h"
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 static const char kUsage[] =
     "usage: brevita-check [--model NAME] [--format text|json|unix] [--fix] [FILE]\n"
@@ -188,6 +190,12 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (!std::strcmp(argv[i], "--local")) {
+            std::vector<char*> rest(argv + 1, argv + argc);
+            rest.erase(rest.begin() + (i - 1));
+            return RunLocalCheck(int(rest.size()), rest.data());
+        }
     std::string model = kDefaultModel, format = "text";
     const char* path = nullptr;
     bool listModels = false, sawFile = false, fix = false;

@@ -1,0 +1,5 @@
+#include "cli/local_check.h"
+
+void UseBinaryStandardStreams()
+{
+}

@@ -1,0 +1,64 @@
+// Local checks of Japanese prose: the mechanical faults a careful writer lints for, found without a network.
+// Positions are byte offsets into the manuscript (UTF-8). No ImGui, no I/O.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LintFinding
+{
+    const char* rule = "";     // a LintRuleInfo id
+    size_t begin = 0, end = 0; // bytes of the manuscript
+    std::string message;       // short, Japanese
+    bool hasFix = false;
+    std::string fix;           // replaces [begin, end) when hasFix
+};
+
+struct LintRuleInfo
+{
+    const char* id;
+    const char* name;          // Japanese, for the settings
+    bool onByDefault;
+    int defaultNumber;         // the rule's limit; 0 when it has none
+    bool needsWords;           // runs only with the word-class dictionary
+};
+
+// Every rule, in a fixed order (the settings list them in this order).
+const std::vector<LintRuleInfo>& LintRules();
+int FindLintRule(std::string_view id); // index into LintRules(), or -1
+
+struct LintSettings
+{
+    std::vector<bool> on;      // per rule, indexed as LintRules()
+    std::vector<int> number;
+};
+LintSettings DefaultLintSettings();
+// "ID=off", "ID=on" or "ID=N" (N a positive number, for rules that have one), as in imgui.ini's `Rule.ID=...`
+// lines (the "Rule." prefix may be there or not) and the command line's --rule. False with a message (English,
+// naming the rule and value) for anything else; the settings are then unchanged.
+bool ParseLintRuleSetting(std::string_view text, LintSettings* settings, std::string* error);
+// The value part for rule `index`: "off", "on" or the number (a rule with a number that is on).
+std::string FormatLintRuleSetting(const LintSettings& settings, int index);
+
+// What the manuscript-wide rules weigh a paragraph against: the majority style, period and spellings.
+struct LintTally
+{
+    int desumasu = 0, dearu = 0;
+    int maru = 0, dot = 0;                 // 。 and ．
+    std::vector<int> spellings;            // per form of the built-in spelling pairs
+};
+
+// The whole manuscript (run it on a worker for big texts). Findings are sorted by position.
+std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tally = nullptr);
+// The counts LintText weighs with, on their own (cheap compared to a whole check).
+LintTally LintTallyOf(std::string_view text);
+// Only the paragraph (line) that holds byte `at`, weighed against a tally of the whole text: cheap enough for the
+// UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these. Before the
+// first whole check a default LintTally will do (the manuscript-wide rules then wait for it).
+std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
+                                       const LintTally& tally);
+void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
+
+// The text with every fix applied (a fix that overlaps an earlier one is skipped).
+std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);

@@ -1,0 +1,121 @@
+"""brevita-check --local: unix and JSON findings, --fix, --rule, exit statuses. No key, no network."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK, DATA = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+FAULTS = os.path.join(DATA, "lint_faults.md")
+
+
+
+def planted():
+    """Every planted fault of lint_faults.md, in order, from lint_faults.expected: (line, column, rule)."""
+    with open(os.path.join(DATA, "lint_faults.expected"), encoding="utf-8") as f:
+        return [(int(row), int(column), rule.strip("[]")) for row, column, rule in
+                (line.replace(": ", ":").split(":") for line in f.read().splitlines())]
+
+
+PLANTED = planted()
+assert [p[2] for p in PLANTED] == ["max-ten", "kanji-run", "hankaku-kana", "unmatched-bracket", "ra-nuki",
+                                   "style-mix", "sentence-length", "control-char", "hyouki-yure"]
+
+
+def findings(stdout, name):
+    """(line, column, rule) of each unix line, checking its shape."""
+    found = []
+    for line in stdout.decode().splitlines():
+        prefix, _, rest = line.partition(": [")
+        file, row, column = prefix.rsplit(":", 2)
+        rule, _, message = rest.partition("] ")
+        assert file == name and message, line
+        found.append((int(row), int(column), rule))
+    return found
+
+
+class LocalCheck(unittest.TestCase):
+    def run_check(self, *args, stdin=b""):
+        # An empty environment and working directory: no key file, no proxy, nothing to reach.
+        with tempfile.TemporaryDirectory() as cwd:
+            return subprocess.run([CHECK, *args], input=stdin, capture_output=True, cwd=cwd,
+                                  env={"PATH": os.environ.get("PATH", "")}, timeout=30)
+
+    def test_unix_reports_the_planted_faults_in_order(self):
+        done = self.run_check("--local", FAULTS)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(findings(done.stdout, FAULTS), PLANTED)
+        self.assertEqual(done.stderr, b"")
+
+    def test_standard_input_and_option_order(self):
+        with open(FAULTS, "rb") as f:
+            text = f.read()
+        for args in (("--local",), ("--local", "-"), ("--format", "unix", "--local")):
+            done = self.run_check(*args, stdin=text)
+            self.assertEqual(done.returncode, 1, args)
+            self.assertEqual(findings(done.stdout, "<stdin>"), PLANTED, args)
+
+    def test_clean_manuscripts_exit_0(self):
+        for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_clean_news.md"):
+            done = self.run_check("--local", os.path.join(DATA, name))
+            self.assertEqual((done.returncode, done.stdout), (0, b""), name)
+
+    def test_json_positions_are_code_points_with_crlf_counting_two(self):
+        text = "𠮷野家\r\nｶﾅです。\r\n続き\u200bです。\n"
+        done = self.run_check("--local", "--format", "json", stdin=text.encode())
+        self.assertEqual(done.returncode, 1, done.stderr)
+        got = json.loads(done.stdout)["findings"]
+        self.assertEqual([(f["rule"], f["line"], f["column"], f["start"], f["end"], f.get("fix")) for f in got], [
+            ("period", 1, 1, 0, 3, None),
+            ("hankaku-kana", 2, 1, 5, 7, "カナ"),
+            ("zero-width-space", 3, 3, 14, 15, ""),
+        ])
+        for f in got:
+            self.assertEqual(list(f)[:6], ["rule", "message", "line", "column", "start", "end"])
+            self.assertTrue(f["message"])
+        self.assertEqual(text[5:7], "ｶﾅ")
+        # Several files: each finding says which.
+        done = self.run_check("--local", "--format=json", FAULTS, os.path.join(DATA, "lint_clean.md"), FAULTS)
+        got = json.loads(done.stdout)["findings"]
+        self.assertEqual(len(got), 2 * len(PLANTED))
+        self.assertEqual({f["file"] for f in got}, {FAULTS})
+
+    def test_fix_changes_only_the_fixed_spans(self):
+        with open(FAULTS, "rb") as f:
+            text = f.read()
+        expected = (text.replace("ｶﾌｪ".encode(), "カフェ".encode()).replace("見れる".encode(), "見られる".encode())
+                    .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode()))
+        done = self.run_check("--local", "--fix", FAULTS)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, expected)
+        crlf = "一行目です。\r\nｶﾅです。\r\n最後の行です。".encode()
+        done = self.run_check("--local", "--fix", stdin=crlf)
+        self.assertEqual(done.stdout, crlf.replace("ｶﾅ".encode(), "カナ".encode()))
+        done = self.run_check("--local", "--fix", os.path.join(DATA, "lint_clean.md"))
+        with open(os.path.join(DATA, "lint_clean.md"), "rb") as f:
+            self.assertEqual((done.returncode, done.stdout), (0, f.read()))
+
+    def test_rule_overrides(self):
+        cases = [
+            (("--rule", "kanji-run=off", "--rule=max-ten=off"), [p for p in PLANTED if p[2] not in ("kanji-run", "max-ten")]),
+            (("--rule", "sentence-length=130"), [p for p in PLANTED if p[2] != "sentence-length"]),
+            (("--rule", "max-ten=4"), [p for p in PLANTED if p[2] != "max-ten"]),
+            (("--rule", "max-ten=2"), PLANTED[:7] + [(11, 1, "max-ten")] + PLANTED[7:]),
+        ]
+        for args, expected in cases:
+            done = self.run_check("--local", *args, FAULTS)
+            self.assertEqual(findings(done.stdout, FAULTS), expected, args)
+
+    def test_bad_usage_exits_2(self):
+        for args in (("--local", "--format", "xml", FAULTS), ("--local", "--rule", "no-such=off", FAULTS),
+                     ("--local", "--rule", "period=3", FAULTS), ("--local", "--bogus", FAULTS),
+                     ("--local", "--format"), ("--local", "/nonexistent/manuscript.md")):
+            done = self.run_check(*args)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertEqual(done.stdout, b"", args)
+            self.assertTrue(done.stderr, args)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])

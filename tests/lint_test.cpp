@@ -1,0 +1,368 @@
+// The lint rules on tables of sentences: what must hit, what must not, and the fix.
+#include "text/lint.h"
+#include "text/lint_words.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <iterator>
+
+static bool WordsOpen()
+{
+    static bool open = OpenLintWords(LintDictionaryFolder(), nullptr);
+    return open;
+}
+
+static std::string ReadFixture(const char* name)
+{
+    std::ifstream file(std::string(BREVITA_TEST_DATA) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+static std::vector<LintFinding> Of(const std::vector<LintFinding>& all, const char* rule)
+{
+    std::vector<LintFinding> some;
+    for (const LintFinding& f : all)
+        if (std::string(f.rule) == rule)
+            some.push_back(f);
+    return some;
+}
+
+struct RuleCase
+{
+    const char* rule;
+    const char* text;
+    const char* flagged; // the text under the one finding, or nullptr: the rule must stay silent
+    const char* fix;     // nullptr: no fix
+};
+
+static const RuleCase kRuleCases[] = {
+    // sentence-length: more than 100 characters (the limit itself in SentenceLengthCountsCodePoints)
+    {"sentence-length", "短い文です。「あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん。あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん。」と彼は言った。",
+     "「あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん。あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん。」と彼は言った。", nullptr},
+    // max-ten: more than three 読点 in one sentence
+    {"max-ten", "昨日、友人と、駅前の、喫茶店で、話をした。", "昨日、友人と、駅前の、喫茶店で、話をした。", nullptr},
+    {"max-ten", "昨日、友人と、駅前の喫茶店で、話をした。次の日、また、同じ店に、行った。", nullptr, nullptr},
+    {"max-ten", "A，B，C，D，Eの五つです。", "A，B，C，D，Eの五つです。", nullptr},
+    // kanji-run: more than six kanji in a row
+    {"kanji-run", "国際連合安全保障理事会が開かれた。", "国際連合安全保障理事会", nullptr},
+    {"kanji-run", "東京都知事選に行く。", nullptr, nullptr},
+    {"kanji-run", "東京都知事選挙に行く。", "東京都知事選挙", nullptr},
+    {"kanji-run", "人々生活様式変化。", "人々生活様式変化", nullptr}, // 々 counts as a kanji
+    // style-mix: the minority style of the body is flagged; headings and quotes do not count
+    {"style-mix", "今日は晴れです。公園に行きました。猫がいました。これは良い日である。", "これは良い日である。", nullptr},
+    {"style-mix", "今日は晴れだ。公園に行った。猫がいたのだ。楽しかったです。", "楽しかったです。", nullptr},
+    {"style-mix", "# はじめに読むべきこと\n\n本を読みました。面白かったです。「つまらないのだ。」\n", nullptr, nullptr},
+    {"style-mix", "本を読んだ。川で泳いだ。とても楽しかったです。", nullptr, nullptr}, // 読んだ is not だ調
+    // period: a body sentence without 。 at the line end; headings and list items need none
+    {"period", "今日は晴れです。明日は雨です\n", "明日は雨です", nullptr},
+    {"period", "# 見出し\n\n- 項目\n本文です。\n", nullptr, nullptr},
+    {"period", "次の三つです：\n", nullptr, nullptr},
+    {"period", "晴れ．雨．雪．風。\n", "。", "．"},
+    // double-negative
+    {"double-negative", "行けないことはない。", "ないことはない", nullptr},
+    {"double-negative", "食べられなくはない。", "なくはない", nullptr},
+    {"double-negative", "問題は少なくない。", nullptr, nullptr},
+    // ra-nuki: 一段 and カ変 verbs take られる
+    {"ra-nuki", "ここから富士山が見れる。", "見れる", "見られる"},
+    {"ra-nuki", "明日は来れますか。", "来れ", "来られ"},
+    {"ra-nuki", "この魚は食べれる。", "食べれる", "食べられる"},
+    {"ra-nuki", "昨日はよく寝れなかった。", "寝れ", "寝られ"},
+    {"ra-nuki", "その服はまだ着れる。", "着れる", "着られる"},
+    {"ra-nuki", "ここから富士山が見られる。", nullptr, nullptr},
+    {"ra-nuki", "彼ならやれる。", nullptr, nullptr},      // 五段 verbs: やれる is right
+    {"ra-nuki", "箱に入れる。糸が切れる。", nullptr, nullptr},
+    {"ra-nuki", "先生に褒められる。", nullptr, nullptr},
+    // doubled-joshi: the same particle twice between 読点; lists and には・では are fine
+    {"doubled-joshi", "私は彼は正しいと思う。", "は", nullptr},
+    {"doubled-joshi", "本を机をどけて読む。", "を", nullptr},
+    {"doubled-joshi", "公園を散歩しながら花の様子を眺めた。", nullptr, nullptr},
+    {"doubled-joshi", "東京と大阪と名古屋に行く。", nullptr, nullptr},
+    {"doubled-joshi", "私は学生ではない。", nullptr, nullptr},
+    {"doubled-joshi", "東京には行ったが、大阪には行っていない。", nullptr, nullptr},
+    {"doubled-joshi", "私は、彼は正しいと思う。", nullptr, nullptr},
+    // doubled-ga: the adversative が twice in one sentence
+    {"doubled-ga", "彼は来たが、私は帰ったが、楽しかった。", "が", nullptr},
+    {"doubled-ga", "彼は来たが、楽しくなかった。猫が鳴いたが、誰も来なかった。", nullptr, nullptr},
+    {"doubled-ga", "猫が好きだが、犬も好きだ。", nullptr, nullptr}, // 猫が is the subject
+    // doubled-conjunction: two sentences in a row opening with the same conjunction
+    {"doubled-conjunction", "しかし、雨だった。しかし、出かけた。", "しかし", nullptr},
+    {"doubled-conjunction", "しかし、雨だった。それでも、出かけた。しかし、寒かった。", nullptr, nullptr},
+    {"doubled-conjunction", "また、雨だった。またの機会にしよう。", nullptr, nullptr},
+    // repeated-word
+    {"repeated-word", "彼は走る走る。", "走る走る", "走る"},
+    {"repeated-word", "私はは学生です。", "はは", "は"},
+    {"repeated-word", "人々はますます時々笑う。", nullptr, nullptr},
+    // redundant
+    {"redundant", "泳ぐことができる。", nullptr, nullptr},
+    {"redundant", "ここで泳ぐことができます。", nullptr, nullptr},
+    {"redundant", "誰でも参加することができます。", "することができます", "できます"},
+    {"redundant", "調査を行う。", "を行う", "をする"},
+    {"redundant", "まず最初に手を洗う。", "まず最初に", "最初に"},
+    {"redundant", "違和感を感じた。", "違和感を感じ", "違和感を覚え"},
+    {"redundant", "参加することが可能な人。", nullptr, nullptr}, // no fix reads right before な
+    // weak-phrase is off by default
+    {"weak-phrase", "雨が降るかもしれない。", nullptr, nullptr},
+    // hankaku-kana: a run becomes full width, sound marks joined
+    {"hankaku-kana", "ｶﾞｯｺｳに行く。", "ｶﾞｯｺｳ", "ガッコウ"},
+    {"hankaku-kana", "ﾊﾟﾝを食べる。", "ﾊﾟﾝ", "パン"},
+    {"hankaku-kana", "ｳﾞｧｲｵﾘﾝ｡", "ｳﾞｧｲｵﾘﾝ｡", "ヴァイオリン。"},
+    {"hankaku-kana", "ﾞｱﾞ", "ﾞｱﾞ", "゛ア゛"}, // marks with nothing to join stay marks
+    {"hankaku-kana", "パンとカタカナ。", nullptr, nullptr},
+    // nfd: a kana with a separate sound mark
+    {"nfd", "か\u3099っこう。", "か\u3099", "が"},
+    {"nfd", "ハ\u309Aン。", "ハ\u309A", "パ"},
+    {"nfd", "がっこう。", nullptr, nullptr},
+    // control-char and zero-width-space: removed; tabs and line breaks are text
+    {"control-char", "文字\x01です。", "\x01", ""},
+    {"control-char", "列\tです。\r\n次です。\n", nullptr, nullptr},
+    {"zero-width-space", "文字\u200Bです。", "\u200B", ""},
+    {"zero-width-space", "\uFEFF文字です。", nullptr, nullptr}, // a byte-order mark at the start is not one
+    // exclamation
+    {"exclamation", "すごい！！", "！！", nullptr},
+    {"exclamation", "本当？？", "？？", nullptr},
+    {"exclamation", "すごい！本当？", nullptr, nullptr},
+    // unmatched-bracket
+    {"unmatched-bracket", "彼は「行く。と言った。", "「", nullptr},
+    {"unmatched-bracket", "彼は行く」と言った。", "」", nullptr},
+    {"unmatched-bracket", "彼は「『行く』（本当）」と言った。手順1)を見る。", nullptr, nullptr},
+    // hyouki-yure: the minority spelling, fixed to the majority
+    {"hyouki-yure", "全てを見た。すべてを聞いた。すべてを話した。", "全て", "すべて"},
+    {"hyouki-yure", "出来ます。できます。できる。", "出来ます", "できます"},
+    {"hyouki-yure", "出来事を話した。できます。", nullptr, nullptr},
+    {"hyouki-yure", "全てを見た。すべてを聞いた。", nullptr, nullptr}, // a tie: no majority to follow
+};
+
+TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)
+{
+    ASSERT_TRUE(WordsOpen()) << "the MeCab dictionary is missing: " << LintDictionaryFolder();
+    LintSettings settings = DefaultLintSettings();
+    for (const RuleCase& c : kRuleCases) {
+        SCOPED_TRACE(std::string(c.rule) + ": " + c.text);
+        std::string text = c.text;
+        std::vector<LintFinding> found = Of(LintText(text, settings), c.rule);
+        if (!c.flagged) {
+            for (const LintFinding& f : found)
+                ADD_FAILURE() << "flagged \"" << text.substr(f.begin, f.end - f.begin) << "\"";
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(text.substr(found[0].begin, found[0].end - found[0].begin), c.flagged);
+        EXPECT_FALSE(found[0].message.empty());
+        EXPECT_EQ(found[0].hasFix, c.fix != nullptr);
+        if (c.fix) {
+            EXPECT_EQ(found[0].fix, c.fix);
+        }
+    }
+}
+
+TEST(Lint, SentenceLengthCountsCodePoints)
+{
+    struct Case { const char* unit; int repeat; bool hit; };
+    const Case cases[] = {{"あ", 99, false}, {"あ", 100, true}, {"a", 100, true}, {"𠮷", 99, false}, {"𠮷", 100, true}};
+    for (const Case& c : cases) {
+        std::string text;
+        for (int i = 0; i < c.repeat; i++)
+            text += c.unit;
+        text += "。"; // counts as one
+        SCOPED_TRACE(std::string(c.unit) + " x " + std::to_string(c.repeat));
+        EXPECT_EQ(Of(LintText(text, DefaultLintSettings()), "sentence-length").size(), c.hit ? 1u : 0u);
+    }
+}
+
+// Natural, well-written paragraphs in both styles, with headings, lists, a code block and links.
+TEST(Lint, NaturalParagraphsStayClean)
+{
+    ASSERT_TRUE(WordsOpen());
+    for (const char* name : {"lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_clean_news.md"}) {
+        std::string text = ReadFixture(name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (const LintFinding& f : LintText(text, DefaultLintSettings()))
+            ADD_FAILURE() << name << ": [" << f.rule << "] " << f.message << " at \""
+                          << text.substr(f.begin, f.end - f.begin) << "\"";
+    }
+}
+
+TEST(Lint, RuleSettingsParseAndRoundTrip)
+{
+    struct Case { const char* text; bool ok; const char* rule; const char* value; };
+    const Case cases[] = {
+        {"sentence-length=120", true, "sentence-length", "120"},
+        {"max-ten=off", true, "max-ten", "off"},
+        {"weak-phrase=on", true, "weak-phrase", "on"},
+        {"kanji-run=on", true, "kanji-run", "6"},
+        {"Rule.sentence-length=80", true, "sentence-length", "80"}, // as imgui.ini has it
+        {"no-such-rule=off", false, nullptr, nullptr},
+        {"period=3", false, nullptr, nullptr},      // a rule without a number
+        {"max-ten=0", false, nullptr, nullptr},
+        {"max-ten=-1", false, nullptr, nullptr},
+        {"max-ten=3x", false, nullptr, nullptr},
+        {"max-ten", false, nullptr, nullptr},
+        {"max-ten=", false, nullptr, nullptr},
+        {"max-ten=99999999999", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LintSettings s = DefaultLintSettings();
+        std::string error;
+        EXPECT_EQ(ParseLintRuleSetting(c.text, &s, &error), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(s.on, DefaultLintSettings().on);
+            EXPECT_EQ(s.number, DefaultLintSettings().number);
+            continue;
+        }
+        int index = FindLintRule(c.rule);
+        EXPECT_EQ(FormatLintRuleSetting(s, index), c.value);
+        LintSettings again = DefaultLintSettings();
+        EXPECT_TRUE(ParseLintRuleSetting(std::string(c.rule) + "=" + c.value, &again, &error));
+        EXPECT_EQ(again.on, s.on);
+        EXPECT_EQ(again.number, s.number);
+    }
+    for (const LintRuleInfo& r : LintRules())
+        EXPECT_TRUE(r.name && *r.name) << r.id;
+}
+
+TEST(Lint, SettingsChangeWhatIsFound)
+{
+    std::string text = "昨日、友人と、駅前の喫茶店で、話をした。\n雨が降るかもしれない。\n";
+    LintSettings s = DefaultLintSettings();
+    std::string error;
+    EXPECT_TRUE(Of(LintText(text, s), "max-ten").empty());
+    EXPECT_TRUE(Of(LintText(text, s), "weak-phrase").empty());
+    ASSERT_TRUE(ParseLintRuleSetting("max-ten=2", &s, &error));
+    ASSERT_TRUE(ParseLintRuleSetting("weak-phrase=on", &s, &error));
+    ASSERT_TRUE(ParseLintRuleSetting("sentence-length=off", &s, &error));
+    EXPECT_EQ(Of(LintText(text, s), "max-ten").size(), 1u);
+    EXPECT_EQ(Of(LintText(text, s), "weak-phrase").size(), 1u);
+    ASSERT_TRUE(ParseLintRuleSetting("sentence-length=10", &s, &error));
+    EXPECT_EQ(Of(LintText(text, s), "sentence-length").size(), 2u);
+}
+
+// The paragraph check must agree with the whole check on every paragraph, so marks do not change when the worker's
+// result arrives.
+TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
+{
+    WordsOpen();
+    std::string text = ReadFixture("lint_faults.md");
+    ASSERT_FALSE(text.empty());
+    LintSettings settings = DefaultLintSettings();
+    LintTally tally;
+    std::vector<LintFinding> whole = LintText(text, settings, &tally);
+    ASSERT_FALSE(whole.empty());
+    size_t matched = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t b, e;
+        LintParagraphRange(text, at, &b, &e);
+        std::vector<LintFinding> part = LintParagraph(text, at, settings, tally);
+        std::vector<LintFinding> expected;
+        for (const LintFinding& f : whole)
+            if (f.begin >= b && f.begin < std::max(e, b + 1))
+                expected.push_back(f);
+        ASSERT_EQ(part.size(), expected.size()) << text.substr(b, e - b);
+        for (size_t i = 0; i < part.size(); i++) {
+            EXPECT_STREQ(part[i].rule, expected[i].rule);
+            EXPECT_EQ(part[i].begin, expected[i].begin);
+            EXPECT_EQ(part[i].end, expected[i].end);
+        }
+        matched += part.size();
+        at = e + 1;
+    }
+    EXPECT_EQ(matched, whole.size());
+}
+
+TEST(Lint, FixesChangeOnlyTheirSpans)
+{
+    std::string text = "ｶﾞｯｺｳ\x01へ。\n全て、すべて、すべて。\r\n";
+    std::string fixed = ApplyLintFixes(text, LintText(text, DefaultLintSettings()));
+    EXPECT_EQ(fixed, "ガッコウへ。\nすべて、すべて、すべて。\r\n");
+
+    // Overlapping fixes: the first one wins, the text between stays byte for byte.
+    std::vector<LintFinding> overlapping = {
+        {"redundant", 0, 6, "", true, "X"}, {"redundant", 3, 9, "", true, "Y"}, {"redundant", 9, 9, "", true, "Z"}};
+    EXPECT_EQ(ApplyLintFixes("abcdefghijk", overlapping), "XghiZjk");
+}
+
+TEST(Lint, BrokenUtf8AndEmptyTextDoNotTrip)
+{
+    for (std::string text : {std::string(), std::string("\n\n"), std::string("\xe3\x81"), std::string("あ\xff\xfeい。"),
+                             std::string("「\xe3"), std::string("```\n"), std::string("#")}) {
+        std::vector<LintFinding> found = LintText(text, DefaultLintSettings());
+        for (const LintFinding& f : found)
+            EXPECT_LE(f.end, text.size());
+        LintTally tally = LintTallyOf(text);
+        LintParagraph(text, text.size(), DefaultLintSettings(), tally);
+    }
+}
+
+// Damaged text (bytes cut and changed anywhere, as a bad paste or a wrong encoding gives) never trips a rule: every
+// span stays inside the text and the fixes still apply.
+TEST(Lint, DamagedTextKeepsSpansInside)
+{
+    WordsOpen();
+    const std::string clean = ReadFixture("lint_faults.md");
+    ASSERT_FALSE(clean.empty());
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    for (int round = 0; round < 200; round++) {
+        std::string text = clean;
+        for (int k = 0; k < 8; k++) {
+            size_t at = next() % text.size();
+            if (next() % 2)
+                text[at] = char(next() & 0xFF);
+            else
+                text.erase(at, 1 + next() % 3);
+        }
+        LintTally tally;
+        std::vector<LintFinding> found = LintText(text, DefaultLintSettings(), &tally);
+        for (const LintFinding& f : found)
+            ASSERT_TRUE(f.begin <= f.end && f.end <= text.size()) << f.rule;
+        ApplyLintFixes(text, found);
+        LintParagraph(text, next() % (text.size() + 1), DefaultLintSettings(), tally);
+    }
+}
+
+TEST(LintWords, MissingDictionaryGivesOneNotice)
+{
+    if (LintWordsReady())
+        GTEST_SKIP() << "a dictionary is already open in this process";
+    std::string notice;
+    EXPECT_FALSE(OpenLintWords("/nonexistent/ipadic", &notice));
+    EXPECT_FALSE(notice.empty());
+    EXPECT_EQ(notice.find('\n'), std::string::npos);
+    // The other rules still run.
+    std::vector<LintFinding> found = LintText("この魚は食べれる。ｶﾅ。", DefaultLintSettings());
+    EXPECT_TRUE(Of(found, "ra-nuki").empty());
+    EXPECT_EQ(Of(found, "hankaku-kana").size(), 1u);
+}
+
+// The screen checks paragraphs on the UI thread while a worker checks the whole manuscript: both must get the
+// results they get alone.
+TEST(Lint, ParagraphAndWholeChecksRunAtOnce)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += ReadFixture("lint_faults.md");
+    LintSettings settings = DefaultLintSettings();
+    LintTally tally;
+    const size_t whole = LintText(text, settings, &tally).size();
+    size_t at = text.find("窓から");
+    const size_t paragraph = LintParagraph(text, at, settings, tally).size();
+    ASSERT_GT(paragraph, 0u);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(LintText(text, settings).size(), whole);
+        done = true;
+    });
+    int rounds = 0;
+    while (!done || rounds == 0) {
+        EXPECT_EQ(LintParagraph(text, at, settings, tally).size(), paragraph);
+        rounds++;
+    }
+    worker.join();
+}
