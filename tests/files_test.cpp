@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -244,4 +248,39 @@ TEST(GetApiKey, AnOverlongLineIsRefusedNotRead)
         WriteFile("api_key.txt", c.file);
         EXPECT_EQ(GetApiKey(), c.key) << c.file.size();
     }
+}
+
+// Polls `condition` until it holds or the deadline passes.
+static bool Within(std::chrono::milliseconds deadline, const std::function<bool()>& condition)
+{
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(DraftWriter, AFailedWriteIsReportedAndRetriedUntilItGoesThrough)
+{
+    ScopedWorkDir dir;
+    Draft ignored;
+    ClaimDraft("drafts", false, ignored);
+    fs::remove_all("drafts");
+    WriteFile("drafts", "a file where the folder was");
+    StartDraftWriter();
+    DraftChanged({"書きかけの原稿", "", true, {}});
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [] { return !DraftWriteError().empty(); }));
+
+    fs::remove("drafts");
+    EXPECT_TRUE(Within(std::chrono::seconds(10), [] { return DraftWriteError().empty(); }));
+    FinishDraft();
+    std::vector<std::string> texts;
+    for (const fs::directory_entry& entry : fs::directory_iterator("drafts")) {
+        Draft draft;
+        if (entry.path().extension() == ".txt" && ParseDraft(ReadFile(entry.path().string()), draft))
+            texts.push_back(draft.text);
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"書きかけの原稿"});
 }
