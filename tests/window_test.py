@@ -121,16 +121,16 @@ class Window(unittest.TestCase, WindowUser):
         self.assertIn("[Table]", settings)
 
     def test_close_during_a_slow_request(self):
-        self.service.queue({**advice_reply("遅い返事"), "delay": 10})
+        self.service.queue({"stall": True})  # never answers
         self.paste_manuscript("原稿です。")
         self.press_check()
         wait_for(lambda: self.copy_advice() == NOTICE, 10, "the notice")
         # The window keeps answering while the service takes its time.
         for _ in range(2):
             self.assertEqual(self.copy_advice(), NOTICE)
-        code, seconds = self.close_and_wait(10)
+        # It closes without waiting for the reply (how fast is for bench/: the machine may be busy here).
+        code, _ = self.close_and_wait(30)
         self.assertEqual(code, 0)
-        self.assertLess(seconds, 1.0)
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
 
 

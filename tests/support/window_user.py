@@ -21,7 +21,8 @@ class WindowUser:
         self.click(place)
         self.desktop.key("ctrl+a")
         self.desktop.key("ctrl+c")
-        return self.desktop.clipboard()
+        # The key was sent, not yet handled: give the program a moment to fill the clipboard.
+        return wait_for(self.desktop.clipboard, 2, "the copy", fail=False) or self.desktop.clipboard()
 
     def copy_advice(self):
         return self.copy_from(self.advice)
