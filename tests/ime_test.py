@@ -65,6 +65,21 @@ class JapaneseTyping(unittest.TestCase, WindowUser):
         self.ime.key("Return", lambda caret, text, done: done[committed:] == ["日本語"], "日本語 committed")
         wait_for(lambda: self.editor_text() == "日本語", 10, "日本語 in the editor", seen=self.editor_text)
 
+    def editor_ink(self):
+        """Bright (glyph) pixels inside the editor's text area, from a screenshot of the window."""
+        width, _, rgb = self.desktop.pixels(self.window, os.path.join(BUILD, "ime-composition.png"))
+        return sum(1 for y in range(150, 700, 2) for x in range(25, 690, 2)
+                   if sum(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) > 3 * 170)
+
+    def test_the_composition_shows_inline_until_it_is_cancelled(self):
+        empty = self.editor_ink()
+        self.ime.compose(self.window, "nihongo", "にほんご")
+        wait_for(lambda: self.editor_ink() > empty + 20, 10, "にほんご drawn in the editor while composing",
+                 seen=self.editor_ink)
+        self.ime.key("Escape", lambda caret, text, done: text == "", "no composition")
+        wait_for(lambda: self.editor_ink() <= empty + 2, 10, "the composition gone again", seen=self.editor_ink)
+        self.assertEqual(self.editor_text(), "")  # never part of the text
+
     def test_candidate_window_opens_under_the_caret(self):
         self.ime.compose(self.window, "nihongo", "にほんご")
         x, y, width, height = self.ime.convert(os.path.join(BUILD, "ime-candidates.png"))
