@@ -57,7 +57,7 @@ void DrawMainWindow()
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);
     ImGui::TextDisabled("%s", kVersionText);
-    ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f, -1.0f);
+    ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f * g_uiScale, -1.0f);
     if (ImGui::Button(kSettingsButton, ImVec2(0.0f, 0.0f)))
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
@@ -70,17 +70,17 @@ void DrawMainWindow()
         ImGui::TableNextColumn();
         ImGui::Text("%s", kManuscriptHeading);
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        bool ctrlEnter = ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f),
+        bool ctrlEnter = ImGui::InputTextMultiline("##source", &g_textBuffer, ImVec2(-FLT_MIN, -40.0f * g_uiScale),
                                                    ImGuiInputTextFlags_EnterReturnsTrue);
         bool running = CheckRunning();
         ImGui::BeginDisabled(running); // one request at a time
-        if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)) || (ctrlEnter && !running))
+        if (ImGui::Button(kCheckButton, ImVec2(200.0f * g_uiScale, 30.0f * g_uiScale)) || (ctrlEnter && !running))
             RunCheck();
         ImGui::EndDisabled();
         ImGui::SetItemTooltip("%s", kCheckShortcutTip);
         if (running) {
             ImGui::SameLine(0.0f, -1.0f);
-            if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f))) {
+            if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f * g_uiScale))) {
                 CancelCheck();
                 g_feedbackBuffer = kCancelledText;
             } else {

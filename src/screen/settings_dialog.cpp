@@ -1,5 +1,6 @@
 #include "buffers.h"
 #include "main_window.h"
+#include "style.h"
 #include "texts.h"
 
 #include "client/api_key.h"
@@ -25,7 +26,7 @@ void DrawSettingsDialog()
     ImGui::Separator();
     ImGui::Spacing();
 
-    if (ImGui::Button(kSaveButton, ImVec2(120.0f, 0.0f))) {
+    if (ImGui::Button(kSaveButton, ImVec2(120.0f * g_uiScale, 0.0f))) {
         SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
         g_saveError = saved.error;
         if (saved.ok) {
@@ -35,7 +36,7 @@ void DrawSettingsDialog()
         }
     }
     ImGui::SameLine(0.0f, -1.0f);
-    if (ImGui::Button(kCancelButton, ImVec2(120.0f, 0.0f))) {
+    if (ImGui::Button(kCancelButton, ImVec2(120.0f * g_uiScale, 0.0f))) {
         SetApiKeyBuffer(GetApiKey());
         ResetModelBuffer();
         g_saveError.clear();
