@@ -26,17 +26,18 @@ else()
 
   # Manual page and Debian changelog, compressed as Debian installs them (no name or time stamp in the gzip header,
   # so a rebuild gives the same bytes).
-  configure_file(${BREVITA_DATA}/brevita-check.1.in ${CMAKE_BINARY_DIR}/data/brevita-check.1 @ONLY)
-  configure_file(${BREVITA_DATA}/changelog.in ${CMAKE_BINARY_DIR}/data/changelog @ONLY)
+  set(docs ${CMAKE_BINARY_DIR}/data)
+  configure_file(${BREVITA_DATA}/brevita-check.1.in ${docs}/brevita-check.1 @ONLY)
+  configure_file(${BREVITA_DATA}/BrevitaProof.1.in ${docs}/BrevitaProof.1 @ONLY)
+  configure_file(${BREVITA_DATA}/changelog.in ${docs}/changelog @ONLY)
   find_program(GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/brevita-check.1.gz ${CMAKE_BINARY_DIR}/data/changelog.gz
-    COMMAND ${GZIP} -9nkf brevita-check.1 changelog
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/data
-    DEPENDS ${CMAKE_BINARY_DIR}/data/brevita-check.1 ${CMAKE_BINARY_DIR}/data/changelog)
-  add_custom_target(brevita_docs ALL
-    DEPENDS ${CMAKE_BINARY_DIR}/data/brevita-check.1.gz ${CMAKE_BINARY_DIR}/data/changelog.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/data/brevita-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${BREVITA_DATA}/copyright ${CMAKE_BINARY_DIR}/data/changelog.gz
+  add_custom_command(OUTPUT ${docs}/brevita-check.1.gz ${docs}/BrevitaProof.1.gz ${docs}/changelog.gz
+    COMMAND ${GZIP} -9nkf brevita-check.1 BrevitaProof.1 changelog
+    WORKING_DIRECTORY ${docs}
+    DEPENDS ${docs}/brevita-check.1 ${docs}/BrevitaProof.1 ${docs}/changelog)
+  add_custom_target(brevita_docs ALL DEPENDS ${docs}/brevita-check.1.gz ${docs}/BrevitaProof.1.gz ${docs}/changelog.gz)
+  install(FILES ${docs}/brevita-check.1.gz ${docs}/BrevitaProof.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${BREVITA_DATA}/copyright ${docs}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevita)
   set(CPACK_GENERATOR DEB)
 endif()
@@ -52,12 +53,12 @@ set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build /third_party/)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Paste a Japanese article into the left pane and press the check button: an
- editor's advice from Google's Gemini API (improvements, typos and omissions,
- better phrasings) appears in the right pane. You bring your own API key.
- .
- brevita-check gives the same advice for a file, for scripts and editors.")
+# The synopsis is the summary above; CPack indents these lines and marks the empty one.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Paste a Japanese article into the left pane and press the check button: an
+editor's advice from Google's Gemini API (improvements, typos and omissions,
+better phrasings) appears in the right pane. You bring your own API key.
+
+brevita-check gives the same advice for a file, for scripts and editors.")
 # Libraries as dpkg-shlibdeps finds them in the programs; the fonts the window draws with are read at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-symbola")
