@@ -179,7 +179,8 @@ class WindowsResources(unittest.TestCase):
     def resources(self, kind):
         """{name or id: bytes} of one resource type."""
         found = {}
-        for entry in getattr(self.exe, "DIRECTORY_ENTRY_RESOURCE", self.pefile.Structure(())).entries:
+        self.assertTrue(hasattr(self.exe, "DIRECTORY_ENTRY_RESOURCE"), "the exe has no resources")
+        for entry in self.exe.DIRECTORY_ENTRY_RESOURCE.entries:
             if entry.id != self.pefile.RESOURCE_TYPE[kind]:
                 continue
             for named in entry.directory.entries:

@@ -27,3 +27,8 @@ set_tests_properties(wine_client wine_window PROPERTIES FIXTURES_REQUIRED wine T
 add_test(NAME windows_imports
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
           $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)
+
+# The zip users unpack, and the program's icon, version information and manifest as Windows reads them.
+add_test(NAME windows_package
+  COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_test.py windows ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+set_tests_properties(windows_package PROPERTIES TIMEOUT 300)

@@ -1,4 +1,5 @@
 // Brevita Article Proofreading on Windows: Win32 window, Direct3D 11 rendering.
+#include "display_scale.h"
 #include "fonts.h"
 #include "frame_pacing.h"
 
@@ -6,6 +7,7 @@
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/main_window.h"
+#include "screen/style.h"
 
 #include <d3d11.h>
 #include <imgui.h>
@@ -46,10 +48,14 @@ int main(int, char**)
     wc.style = CS_CLASSDC;
     wc.lpfnWndProc = WndProc;
     wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1)); // the program's icon (its resources), in the title bar
     wc.lpszClassName = L"BrevitaProofApp";
     RegisterClassExW(&wc);
+    // The manifest makes the program per-monitor DPI aware: sizes here are the monitor's real pixels.
+    float scale = DisplayScale();
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Brevita Article Proofreading (Rev2)", WS_OVERLAPPEDWINDOW,
-                                100, 100, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+                                100, 100, static_cast<int>(1280 * scale), static_cast<int>(800 * scale), nullptr,
+                                nullptr, wc.hInstance, nullptr);
     g_hwnd = hwnd;
 
     if (!CreateDeviceD3D(hwnd)) {
@@ -61,6 +67,7 @@ int main(int, char**)
     UpdateWindow(hwnd);
 
     CreateScreenContext();
+    SetUiScale(scale);
     ImGui_ImplWin32_Init(hwnd);
     ImGui_ImplDX11_Init(g_pd3dDevice, g_pd3dDeviceContext);
     LoadFonts();
@@ -188,6 +195,16 @@ static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_pSwapChain->ResizeBuffers(0, LOWORD(lParam), HIWORD(lParam), DXGI_FORMAT_UNKNOWN, 0);
             CreateRenderTarget();
         }
+        return 0;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale: redraw at its scale, in the size Windows suggests for it.
+        if (ImGui::GetCurrentContext()) {
+            float scale = ScaleOverride(std::getenv("BREVITA_SCALE"));
+            SetUiScale(scale > 0.0f ? scale : ScaleForDpi(HIWORD(wParam)));
+        }
+        if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam))
+            SetWindowPos(hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xfff0) == SC_KEYMENU) // no window menu on Alt
