@@ -50,7 +50,11 @@ class ScaledWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = VirtualDisplay(2800, 1800)
-        cls.windows = {scale: cls.open_at(scale) for scale in (1, 2)}
+        try:
+            cls.windows = {scale: cls.open_at(scale) for scale in (1, 2)}
+        except BaseException:
+            cls.desktop.stop()  # tearDownClass does not run when this fails
+            raise
 
     @classmethod
     def tearDownClass(cls):
