@@ -15,6 +15,7 @@
 #include <imgui_impl_win32.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,21 @@ static void WakeUpFrameLoop()
     PostMessageW(g_hwnd, WM_APP, 0, 0);
 }
 
+// The window's first size grows with the scale, as far as the monitor's free area allows.
+static void WindowSizeForScale(float scale, int& width, int& height)
+{
+    width = static_cast<int>(1280 * scale);
+    height = static_cast<int>(800 * scale);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    POINT corner = {100, 100};
+    if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        // (std::min) in parentheses: Visual C++'s windows.h defines a min macro.
+        width = (std::min)(width, static_cast<int>(monitor.rcWork.right - monitor.rcWork.left) - 100);
+        height = (std::min)(height, static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top) - 100);
+    }
+}
+
 int main(int, char**)
 {
     std::string storedKey = GetApiKey();
@@ -53,9 +69,10 @@ int main(int, char**)
     RegisterClassExW(&wc);
     // The manifest makes the program per-monitor DPI aware: sizes here are the monitor's real pixels.
     float scale = DisplayScale();
+    int width = 0, height = 0;
+    WindowSizeForScale(scale, width, height);
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Brevita Article Proofreading (Rev2)", WS_OVERLAPPEDWINDOW,
-                                100, 100, static_cast<int>(1280 * scale), static_cast<int>(800 * scale), nullptr,
-                                nullptr, wc.hInstance, nullptr);
+                                100, 100, width, height, nullptr, nullptr, wc.hInstance, nullptr);
     g_hwnd = hwnd;
 
     if (!CreateDeviceD3D(hwnd)) {
