@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 from window_user import WindowUser, advice_reply  # noqa: E402
+from Xlib import X, display  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 PREFIX = os.path.join(BUILD, "wine-prefix")
@@ -218,6 +219,27 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(code, 0)
         with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
             self.assertIn("[Window][MainWIndow]", ini.read())
+
+    def test_window_shows_the_program_icon(self):
+        # Wine hands the window's icon to X as _NET_WM_ICON (width, height, then ARGB pixels, for each size). Ours
+        # has the red check; without it the window would show Wine's own logo.
+        connection = display.Display(self.desktop.name)
+        try:
+            window = connection.create_resource_object("window", int(self.window))
+            atom = connection.intern_atom("_NET_WM_ICON")
+            icon = wait_for(lambda: window.get_full_property(atom, X.AnyPropertyType), 20, "the window's icon")
+            values = list(icon.value)
+        finally:
+            connection.close()
+        sizes, red = [], 0
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            pixels, values = values[2:2 + width * height], values[2 + width * height:]
+            sizes.append((width, height))
+            red += sum(1 for argb in pixels if argb >> 24 > 200 and abs((argb >> 16 & 255) - 210) <= 20
+                       and abs((argb >> 8 & 255) - 58) <= 20 and abs((argb & 255) - 44) <= 20)  # the check's red
+        self.assertTrue(sizes, "an empty icon")
+        self.assertGreater(red, 30, f"no red check in the icon's sizes {sizes}")  # about 47 pixels at 32 × 32
 
     def test_typed_text_arrives_whole(self):
         # Typed characters reach the window as WM_CHAR; those outside the system's code page (Wine's is a Western

@@ -106,7 +106,7 @@ void DrawMainWindow()
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);
     ImGui::TextDisabled("%s", kVersionText);
-    ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f, -1.0f);
+    ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f * g_uiScale, -1.0f);
     if (ImGui::Button(kSettingsButton, ImVec2(0.0f, 0.0f)))
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
@@ -121,17 +121,17 @@ void DrawMainWindow()
         ImGui::TableNextColumn();
         DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f), SuggestionMarks());
+        editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), SuggestionMarks());
         bool ctrlEnter = editor.submit;
         bool running = CheckRunning();
         ImGui::BeginDisabled(running); // one request at a time
-        if (ImGui::Button(kCheckButton, ImVec2(200.0f, 30.0f)) || (ctrlEnter && !running))
+        if (ImGui::Button(kCheckButton, ImVec2(200.0f * g_uiScale, 30.0f * g_uiScale)) || (ctrlEnter && !running))
             RunCheck();
         ImGui::EndDisabled();
         ImGui::SetItemTooltip("%s", kCheckShortcutTip);
         if (running) {
             ImGui::SameLine(0.0f, -1.0f);
-            if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f))) {
+            if (ImGui::Button(kCancelCheckButton, ImVec2(0.0f, 30.0f * g_uiScale))) {
                 CancelCheck();
                 ShowAdviceAs(false);
                 g_feedbackBuffer = kCancelledText;

@@ -1,6 +1,7 @@
 #include "buffers.h"
 #include "main_window.h"
 #include "model_jobs.h"
+#include "style.h"
 #include "texts.h"
 
 #include "client/api_key.h"
@@ -117,7 +118,7 @@ void DrawSettingsDialog()
     ImGui::Separator();
     ImGui::Spacing();
 
-    if (ImGui::Button(kSaveButton, ImVec2(120.0f, 0.0f))) {
+    if (ImGui::Button(kSaveButton, ImVec2(120.0f * g_uiScale, 0.0f))) {
         SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
         g_saveError = saved.error;
         if (saved.ok) {
@@ -127,7 +128,7 @@ void DrawSettingsDialog()
         }
     }
     ImGui::SameLine(0.0f, -1.0f);
-    if (ImGui::Button(kCancelButton, ImVec2(120.0f, 0.0f))) {
+    if (ImGui::Button(kCancelButton, ImVec2(120.0f * g_uiScale, 0.0f))) {
         SetApiKeyBuffer(GetApiKey());
         ResetModelBuffer();
         CloseDialog();

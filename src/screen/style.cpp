@@ -2,10 +2,13 @@
 
 #include <imgui.h>
 
+float g_uiScale = 1.0f;
+
 void SetupImGuiStyle()
 {
     ImGuiStyle& style = ImGui::GetStyle();
     ImGui::StyleColorsDark();
+    g_uiScale = 1.0f; // the unscaled look
 
     style.WindowRounding = 8.0f;
     style.ChildRounding = 6.0f;
@@ -31,3 +34,13 @@ void SetupImGuiStyle()
     style.ItemSpacing = ImVec2(10.0f, 8.0f);
 }
 
+
+void SetUiScale(float scale)
+{
+    ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle(); // scaling starts from the unscaled sizes, also when the scale changes
+    SetupImGuiStyle();
+    style.ScaleAllSizes(scale);
+    style.FontScaleDpi = scale;
+    g_uiScale = scale;
+}

@@ -1,4 +1,5 @@
 // Brevita Article Proofreading on Linux: SDL2 window, OpenGL 3 rendering.
+#include "display_scale.h"
 #include "fonts.h"
 #include "frame_pacing.h"
 
@@ -9,6 +10,7 @@
 #include "screen/file_actions.h"
 #include "screen/main_window.h"
 #include "screen/text_view.h"
+#include "screen/style.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -50,6 +52,18 @@ static void Probe(const char* what, const std::string& detail = "", long long at
     std::fprintf(stderr, "probe %lld %s %s\n", at, what, detail.substr(0, 60).c_str());
 }
 #endif
+
+// The window's first size grows with the scale, as far as the display's free area allows.
+static void WindowSizeForScale(float scale, int& width, int& height)
+{
+    width = static_cast<int>(1280 * scale);
+    height = static_cast<int>(800 * scale);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 200 && usable.h > 200) {
+        width = SDL_min(width, usable.w - 100);
+        height = SDL_min(height, usable.h - 100);
+    }
+}
 
 static int Fail(const char* what)
 {
@@ -93,7 +107,10 @@ int main(int argc, char** argv)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(kWindowTitle, 100, 100, 1280, 800,
+    float scale = DisplayScale();
+    int windowWidth = 0, windowHeight = 0;
+    WindowSizeForScale(scale, windowWidth, windowHeight);
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, 100, 100, windowWidth, windowHeight,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window)
         return Fail("cannot create the window");
@@ -112,6 +129,7 @@ int main(int argc, char** argv)
     MakePrivateDirs(CurrentAppDirs().config);
     ImGui::GetIO().IniFilename = iniPath.c_str();
     StartFiles(argc > 1 ? argv[1] : nullptr);
+    SetUiScale(scale);
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
     SetCheckWakeUp(WakeUpFrameLoop);

@@ -1,5 +1,6 @@
 // Brevita Article Proofreading on Windows: Win32 window, Direct3D 11 rendering.
 #include "file_dialog_win32.h"
+#include "display_scale.h"
 #include "fonts.h"
 #include "frame_pacing.h"
 
@@ -9,6 +10,7 @@
 #include "screen/check_worker.h"
 #include "screen/file_actions.h"
 #include "screen/main_window.h"
+#include "screen/style.h"
 
 #include <d3d11.h>
 #include <imgui.h>
@@ -17,6 +19,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +42,21 @@ static void WakeUpFrameLoop()
     PostMessageW(g_hwnd, WM_APP, 0, 0);
 }
 
+// The window's first size grows with the scale, as far as the monitor's free area allows.
+static void WindowSizeForScale(float scale, int& width, int& height)
+{
+    width = static_cast<int>(1280 * scale);
+    height = static_cast<int>(800 * scale);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    POINT corner = {100, 100};
+    if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        // (std::min) in parentheses: Visual C++'s windows.h defines a min macro.
+        width = (std::min)(width, static_cast<int>(monitor.rcWork.right - monitor.rcWork.left) - 100);
+        height = (std::min)(height, static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top) - 100);
+    }
+}
+
 int main(int, char**)
 {
     std::string storedKey = GetApiKey();
@@ -50,10 +68,15 @@ int main(int, char**)
     wc.style = CS_CLASSDC;
     wc.lpfnWndProc = WndProc;
     wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1)); // the program's icon (its resources), in the title bar
     wc.lpszClassName = L"BrevitaProofApp";
     RegisterClassExW(&wc);
+    // The manifest makes the program per-monitor DPI aware: sizes here are the monitor's real pixels.
+    float scale = DisplayScale();
+    int width = 0, height = 0;
+    WindowSizeForScale(scale, width, height);
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Brevita Article Proofreading (Rev2)", WS_OVERLAPPEDWINDOW,
-                                100, 100, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+                                100, 100, width, height, nullptr, nullptr, wc.hInstance, nullptr);
     g_hwnd = hwnd;
 
     if (!CreateDeviceD3D(hwnd)) {
@@ -77,6 +100,7 @@ int main(int, char**)
     LocalFree(argv);
     StartFiles(file.empty() ? nullptr : file.c_str());
     SetFileDialog(SystemFileDialog);
+    SetUiScale(scale);
     ImGui_ImplWin32_Init(hwnd);
     ImGui_ImplDX11_Init(g_pd3dDevice, g_pd3dDeviceContext);
     LoadFonts();
@@ -208,6 +232,16 @@ static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             g_pSwapChain->ResizeBuffers(0, LOWORD(lParam), HIWORD(lParam), DXGI_FORMAT_UNKNOWN, 0);
             CreateRenderTarget();
         }
+        return 0;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale: redraw at its scale, in the size Windows suggests for it.
+        if (ImGui::GetCurrentContext()) {
+            float scale = ScaleOverride(std::getenv("BREVITA_SCALE"));
+            SetUiScale(scale > 0.0f ? scale : ScaleForDpi(HIWORD(wParam)));
+        }
+        if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam))
+            SetWindowPos(hWnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xfff0) == SC_KEYMENU) // no window menu on Alt
