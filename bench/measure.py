@@ -12,7 +12,8 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 
-PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED = (os.path.abspath(arg) for arg in sys.argv[1:8])
+PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED, LOCATE, SSE = (
+    os.path.abspath(arg) for arg in sys.argv[1:10])
 LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
@@ -33,10 +34,13 @@ def cpu_seconds(pid):
 class Running:
     """The program in a fresh working directory, with probes read from its standard error."""
 
-    def __init__(self, desktop, program, service=None):
+    def __init__(self, desktop, program, service=None, ini=None):
         self.dir = tempfile.TemporaryDirectory()
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaBenchKey")
+        if ini:
+            with open(os.path.join(self.dir.name, "imgui.ini"), "w") as settings:
+                settings.write(ini)
         env = {**(service.env() if service else os.environ), **desktop.env}
         self.log = open(os.path.join(self.dir.name, "probes.log"), "w+")
         self.started = time.monotonic()
@@ -183,6 +187,35 @@ def main():
         app.process.wait(timeout=30)
         row("close during a stalled request → exit", f"{(time.monotonic() - closed) * 1000:.0f} ms", "≤ 500 ms",
             time.monotonic() - closed <= 0.5)
+
+        # The suggestion list: 30 suggestions streamed over 10 s; the first shows as soon as it is complete.
+        app = Running(desktop, PROGRAM, service, ini="[Brevita][Settings]\nMode=suggestions\n")
+        wait_for(lambda: app.probes("first-frame"), 20, "the first frame")
+        desktop.set_clipboard("以外と簡単です。" * 30)
+        desktop.click(app.window, *EDITOR)
+        desktop.key("ctrl+v")
+        listing = json.dumps({"summary": "## 総評\n読みやすい文章です。", "suggestions": [
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": f"誤変換 {i}"}
+            for i in range(30)]}, ensure_ascii=False)
+        pieces = [listing[i:i + len(listing) // 20 + 1] for i in range(0, len(listing), len(listing) // 20 + 1)]
+        service.reset()
+        service.queue({"headers": {"Content-Type": "text/event-stream"}, "chunks": [
+            {"data": "data: " + json.dumps({"candidates": [{"content": {"parts": [{"text": piece}]}}]},
+                                           ensure_ascii=False) + "\r\n\r\n", "delay": 0.5} for piece in pieces]})
+        pressed = time.monotonic()
+        desktop.key("ctrl+Return")
+        first = wait_for(lambda: [t for t, d in app.probes("suggestions") if d and d[0].strip() != "0"], 20,
+                         "the first suggestion")
+        row("press → first suggestion in the list (30 over 10 s)", f"{(first[0][0] - pressed):.2f} s", "≤ 1.5 s",
+            first[0][0] - pressed <= 1.5)
+        app.close()
+
+        # Pure text work, each from its own probe program.
+        for probe in (LOCATE, SSE):
+            for line in subprocess.run([probe], capture_output=True, text=True, check=True).stdout.splitlines():
+                if line.startswith("|") and "---" not in line and "measure" not in line:
+                    what, value, goal, met = (cell.strip() for cell in line.strip().strip("|").split("|"))
+                    row(what, value, goal, met == "yes")
     finally:
         service.stop()
         desktop.stop()

@@ -1,4 +1,5 @@
 #include "app_dirs.h"
+#include "utf16_win32.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -6,30 +7,12 @@
 #include <cerrno>
 #include <string>
 
-static std::string Utf8(const wchar_t* wide)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-static std::wstring Wide(const std::string& utf8)
-{
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(size > 0 ? size - 1 : 0, L'\0');
-    if (size > 1)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], size);
-    return out;
-}
-
 static std::string KnownFolder(REFKNOWNFOLDERID id)
 {
     PWSTR path = nullptr;
     std::string out;
     if (SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path) == S_OK)
-        out = Utf8(path) + "\\Brevita";
+        out = Utf8FromWide(path) + "\\Brevita";
     CoTaskMemFree(path);
     return out;
 }
@@ -46,7 +29,7 @@ bool MakePrivateDirs(const std::string& path)
         errno = ENOENT;
         return false;
     }
-    std::wstring wide = Wide(path);
+    std::wstring wide = WideFromUtf8(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -1,20 +1,11 @@
 // HTTPS through WinHTTP (Windows).
 #include "http.h"
+#include "utf16_win32.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <chrono>
-
-static std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
-}
 
 static bool Cancelled(const HttpRequest& request)
 {
@@ -35,7 +26,7 @@ HttpReply HttpExchange(const HttpRequest& request)
         reply.failure = HttpFailure::Cancelled;
         return reply;
     }
-    HINTERNET session = WinHttpOpen(Widen(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    HINTERNET session = WinHttpOpen(WideFromUtf8(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session) {
         reply.failure = HttpFailure::Open;
@@ -46,14 +37,14 @@ HttpReply HttpExchange(const HttpRequest& request)
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3; // 1.2 or newer
     WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
 
-    HINTERNET connection = WinHttpConnect(session, Widen(request.host).c_str(),
+    HINTERNET connection = WinHttpConnect(session, WideFromUtf8(request.host).c_str(),
                                           static_cast<INTERNET_PORT>(request.port), 0);
     if (!connection) {
         WinHttpCloseHandle(session);
         reply.failure = HttpFailure::Connect;
         return reply;
     }
-    HINTERNET handle = WinHttpOpenRequest(connection, Widen(request.method).c_str(), Widen(request.path).c_str(), nullptr,
+    HINTERNET handle = WinHttpOpenRequest(connection, WideFromUtf8(request.method).c_str(), WideFromUtf8(request.path).c_str(), nullptr,
                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
     if (!handle) {
         WinHttpCloseHandle(connection);
@@ -64,7 +55,7 @@ HttpReply HttpExchange(const HttpRequest& request)
 
     std::wstring headers;
     for (const std::string& line : request.headers)
-        headers += Widen(line) + L"\r\n";
+        headers += WideFromUtf8(line) + L"\r\n";
     bool post = request.method != "GET";
     DWORD size = post ? static_cast<DWORD>(request.body.size()) : 0;
     if (!WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(-1),

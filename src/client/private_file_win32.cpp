@@ -1,4 +1,5 @@
 #include "private_file.h"
+#include "utf16_win32.h"
 
 #include <windows.h>
 
@@ -7,19 +8,10 @@
 #include <io.h>
 #include <sys/stat.h>
 
-static std::wstring Wide(const std::string& utf8)
-{
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(size > 0 ? size - 1 : 0, L'\0');
-    if (size > 1)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], size);
-    return out;
-}
-
 std::FILE* CreatePrivateFile(const std::string& path)
 {
     // The file system's own protection applies; the new file is never one that exists already.
-    int fd = _wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    int fd = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0)
         return nullptr;
     std::FILE* file = _fdopen(fd, "wb");
@@ -41,7 +33,7 @@ bool MatchPermissions(std::FILE*, const std::string&)
 int ReadRegularFile(const std::string& path, size_t limit, std::string& out)
 {
     out.clear();
-    int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    int fd = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0)
         return errno;
     struct _stat64 st {};
@@ -69,7 +61,7 @@ int ReadRegularFile(const std::string& path, size_t limit, std::string& out)
 
 int CheckWritable(const std::string& path)
 {
-    int fd = _wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY);
+    int fd = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY);
     if (fd >= 0) {
         _close(fd);
         return 0;
@@ -80,7 +72,7 @@ int CheckWritable(const std::string& path)
 long long TryLockFile(const std::string& path)
 {
     // Opened with no sharing at all: a second opener fails until this handle is closed (also by the process ending).
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<long long>(handle);
 }

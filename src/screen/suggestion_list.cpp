@@ -255,6 +255,11 @@ void FinishSuggestionList(const ProofreadingResult& result)
         g_notes.erase(0, 1);
 }
 
+size_t SuggestionCount()
+{
+    return g_stream.suggestions.size();
+}
+
 const std::vector<TextMark>& SuggestionMarks()
 {
     static const std::vector<TextMark> none;

@@ -19,6 +19,9 @@ void FeedSuggestionList(const std::string& textSoFar, bool replaced);
 // The check ended with `result`.
 void FinishSuggestionList(const ProofreadingResult& result);
 
+// How many suggestions the list shows so far.
+size_t SuggestionCount();
+
 // The marks of the open, found suggestions, for the manuscript editor (mark id = the suggestion's index).
 const std::vector<TextMark>& SuggestionMarks();
 

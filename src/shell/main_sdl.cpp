@@ -9,6 +9,7 @@
 #include "screen/check_worker.h"
 #include "screen/file_actions.h"
 #include "screen/main_window.h"
+#include "screen/suggestion_list.h"
 #include "screen/text_view.h"
 #include "screen/style.h"
 
@@ -193,6 +194,9 @@ int main(int argc, char** argv)
         glFinish();
         if (ImGui::GetFrameCount() == 1)
             Probe("first-frame");
+        static size_t suggestions = 0;
+        if (SuggestionCount() != suggestions)
+            Probe("suggestions", std::to_string(suggestions = SuggestionCount()));
         if (shown != g_feedbackBuffer) {
             Probe("advice-frame-began", g_feedbackBuffer, frameBegan);
             Probe("advice", shown = g_feedbackBuffer);
