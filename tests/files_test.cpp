@@ -250,6 +250,9 @@ TEST(GetApiKey, AnOverlongLineIsRefusedNotRead)
     }
 }
 
+// The folder is replaced by a file under the writer's feet: POSIX lets a held lock file go with its folder, Windows
+// keeps it (and the folder) while it is open, so this runs on POSIX only.
+#ifndef _WIN32
 // Polls `condition` until it holds or the deadline passes.
 static bool Within(std::chrono::milliseconds deadline, const std::function<bool()>& condition)
 {
@@ -284,3 +287,4 @@ TEST(DraftWriter, AFailedWriteIsReportedAndRetriedUntilItGoesThrough)
     }
     EXPECT_EQ(texts, std::vector<std::string>{"書きかけの原稿"});
 }
+#endif

@@ -24,19 +24,11 @@ static const char kRefused[] = "エラー: WinHttpSendRequest 失敗 (12029)";
 static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendRequest 失敗 (12175)",
                                                     "エラー: WinHttpSendRequest 失敗 (12157)"};
 static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (12002)";
-static bool UnderWine()
-{
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
 #else
 static const char kClosedBeforeReply[] = "エラー: WinHttpReceiveResponse 失敗 (52)";
 static const char kRefused[] = "エラー: WinHttpSendRequest 失敗 (7)";
 static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendRequest 失敗 (60)"};
 static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (28)";
-static bool UnderWine()
-{
-    return false;
-}
 #endif
 
 static const char kAdvice[] = R"({"candidates":[{"content":{"parts":[{"text":"「です・ます」調に統一しましょう。"}]}}]})";

@@ -47,6 +47,8 @@ struct HttpReply {
     bool timedOut = false;       // a Send or Receive failure that was a time-out
     long status = 0;             // HTTP status, when a reply arrived
     bool cut = false;            // failure None, but the connection failed after the status: the body is partial
+    bool framed = true;          // the protocol marked the body's end (a length, chunks, HTTP/2); false: it simply
+                                 // ended with the connection, so a cut cannot be told from the end
     std::string body;
 };
 

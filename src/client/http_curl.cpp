@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Transfer {
     bool stalled = false;
     bool tooLarge = false;
     bool pastDeadline = false;
+    bool lengthOrChunks = false; // the reply's headers frame its body
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user)
@@ -38,6 +41,18 @@ size_t OnData(char* data, size_t size, size_t count, void* user)
         transfer->request.onData(status, data, bytes);
     }
     return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string line(data, size * count);
+    for (char& c : line)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (line.rfind("content-length:", 0) == 0 ||
+        (line.rfind("transfer-encoding:", 0) == 0 && line.find("chunked") != std::string::npos))
+        transfer->lengthOrChunks = true;
+    return size * count;
 }
 
 // Called at least once a second. Ends the transfer on a cancel, or when nothing has moved in either
@@ -138,12 +153,17 @@ HttpReply HttpExchange(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    long version = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+    reply.framed = transfer.lengthOrChunks || version >= CURL_HTTP_VERSION_2_0;
     if (transfer.stalled)
         result = CURLE_OPERATION_TIMEDOUT;
     if (result != CURLE_OK) {

@@ -68,6 +68,16 @@ HttpReply HttpExchange(const HttpRequest& request)
         WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &length, WINHTTP_NO_HEADER_INDEX);
         reply.status = static_cast<long>(status);
+        // Without a length or chunks the body ends with the connection, and a cut looks like its end.
+        wchar_t value[64];
+        DWORD valueSize = sizeof value;
+        bool hasLength = WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, value,
+                                             &valueSize, WINHTTP_NO_HEADER_INDEX);
+        valueSize = sizeof value;
+        bool chunked = WinHttpQueryHeaders(handle, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, value,
+                                           &valueSize, WINHTTP_NO_HEADER_INDEX) &&
+                       std::wstring(value).find(L"chunked") != std::wstring::npos;
+        reply.framed = hasLength || chunked;
         for (;;) {
             if (Cancelled(request)) {
                 reply.failure = HttpFailure::Cancelled;

@@ -118,8 +118,9 @@ static bool ModelNotFound(const HttpReply& reply)
 // no events at all.
 static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply)
 {
-    // A connection lost after the last event (the one that names why the output ended) costs nothing.
-    bool cut = reply.cut && reader.finishReason.empty();
+    // A connection lost after the last event (the one that names why the output ended) costs nothing. A body that
+    // simply ended with its connection must show it is whole by that last event.
+    bool cut = (reply.cut || !reply.framed) && reader.finishReason.empty();
     FinishSse(reader, cut);
     if (!reader.anyText && !reader.damaged && !reader.errorEvent) {
         // A service (or proxy) that answers with the whole reply at once instead of events.

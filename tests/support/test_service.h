@@ -65,3 +65,4 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 std::string MakeTempDir();
 bool OnlyFileLeft(const std::string& name); // the working directory holds this file and nothing else
+bool UnderWine(); // a Windows test binary running under Wine, whose WinHTTP differs from Windows' in places

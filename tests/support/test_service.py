@@ -22,6 +22,7 @@ A reply: {"status": 200, "body": "...", "headers": {...}} and optionally
     "close": "before_response" | "mid_body" (send the headers and half the body, then hang up)
     "chunks": [{"data": "...", "delay": seconds}, ...] sent one by one with chunked encoding
     "terminate": false, with chunks: end the connection without the closing chunk
+    "unframed": true, with a body: no Content-Length; the body ends when the connection closes
 With an empty queue the service answers 500.
 """
 import base64
@@ -127,6 +128,11 @@ class Service(BaseHTTPRequestHandler):
                 self.close_connection = True
             return
         body = reply.get("body", "").encode()
+        if reply.get("unframed"):
+            self.end_headers()
+            self.wfile.write(body)
+            self.close_connection = True
+            return
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if reply.get("close") == "mid_body":

@@ -76,3 +76,8 @@ void SetEnvironment(const char* name, const char* value)
     else
         unsetenv(name);
 }
+
+bool UnderWine()
+{
+    return false;
+}

@@ -52,3 +52,8 @@ void SetEnvironment(const char* name, const char* value)
 {
     _putenv_s(name, value ? value : ""); // an empty value removes the variable
 }
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
