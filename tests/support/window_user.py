@@ -21,7 +21,9 @@ class WindowUser:
         self.click(place)
         self.desktop.key("ctrl+a")
         self.desktop.key("ctrl+c")
-        return self.desktop.clipboard()
+        # The program's copy can reach the X clipboard a moment after the keys (Wine hands it over on its own thread).
+        copied = wait_for(lambda: self.desktop.clipboard() or None, 2, "the copied text", fail=False)
+        return copied or ""
 
     def copy_advice(self):
         return self.copy_from(self.advice)
