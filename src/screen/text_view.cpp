@@ -174,7 +174,9 @@ void SetTextComposition(const char* utf8, int cursor, int selectionLength)
 double TextViewSecondsUntilCaretBlinks()
 {
     ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g || g_blinkingCaretAnim < 0.0f || g_blinkingCaretFrame < g->FrameCount - 1 || !g->IO.ConfigInputTextCursorBlink)
+    // A frame count ahead of the context's is a caret of a context that is gone.
+    if (!g || g_blinkingCaretAnim < 0.0f || g_blinkingCaretFrame < g->FrameCount - 1 ||
+        g_blinkingCaretFrame > g->FrameCount || !g->IO.ConfigInputTextCursorBlink)
         return -1.0;
     double anim = g_blinkingCaretAnim;
     if (anim < 0.0)
