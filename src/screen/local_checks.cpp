@@ -38,6 +38,7 @@ const ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 
 std::shared_ptr<WholeCheck> g_whole;  // the whole check running, if any
 bool g_wholeAgain = false;            // something asked for another whole check while one ran
+std::atomic<int> g_threadsAlive{0};
 std::mutex g_noticeLock;
 std::string g_wordsNotice;            // why the word-class rules are off (guarded by g_noticeLock)
 
@@ -75,6 +76,7 @@ void StartWholeCheck()
     job->text = g_textBuffer;
     job->settings = g_lintSettings;
     g_whole = job;
+    ++g_threadsAlive;
     std::thread([job] {
         // The dictionary opens once, here rather than on the UI thread: it may take a while.
         static std::once_flag opened;
@@ -88,6 +90,7 @@ void StartWholeCheck()
         job->findings = LintText(job->text, job->settings, &job->tally);
         job->done = true;
         WakeUpScreen();
+        --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }
 
@@ -343,6 +346,11 @@ void ResetLocalChecks()
 bool LocalCheckRunning()
 {
     return g_whole != nullptr;
+}
+
+bool LocalCheckThreadAlive()
+{
+    return g_threadsAlive > 0;
 }
 
 const std::vector<LintFinding>& LocalFindings()

@@ -23,6 +23,8 @@ void RestartLocalChecks();
 void ResetLocalChecks();
 // True while a whole check runs on the worker.
 bool LocalCheckRunning();
+// From any thread: a worker is still at work (at shutdown, it may be using what static destructors free).
+bool LocalCheckThreadAlive();
 
 // The open findings (ignored ones left out), sorted by position, and their dotted marks for the editor.
 const std::vector<LintFinding>& LocalFindings();
