@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -16,7 +17,7 @@
 static double CpuMs()
 {
     timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now); // the UI thread: the local checks' worker runs beside it
     return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
 }
 
@@ -89,6 +90,34 @@ int main()
     for (int i = 0; i < frames; ++i)
         idle += Frame();
     Row("1 MiB: an idle frame, editor focused (mean of 200)", idle / frames, 1.0);
+
+    // Local findings: 5,000 dotted marks, all on the rows in view (one code point each, several on each).
+    TextViewSelect(ManuscriptView(), 0, 0);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    std::vector<TextMark> marks;
+    const size_t marked = 1200; // code points from the top: what the editor shows at this size
+    for (size_t at = 0, n = 0; marks.size() < 5000; n = (n + 1) % marked, at = n == 0 ? 0 : at) {
+        size_t end = at + 1;
+        while (end < g_textBuffer.size() && (static_cast<unsigned char>(g_textBuffer[end]) & 0xC0) == 0x80)
+            ++end;
+        marks.push_back({at, end, 0, 0, IM_COL32(230, 170, 60, 255), true, false, 1 << 24});
+        at = end;
+    }
+    double marksTotal = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        double start = CpuMs();
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("marks", nullptr, ImGuiWindowFlags_NoDecoration);
+        DrawManuscriptEditor(ImVec2(640.0f, -FLT_MIN), marks);
+        ImGui::End();
+        ImGui::Render();
+        marksTotal += CpuMs() - start;
+    }
+    Row("1 MiB: a frame with 5,000 dotted marks on the rows in view (mean of 200)", marksTotal / frames, 1.0);
 
     ImGui::DestroyContext();
 }

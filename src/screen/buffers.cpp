@@ -1,5 +1,6 @@
 #include "buffers.h"
 
+#include "local_checks.h"
 #include "suggestion_list.h"
 #include "texts.h"
 
@@ -41,13 +42,15 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
         ResetModelBuffer();
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
+    } else {
+        ReadLintSettingLine(line);
     }
 }
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n\n", handler->TypeName, g_model.c_str(),
-                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice");
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n%s\n", handler->TypeName, g_model.c_str(),
+                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", LintSettingLines().c_str());
 }
 
 void RegisterSettingsHandler()

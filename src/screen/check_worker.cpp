@@ -1,5 +1,7 @@
 #include "check_worker.h"
 
+#include "local_checks.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -138,7 +140,7 @@ void CancelCheck()
 
 void ExitIfChecksRunning()
 {
-    if (g_threadsAlive > 0) {
+    if (g_threadsAlive > 0 || LocalCheckThreadAlive()) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -28,7 +28,7 @@ bool TakeCheckResult(ProofreadingResult& result);
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();
 
-// At shutdown, once imgui.ini is written: when a worker thread, cancelled or not, is still alive, ends the
-// process at once with exit code 0. Nobody waits for the network to give up (a stalled WinHTTP call is not
-// always interruptible), and the worker never meets freed state.
+// At shutdown, once imgui.ini is written: when a worker thread (a check or a local check), cancelled or not, is
+// still alive, ends the process at once with exit code 0. Nobody waits for the network to give up (a stalled
+// WinHTTP call is not always interruptible), and the worker never meets freed state.
 void ExitIfChecksRunning();

@@ -7,6 +7,7 @@
 #include "manuscript_editor.h"
 #include "suggestion_list.h"
 #include "file_actions.h"
+#include "local_checks.h"
 #include "style.h"
 #include "texts.h"
 
@@ -81,6 +82,7 @@ static void DrawAdviceHeading()
 void DrawMainWindow()
 {
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
+    UpdateLocalChecks(); // before anything reads the findings this frame
     ProofreadingResult result;
     bool replaced = false;
     if (TakeCheckResult(result)) {
@@ -121,7 +123,10 @@ void DrawMainWindow()
         ImGui::TableNextColumn();
         DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), SuggestionMarks());
+        static std::vector<TextMark> marks;
+        marks = SuggestionMarks();
+        marks.insert(marks.end(), LocalCheckMarks().begin(), LocalCheckMarks().end());
+        editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), marks);
         bool ctrlEnter = editor.submit;
         bool running = CheckRunning();
         ImGui::BeginDisabled(running); // one request at a time
@@ -147,8 +152,11 @@ void DrawMainWindow()
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         if (g_checkMode == CheckMode::Suggestions)
             DrawSuggestionList(ImVec2(-FLT_MIN, -below));
-        else
-            DrawAdviceView(ImVec2(-FLT_MIN, -below));
+        else {
+            float local = LocalCheckSectionHeight(ImGui::GetContentRegionAvail().y - below);
+            DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+            DrawLocalCheckSection(local);
+        }
         if (g_modelHint) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);
@@ -167,4 +175,5 @@ void DrawMainWindow()
     ImGui::End();
     ImGui::PopStyleVar(1);
     DrawSuggestionCard(editor);
+    DrawLocalCheckCard(editor);
 }

@@ -1,4 +1,5 @@
 #include "buffers.h"
+#include "local_checks.h"
 #include "main_window.h"
 #include "model_jobs.h"
 #include "style.h"
@@ -88,7 +89,8 @@ static void DrawModelChoice()
 
 void DrawSettingsDialog()
 {
-    if (ImGui::IsWindowAppearing()) {
+    bool appearing = ImGui::IsWindowAppearing();
+    if (appearing) {
         g_listError.clear();
         g_testLine.clear();
         StartModelJob(g_listJob, g_apiKeyBuffer);
@@ -114,11 +116,13 @@ void DrawSettingsDialog()
     ImGui::Spacing();
     ImGui::TextDisabled("%s", kApiKeyNote);
     ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
+    DrawLintSettings(appearing);
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
 
     if (ImGui::Button(kSaveButton, ImVec2(120.0f * g_uiScale, 0.0f))) {
+        CommitLintSettingsDraft(); // whether or not the key can be saved
         SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
         g_saveError = saved.error;
         if (saved.ok) {

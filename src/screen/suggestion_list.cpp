@@ -2,6 +2,8 @@
 
 #include "advice_markdown.h"
 #include "buffers.h"
+#include "item_card.h"
+#include "local_checks.h"
 #include "manuscript_editor.h"
 #include "texts.h"
 
@@ -131,32 +133,6 @@ void Restore(size_t i)
     g_locatedVersion = ~0u;
 }
 
-void Tag(const std::string& category)
-{
-    ImU32 colour = CategoryColour(category);
-    ImVec2 size = ImGui::CalcTextSize(category.c_str());
-    ImVec2 at = ImGui::GetCursorScreenPos();
-    ImVec2 pad(6.0f, 1.0f);
-    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x + pad.x * 2, at.y + size.y + pad.y * 2),
-                                              (colour & 0x00FFFFFF) | 0x50000000, 4.0f);
-    ImGui::SetCursorScreenPos(ImVec2(at.x + pad.x, at.y + pad.y));
-    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(colour), "%s", category.c_str());
-}
-
-// Text in a colour, struck through when `strike` (each row it wraps onto).
-void Span(const std::string& text, ImU32 colour, bool strike)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextWrapped("%s", text.c_str());
-    ImGui::PopStyleColor();
-    if (strike) {
-        ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-        float row = ImGui::GetTextLineHeight();
-        for (float y = min.y + row * 0.55f; y < max.y; y += row)
-            ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), colour, 1.5f);
-    }
-}
-
 // 「original」 → 「replacement」, the reason, and the item's buttons. True when the item itself was clicked.
 bool DrawItem(size_t i, bool onCard)
 {
@@ -167,15 +143,16 @@ bool DrawItem(size_t i, bool onCard)
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginDisabled(!open);
     ImGui::BeginGroup();
-    Tag(s.category);
-    Span("「" + s.original + "」", IM_COL32(240, 110, 110, 255), true);
-    Span(s.replacement.empty() ? "（削除）" : "→ 「" + s.replacement + "」", IM_COL32(110, 220, 120, 255), false);
+    DrawItemTag(s.category.c_str(), CategoryColour(s.category));
+    DrawItemSpan("「" + s.original + "」", IM_COL32(240, 110, 110, 255), true);
+    DrawItemSpan(s.replacement.empty() ? "（削除）" : "→ 「" + s.replacement + "」", IM_COL32(110, 220, 120, 255),
+                 false);
     if (!s.reason.empty())
         ImGui::TextWrapped("%s", s.reason.c_str());
     if (!found && open)
         ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
     ImGui::EndGroup();
-    bool clicked = !onCard && open && found && ImGui::IsItemClicked();
+    bool clicked = !onCard && open && found && ItemClicked();
     ImGui::EndDisabled();
     // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
     std::string suffix = (onCard ? "##card" : "##") + std::to_string(i);
@@ -296,6 +273,7 @@ void DrawSuggestionList(ImVec2 size)
         ImGui::Separator();
         ImGui::TextWrapped("%s", g_notes.c_str());
     }
+    DrawLocalCheckItems(); // found without the check button, under the list
     ImGui::EndChild();
 }
 
@@ -310,17 +288,9 @@ void DrawSuggestionCard(const TextViewResult& editor)
     }
     if (g_card < 0 || static_cast<size_t>(g_card) >= g_status.size())
         return;
-    ImGui::SetNextWindowPos(g_cardPos);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ImGui::GetFontSize() * 24.0f, FLT_MAX));
-    ImGui::Begin("##suggestion_card", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 22.0f);
+    BeginItemCard("##suggestion_card", g_cardPos);
     DrawItem(static_cast<size_t>(g_card), true);
-    ImGui::PopTextWrapPos();
-    bool keep = editor.hoveredMark == g_card ||
-                ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows);
-    ImGui::End();
+    bool keep = EndItemCard() || editor.hoveredMark == g_card;
     if (!keep || g_status[g_card].state != ItemState::Open)
         g_card = -1;
 }

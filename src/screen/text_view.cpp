@@ -174,7 +174,9 @@ void SetTextComposition(const char* utf8, int cursor, int selectionLength)
 double TextViewSecondsUntilCaretBlinks()
 {
     ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g || g_blinkingCaretAnim < 0.0f || g_blinkingCaretFrame < g->FrameCount - 1 || !g->IO.ConfigInputTextCursorBlink)
+    // A frame count ahead of the context's is a caret of a context that is gone.
+    if (!g || g_blinkingCaretAnim < 0.0f || g_blinkingCaretFrame < g->FrameCount - 1 ||
+        g_blinkingCaretFrame > g->FrameCount || !g->IO.ConfigInputTextCursorBlink)
         return -1.0;
     double anim = g_blinkingCaretAnim;
     if (anim < 0.0)
@@ -348,10 +350,12 @@ static float XAt(const RowGeometry& geometry, size_t pos)
     return geometry.x[std::min(pos - std::min(pos, geometry.begin), geometry.x.size() - 1)];
 }
 
+// Dots as small rectangles: thousands of marks in view cost a quad each, not a stroked line.
 static void DrawDottedLine(ImDrawList* draw, ImVec2 a, float x2, ImU32 colour)
 {
-    for (float x = a.x; x < x2; x += 4.0f)
-        draw->AddLine(ImVec2(x, a.y), ImVec2(std::min(x + 2.0f, x2), a.y), colour, 1.0f);
+    float y = std::floor(a.y);
+    for (float x = std::floor(a.x); x < x2; x += 4.0f)
+        draw->AddRectFilled(ImVec2(x, y), ImVec2(std::min(x + 2.0f, x2), y + 1.0f), colour);
 }
 
 static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origin, const std::string& text,
@@ -408,7 +412,9 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
     }
     flush(row.end);
 
-    // Over the glyphs: underlines and strike-throughs.
+    // Over the glyphs: underlines and strike-throughs. Dotted ones that overlap in one colour are drawn once.
+    static std::vector<TextMark> dotted;
+    dotted.clear();
     for (const TextMark& m : marks) {
         if (m.begin >= row.end || m.end <= row.begin || (!m.underline && !m.strike))
             continue;
@@ -416,7 +422,7 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
         if (m.underline) {
             ImVec2 a(x1, bottom - 1.5f);
             if (m.dotted)
-                DrawDottedLine(draw, a, x2, m.underline);
+                dotted.push_back(m);
             else
                 draw->AddLine(a, ImVec2(x2, a.y), m.underline, 1.5f);
         }
@@ -424,6 +430,17 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
             float y = origin.y + lineHeight * 0.55f;
             draw->AddLine(ImVec2(x1, y), ImVec2(x2, y), m.text ? m.text : textColour, 1.0f);
         }
+    }
+    std::sort(dotted.begin(), dotted.end(), [](const TextMark& a, const TextMark& b) {
+        return a.underline != b.underline ? a.underline < b.underline : a.begin < b.begin;
+    });
+    for (size_t i = 0; i < dotted.size();) {
+        size_t begin = std::max(dotted[i].begin, row.begin), end = dotted[i].end;
+        size_t j = i + 1;
+        for (; j < dotted.size() && dotted[j].underline == dotted[i].underline && dotted[j].begin <= end; ++j)
+            end = std::max(end, dotted[j].end);
+        DrawDottedLine(draw, ImVec2(left(begin), bottom - 1.5f), left(std::min(end, row.end)), dotted[i].underline);
+        i = j;
     }
 }
 
@@ -613,11 +630,28 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     int first = std::max(0, static_cast<int>(std::floor((clip.Min.y - origin.y) / lineHeight)));
     int last = std::min(state.layout.rowCount, static_cast<int>(std::ceil((clip.Max.y - origin.y) / lineHeight)));
     RowGeometry geometry;
+    // Each row gets only the marks on it: those in view sorted by where they begin, swept along with the rows.
+    static std::vector<TextMark> inView, onRow;
+    inView.clear();
+    if (first < last) {
+        size_t viewBegin = GetRow(state.layout, first).begin, viewEnd = GetRow(state.layout, last - 1).end;
+        for (const TextMark& m : marks)
+            if (m.begin <= viewEnd && m.end >= viewBegin)
+                inView.push_back(m);
+        std::stable_sort(inView.begin(), inView.end(),
+                         [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
+    }
+    onRow.clear();
+    size_t next = 0;
     for (int row = first; row < last; ++row) {
         RowSpan span = GetRow(state.layout, row);
+        onRow.erase(std::remove_if(onRow.begin(), onRow.end(), [&](const TextMark& m) { return m.end < span.begin; }),
+                    onRow.end());
+        for (; next < inView.size() && inView[next].begin <= span.end; ++next)
+            onRow.push_back(inView[next]);
         MeasureRow(doc.text, span, geometry);
         DrawRow(draw, ImGui::GetFont(), fontSize, ImVec2(origin.x, origin.y + row * lineHeight), doc.text, span,
-                geometry, marks, SelectionBegin(doc), SelectionEnd(doc), lineHeight, textTop);
+                geometry, onRow, SelectionBegin(doc), SelectionEnd(doc), lineHeight, textTop);
     }
 
     // The caret, or the input method's composition in its place, and where the candidate window should go.

@@ -78,3 +78,9 @@ inline constexpr char kUtf8Button[] = "UTF-8 で保存";
 inline constexpr char kOpenedNotice[] = "開きました";
 inline constexpr char kSavedNotice[] = "保存しました";
 inline constexpr char kDraftFailedNotice[] = "下書きを保存できませんでした。続けて再試行します";
+
+// Local checks: the advice pane's section, the editor's cards and the settings.
+inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";
+inline constexpr char kLocalChecksSettingsHeading[] = "ローカルチェック";
+inline constexpr char kLintFixButton[] = "修正";
+inline constexpr char kLintFixAllButton[] = "すべて修正";

@@ -1,0 +1,52 @@
+#include "item_card.h"
+
+#include <cfloat>
+
+void DrawItemTag(const char* label, ImU32 colour)
+{
+    ImVec2 size = ImGui::CalcTextSize(label);
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    ImVec2 pad(6.0f, 1.0f);
+    ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + size.x + pad.x * 2, at.y + size.y + pad.y * 2),
+                                              (colour & 0x00FFFFFF) | 0x50000000, 4.0f);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + pad.x, at.y + pad.y));
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(colour), "%s", label);
+}
+
+void DrawItemSpan(const std::string& text, ImU32 colour, bool strike)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+    if (strike) {
+        ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        float row = ImGui::GetTextLineHeight();
+        for (float y = min.y + row * 0.55f; y < max.y; y += row)
+            ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), colour, 1.5f);
+    }
+}
+
+void BeginItemCard(const char* id, ImVec2 pos)
+{
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ImGui::GetFontSize() * 24.0f, FLT_MAX));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 22.0f);
+}
+
+bool EndItemCard()
+{
+    ImGui::PopTextWrapPos();
+    bool hovered =
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows);
+    ImGui::End();
+    return hovered;
+}
+
+bool ItemClicked()
+{
+    return ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+           ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+}

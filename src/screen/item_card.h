@@ -1,0 +1,20 @@
+#pragma once
+#include <imgui.h>
+
+#include <string>
+
+// Pieces both lists of findings draw with: the AI suggestions and the local checks.
+
+// A small coloured label (a suggestion's category, a local check's rule).
+void DrawItemTag(const char* label, ImU32 colour);
+
+// Text in a colour, wrapped, struck through when `strike` (each row it wraps onto).
+void DrawItemSpan(const std::string& text, ImU32 colour, bool strike);
+
+// The last item (a group) clicked, even while the editor holds the keyboard as the active item.
+bool ItemClicked();
+
+// The card over the manuscript at `pos` for the mark under the mouse. Draw the item between the two calls;
+// EndItemCard says whether the mouse is over the card (so it stays open while the mouse moves onto it).
+void BeginItemCard(const char* id, ImVec2 pos);
+bool EndItemCard();

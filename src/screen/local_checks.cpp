@@ -1,0 +1,466 @@
+#include "local_checks.h"
+
+#include "buffers.h"
+#include "check_worker.h"
+#include "item_card.h"
+#include "manuscript_editor.h"
+#include "texts.h"
+
+#include "text/lint_words.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+LintSettings g_lintSettings = DefaultLintSettings();
+
+namespace {
+
+// A whole check on the worker: it works on its own copy, so the screen may drop it at any time.
+struct WholeCheck {
+    std::string text;
+    LintSettings settings;
+    std::vector<LintFinding> findings; // written by the worker before `done`
+    LintTally tally;
+    std::atomic<bool> done{false};
+};
+
+// A whole text pasted or opened is checked on the worker; the paragraphs of a smaller change on the UI thread.
+constexpr size_t kParagraphCheckLimit = 16 * 1024;
+const ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
+
+std::shared_ptr<WholeCheck> g_whole;  // the whole check running, if any
+bool g_wholeAgain = false;            // something asked for another whole check while one ran
+std::atomic<int> g_threadsAlive{0};
+std::mutex g_noticeLock;
+std::string g_wordsNotice;            // why the word-class rules are off (guarded by g_noticeLock)
+
+bool g_started = false;
+std::string g_checked;                // the text g_all belongs to
+std::vector<LintFinding> g_all;       // its findings, sorted by position, ignored ones too
+std::vector<LintFinding> g_ignored;   // what 無視 set aside, moved along with the text
+LintTally g_tally;
+bool g_dirty = true;                  // g_open and g_marks need making again
+std::vector<LintFinding> g_open;
+std::vector<TextMark> g_marks;
+std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
+bool g_sectionOpen = true;
+int g_card = -1;                      // the finding whose card is open over the manuscript
+ImVec2 g_cardPos;
+LintSettings g_draft;                 // the settings dialog's copy
+
+bool SameFinding(const LintFinding& a, const LintFinding& b)
+{
+    return a.begin == b.begin && a.end == b.end && std::strcmp(a.rule, b.rule) == 0;
+}
+
+bool ByPosition(const LintFinding& a, const LintFinding& b)
+{
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+}
+
+void StartWholeCheck()
+{
+    if (g_whole) {
+        g_wholeAgain = true;
+        return;
+    }
+    auto job = std::make_shared<WholeCheck>();
+    job->text = g_textBuffer;
+    job->settings = g_lintSettings;
+    g_whole = job;
+    ++g_threadsAlive;
+    std::thread([job] {
+        // The dictionary opens once, here rather than on the UI thread: it may take a while.
+        static std::once_flag opened;
+        std::call_once(opened, [] {
+            std::string notice;
+            if (!OpenLintWords(LintDictionaryFolder(), &notice)) {
+                std::lock_guard<std::mutex> lock(g_noticeLock);
+                g_wordsNotice = notice;
+            }
+        });
+        job->findings = LintText(job->text, job->settings, &job->tally);
+        job->done = true;
+        WakeUpScreen();
+        --g_threadsAlive; // last: after this the thread touches nothing shared
+    }).detach();
+}
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Moves the findings in `list` along with the change [begin, oldEnd) -> [begin, newEnd); those it touched go.
+void FollowChange(std::vector<LintFinding>& list, size_t begin, size_t oldEnd, size_t newEnd)
+{
+    size_t kept = 0;
+    for (LintFinding& f : list) {
+        if (f.end > begin && f.begin < oldEnd)
+            continue;
+        if (f.begin >= oldEnd) {
+            f.begin = f.begin - oldEnd + newEnd;
+            f.end = f.end - oldEnd + newEnd;
+        }
+        list[kept++] = std::move(f);
+    }
+    list.resize(kept);
+}
+
+// g_all belongs to g_checked; makes it belong to the manuscript as it is now.
+void FollowManuscript()
+{
+    const std::string& now = g_textBuffer;
+    if (now == g_checked)
+        return;
+    // The one stretch that differs: all of one frame's edits, or all since the text a whole check ran on.
+    size_t common = std::min(now.size(), g_checked.size());
+    size_t begin = std::mismatch(now.begin(), now.begin() + common, g_checked.begin()).first - now.begin();
+    size_t tail = 0;
+    while (tail < common - begin && now[now.size() - 1 - tail] == g_checked[g_checked.size() - 1 - tail])
+        ++tail;
+    while (begin > 0 && begin < now.size() && IsContinuationByte(now[begin]))
+        --begin;
+    while (tail > 0 && IsContinuationByte(now[now.size() - tail]))
+        --tail;
+    size_t oldEnd = g_checked.size() - tail, newEnd = now.size() - tail;
+    FollowChange(g_all, begin, oldEnd, newEnd);
+    FollowChange(g_ignored, begin, oldEnd, newEnd);
+    g_checked = now;
+    g_dirty = true;
+    if (newEnd - begin > kParagraphCheckLimit) {
+        StartWholeCheck();
+        return;
+    }
+    // Each paragraph the change touched, checked again on its own.
+    for (size_t at = begin;;) {
+        size_t pb, pe;
+        LintParagraphRange(now, at, &pb, &pe);
+        g_all.erase(std::remove_if(g_all.begin(), g_all.end(),
+                                   [&](const LintFinding& f) { return f.begin >= pb && f.begin <= pe; }),
+                    g_all.end());
+        std::vector<LintFinding> found = LintParagraph(now, at, g_lintSettings, g_tally);
+        g_all.insert(g_all.end(), found.begin(), found.end());
+        if (pe >= newEnd || pe >= now.size())
+            break;
+        at = pe + 1;
+    }
+    std::sort(g_all.begin(), g_all.end(), ByPosition);
+}
+
+void MakeOpenList()
+{
+    if (!g_dirty)
+        return;
+    g_dirty = false;
+    g_card = -1;
+    g_open.clear();
+    g_marks.clear();
+    for (const LintFinding& f : g_all) {
+        int rule = FindLintRule(f.rule);
+        if (rule >= 0 && !g_lintSettings.on[rule])
+            continue; // switched off since the check ran
+        bool ignored = false;
+        for (const LintFinding& i : g_ignored)
+            ignored = ignored || SameFinding(f, i);
+        if (ignored || f.end > g_textBuffer.size())
+            continue;
+        TextMark mark;
+        mark.begin = f.begin;
+        mark.end = f.end;
+        mark.underline = kLintColour;
+        mark.dotted = true;
+        mark.id = kLintMarkBase + static_cast<int>(g_open.size());
+        g_marks.push_back(mark);
+        g_open.push_back(f);
+    }
+    g_itemHeights.resize(g_open.size(), 0.0f);
+}
+
+void Fix(const std::vector<size_t>& which)
+{
+    // One undo step for all of them; of overlapping ones the first wins.
+    std::vector<TextEdit> edits;
+    size_t end = 0;
+    for (size_t i : which) {
+        const LintFinding& f = g_open[i];
+        if (!f.hasFix || (!edits.empty() && f.begin < end))
+            continue;
+        edits.push_back({f.begin, f.end, f.fix});
+        end = f.end;
+    }
+    if (!edits.empty())
+        TextViewReplace(ManuscriptView(), g_textBuffer, edits);
+}
+
+void FixAll()
+{
+    std::vector<size_t> all(g_open.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    Fix(all);
+}
+
+const char* RuleName(const char* id)
+{
+    int rule = FindLintRule(id);
+    return rule >= 0 ? LintRules()[rule].name : id;
+}
+
+// The flagged text, cut short when long (a whole sentence, say).
+std::string Excerpt(const LintFinding& f)
+{
+    size_t end = std::min(f.end, g_textBuffer.size()), cut = std::min(end, f.begin + 90);
+    while (cut < end && IsContinuationByte(g_textBuffer[cut]))
+        ++cut;
+    return g_textBuffer.substr(f.begin, cut - f.begin) + (cut < end ? "…" : "");
+}
+
+// The rule, the flagged text and its fix, the message, and 修正 / 無視. Changes are only asked for (in `fix` and
+// `ignore`), since they change the list being drawn. True when the item itself was clicked.
+bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
+{
+    const LintFinding& f = g_open[i];
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginGroup();
+    DrawItemTag(RuleName(f.rule), kLintColour);
+    DrawItemSpan("「" + Excerpt(f) + "」", IM_COL32(240, 110, 110, 255), f.hasFix);
+    if (f.hasFix)
+        DrawItemSpan(f.fix.empty() ? "（削除）" : "→ 「" + f.fix + "」", IM_COL32(110, 220, 120, 255), false);
+    ImGui::TextWrapped("%s", f.message.c_str());
+    ImGui::EndGroup();
+    bool clicked = !onCard && ItemClicked();
+    // Labels that differ per item, so each button can be found by its label.
+    std::string suffix = (onCard ? "##lintcard" : "##lint") + std::to_string(i);
+    if (f.hasFix && ImGui::SmallButton((kLintFixButton + suffix).c_str()))
+        *fix = static_cast<int>(i);
+    if (!onCard) {
+        if (f.hasFix)
+            ImGui::SameLine();
+        if (ImGui::SmallButton((kIgnoreButton + suffix).c_str()))
+            *ignore = static_cast<int>(i);
+    }
+    ImGui::PopID();
+    return clicked;
+}
+
+void TakeAction(int fix, int ignore)
+{
+    if (fix >= 0)
+        Fix({static_cast<size_t>(fix)});
+    if (ignore >= 0) {
+        g_ignored.push_back(g_open[ignore]);
+        g_dirty = true;
+    }
+}
+
+std::string WordsNotice()
+{
+    std::lock_guard<std::mutex> lock(g_noticeLock);
+    return g_wordsNotice;
+}
+
+void DrawItems(bool withHeading)
+{
+    MakeOpenList();
+    bool fixable = false;
+    for (const LintFinding& f : g_open)
+        fixable = fixable || f.hasFix;
+    ImGui::AlignTextToFramePadding();
+    if (withHeading) {
+        ImGui::Text(kLocalChecksHeadingFormat, static_cast<int>(g_open.size()));
+        ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(!fixable);
+    if (ImGui::SmallButton(kLintFixAllButton))
+        FixAll();
+    ImGui::EndDisabled();
+    std::string notice = WordsNotice();
+    if (!notice.empty())
+        ImGui::TextDisabled("%s", notice.c_str());
+    int fix = -1, ignore = -1;
+    for (size_t i = 0; i < g_open.size(); ++i) {
+        // Thousands of findings: those out of view take their height from the last time they were drawn.
+        // Those never drawn count as four lines.
+        float width = ImGui::GetContentRegionAvail().x;
+        float height = g_itemHeights[i] > 0.0f ? g_itemHeights[i] : ImGui::GetTextLineHeightWithSpacing() * 4.0f;
+        if (!ImGui::IsRectVisible(ImVec2(width, height))) {
+            ImGui::Dummy(ImVec2(width, height));
+            continue;
+        }
+        float top = ImGui::GetCursorPosY();
+        ImGui::Separator();
+        if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
+            TextViewSelect(ManuscriptView(), g_open[i].begin, g_open[i].end);
+        g_itemHeights[i] = ImGui::GetCursorPosY() - top - ImGui::GetStyle().ItemSpacing.y;
+    }
+    TakeAction(fix, ignore);
+}
+
+} // namespace
+
+void UpdateLocalChecks()
+{
+    if (g_whole && g_whole->done) {
+        g_all = std::move(g_whole->findings);
+        g_checked = std::move(g_whole->text);
+        g_tally = g_whole->tally;
+        g_whole.reset();
+        g_dirty = true;
+        if (g_wholeAgain) {
+            g_wholeAgain = false;
+            StartWholeCheck();
+        }
+    }
+    if (!g_started) {
+        g_started = true;
+        g_checked = g_textBuffer;
+        StartWholeCheck();
+    }
+    FollowManuscript(); // the edits since, paragraph by paragraph
+}
+
+void RestartLocalChecks()
+{
+    g_dirty = true;
+    StartWholeCheck();
+}
+
+void ResetLocalChecks()
+{
+    g_all.clear();
+    g_ignored.clear();
+    g_checked = g_textBuffer;
+    g_started = true;
+    RestartLocalChecks();
+}
+
+bool LocalCheckRunning()
+{
+    return g_whole != nullptr;
+}
+
+bool LocalCheckThreadAlive()
+{
+    return g_threadsAlive > 0;
+}
+
+const std::vector<LintFinding>& LocalFindings()
+{
+    MakeOpenList();
+    return g_open;
+}
+
+const std::vector<TextMark>& LocalCheckMarks()
+{
+    MakeOpenList();
+    return g_marks;
+}
+
+void DrawLocalCheckItems()
+{
+    ImGui::Separator();
+    DrawItems(true);
+}
+
+float LocalCheckSectionHeight(float height)
+{
+    return g_sectionOpen ? std::max(height * 0.35f, ImGui::GetFrameHeightWithSpacing() * 3.0f)
+                         : ImGui::GetFrameHeightWithSpacing();
+}
+
+void DrawLocalCheckSection(float height)
+{
+    MakeOpenList();
+    char label[96];
+    snprintf(label, sizeof label, kLocalChecksHeadingFormat, static_cast<int>(g_open.size()));
+    std::string id = std::string(label) + "###localchecks";
+    g_sectionOpen = ImGui::CollapsingHeader(id.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    if (!g_sectionOpen)
+        return;
+    ImGui::BeginChild("##localchecks", ImVec2(-FLT_MIN, height - ImGui::GetFrameHeightWithSpacing()),
+                      ImGuiChildFlags_Borders);
+    DrawItems(false);
+    ImGui::EndChild();
+}
+
+void DrawLocalCheckCard(const TextViewResult& editor)
+{
+    MakeOpenList();
+    int hovered = editor.hoveredMark - kLintMarkBase;
+    if (editor.hoveredMark >= kLintMarkBase && static_cast<size_t>(hovered) < g_open.size() && hovered != g_card) {
+        g_card = hovered;
+        g_cardPos = editor.hoveredMarkPos;
+    }
+    if (g_card < 0 || static_cast<size_t>(g_card) >= g_open.size())
+        return;
+    int fix = -1, ignore = -1;
+    BeginItemCard("##lint_card", g_cardPos);
+    DrawItem(static_cast<size_t>(g_card), true, &fix, &ignore);
+    bool keep = EndItemCard() || hovered == g_card;
+    if (!keep)
+        g_card = -1;
+    TakeAction(fix, ignore);
+}
+
+void DrawLintSettings(bool appearing)
+{
+    const std::vector<LintRuleInfo>& rules = LintRules();
+    if (appearing || g_draft.on.size() != rules.size())
+        g_draft = g_lintSettings;
+    ImGui::SeparatorText(kLocalChecksSettingsHeading);
+    ImGui::BeginChild("##lintrules", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * 8.0f),
+                      ImGuiChildFlags_Borders);
+    for (size_t i = 0; i < rules.size(); ++i) {
+        bool on = g_draft.on[i];
+        if (ImGui::Checkbox((std::string(rules[i].name) + "##rule." + rules[i].id).c_str(), &on))
+            g_draft.on[i] = on;
+        if (rules[i].defaultNumber > 0 && on) {
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6.0f);
+            int number = g_draft.number[i];
+            if (ImGui::InputInt((std::string("##rule.number.") + rules[i].id).c_str(), &number))
+                g_draft.number[i] = std::max(1, number);
+        }
+    }
+    ImGui::EndChild();
+}
+
+void CommitLintSettingsDraft()
+{
+    if (g_draft.on.size() != LintRules().size() ||
+        (g_draft.on == g_lintSettings.on && g_draft.number == g_lintSettings.number))
+        return;
+    g_lintSettings = g_draft;
+    ImGui::MarkIniSettingsDirty();
+    RestartLocalChecks();
+}
+
+bool ReadLintSettingLine(const char* line)
+{
+    if (std::strncmp(line, "Rule.", 5) != 0)
+        return false;
+    std::string error;
+    ParseLintRuleSetting(line, &g_lintSettings, &error); // a line it cannot read leaves the rule as it was
+    return true;
+}
+
+std::string LintSettingLines()
+{
+    static const LintSettings defaults = DefaultLintSettings();
+    std::string lines;
+    for (size_t i = 0; i < LintRules().size(); ++i) {
+        std::string value = FormatLintRuleSetting(g_lintSettings, static_cast<int>(i));
+        if (value != FormatLintRuleSetting(defaults, static_cast<int>(i)))
+            lines += std::string("Rule.") + LintRules()[i].id + "=" + value + "\n";
+    }
+    return lines;
+}

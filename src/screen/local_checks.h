@@ -1,0 +1,51 @@
+#pragma once
+#include "text_view.h"
+
+#include "text/lint.h"
+
+#include <string>
+#include <vector>
+
+// The local checks on screen: findings marked in the manuscript as the writer types, listed under their own heading
+// in the advice pane, fixed one by one or all at once as undoable edits. The paragraph under an edit is checked
+// again on the UI thread; a whole check (start-up, a paste, a file opened, a settings change) runs on a worker.
+
+extern LintSettings g_lintSettings; // kept in imgui.ini as Rule.ID=... lines
+
+// Mark ids of local findings start here (the suggestions' marks use their index).
+constexpr int kLintMarkBase = 1 << 24;
+
+// At the start of every frame: takes a finished whole check, follows the edits since the last frame.
+void UpdateLocalChecks();
+// The settings changed: check the whole manuscript again.
+void RestartLocalChecks();
+// Forgets the findings and what was ignored, and checks the whole manuscript again (a fresh start, as in tests).
+void ResetLocalChecks();
+// True while a whole check runs on the worker.
+bool LocalCheckRunning();
+// From any thread: a worker is still at work (at shutdown, it may be using what static destructors free).
+bool LocalCheckThreadAlive();
+
+// The open findings (ignored ones left out), sorted by position, and their dotted marks for the editor.
+const std::vector<LintFinding>& LocalFindings();
+const std::vector<TextMark>& LocalCheckMarks();
+
+// The heading 「ローカルチェック (N)」 with 「すべて修正」, then each finding with 修正 / 無視. Draws in the current
+// window (inside the suggestions' scrolling child).
+void DrawLocalCheckItems();
+// The advice-text mode's section: a collapsible header taking about a third of `height`. Returns the height used.
+void DrawLocalCheckSection(float height);
+// Height DrawLocalCheckSection will take out of `height`.
+float LocalCheckSectionHeight(float height);
+
+// A card over the manuscript for the local finding whose mark the mouse is over.
+void DrawLocalCheckCard(const TextViewResult& editor);
+
+// The settings dialog's 「ローカルチェック」 section, on a draft; CommitLintSettingsDraft takes it over.
+void DrawLintSettings(bool appearing);
+void CommitLintSettingsDraft();
+
+// imgui.ini: one `Rule.ID=VALUE` line (false when it is not one); the lines for the rules that differ from their
+// defaults.
+bool ReadLintSettingLine(const char* line);
+std::string LintSettingLines();

@@ -1,0 +1,167 @@
+// The local checks on the real screen: marks as the writer types, the list, fixes as undo steps, the settings.
+#include "screen/buffers.h"
+#include "screen/local_checks.h"
+#include "screen/manuscript_editor.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include "text/lint_words.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace std::chrono_literals;
+
+class LocalChecks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_textBuffer.clear();
+        g_lintSettings = DefaultLintSettings();
+        ResetLocalChecks();
+        // The dictionary opens on the worker with the start-up check; the ら抜き rule needs it.
+        ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
+    }
+
+    // The open findings of `rule`, as the flagged text.
+    static std::vector<std::string> Flagged(const char* rule)
+    {
+        std::vector<std::string> texts;
+        for (const LintFinding& f : LocalFindings())
+            if (std::strcmp(f.rule, rule) == 0)
+                texts.push_back(f.end <= g_textBuffer.size() ? g_textBuffer.substr(f.begin, f.end - f.begin) : "?");
+        return texts;
+    }
+    static int IndexOf(const char* rule)
+    {
+        const std::vector<LintFinding>& all = LocalFindings();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (std::strcmp(all[i].rule, rule) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void Undo()
+    {
+        screen.Click("##source");
+        screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    }
+
+    ScopedWorkDir dir;
+    ScopedEnv home{"BREVITA_HOME", dir.path.c_str()};
+    ScopedEnv host{"BREVITA_API_HOST", "127.0.0.1:1"}; // the settings dialog lists models: nothing answers there
+    ScreenDriver screen;
+};
+
+TEST_F(LocalChecks, TypedRaNukiIsMarkedWithinAFrameAndItsFixUndoesByteExact)
+{
+    const std::string typed = "ここから富士山が見れる。";
+    screen.Click("##source");
+    screen.Type(typed.c_str()); // the frame that takes the text
+    ASSERT_EQ(g_textBuffer, typed);
+    screen.Frame();
+    ASSERT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"見れる"});
+    bool dotted = false;
+    for (const TextMark& mark : LocalCheckMarks())
+        dotted = dotted || (g_textBuffer.compare(mark.begin, mark.end - mark.begin, "見れる") == 0 && mark.dotted);
+    EXPECT_TRUE(dotted);
+    EXPECT_NE(screen.Texts().find("ローカルチェック (1)"), std::string::npos);
+
+    // Hovering the mark opens a card with the message and 修正: the mouse moves along the first row until it does.
+    int i = IndexOf("ra-nuki");
+    std::string cardFix = "修正##lintcard" + std::to_string(i);
+    ImRect editor = screen.ItemRect("##source");
+    float y = editor.Min.y + ImGui::GetStyle().FramePadding.y + ImGui::GetTextLineHeight() * 0.5f;
+    for (float x = editor.Min.x; x < editor.Max.x && !screen.HasItem(cardFix); x += 3.0f) {
+        ImGui::GetIO().AddMousePosEvent(x, y);
+        screen.Frame();
+    }
+    ASSERT_TRUE(screen.HasItem(cardFix));
+    EXPECT_NE(screen.Texts().find(LocalFindings()[i].message), std::string::npos);
+    screen.Click(cardFix);
+    EXPECT_EQ(g_textBuffer, "ここから富士山が見られる。");
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+    Undo();
+    EXPECT_EQ(g_textBuffer, typed);
+
+    // Clicking the item in the list selects its place; its own 修正 does the same as the card's.
+    screen.Frame();
+    i = IndexOf("ra-nuki");
+    ASSERT_GE(i, 0);
+    std::string fix = "修正##lint" + std::to_string(i);
+    ImRect button = screen.ItemRect(fix);
+    screen.ClickAt(ImVec2(button.Min.x + 4.0f, button.Min.y - ImGui::GetStyle().ItemSpacing.y - 3.0f)); // its message
+    const Document& doc = ManuscriptView().doc;
+    EXPECT_EQ(g_textBuffer.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc)), "見れる");
+    screen.Click(fix);
+    EXPECT_EQ(g_textBuffer, "ここから富士山が見られる。");
+    Undo();
+    EXPECT_EQ(g_textBuffer, typed);
+}
+
+TEST_F(LocalChecks, FixAllIsOneUndoStepAndIgnoreOnlyHidesTheItem)
+{
+    const std::string manuscript = "ここから富士山が見れる。\n明日は来れますか。\nこの魚は食べれる。";
+    g_textBuffer = manuscript; // a change from outside, checked paragraph by paragraph
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 3; }, 5s));
+    screen.Click("無視##lint" + std::to_string(IndexOf("ra-nuki")));
+    screen.Frame();
+    EXPECT_EQ(Flagged("ra-nuki"), (std::vector<std::string>{"来れ", "食べれる"}));
+    EXPECT_EQ(g_textBuffer, manuscript);
+
+    screen.Click("すべて修正");
+    EXPECT_EQ(g_textBuffer, "ここから富士山が見れる。\n明日は来られますか。\nこの魚は食べられる。");
+    Undo();
+    EXPECT_EQ(g_textBuffer, manuscript); // all of them were one step
+    screen.Frame();
+    EXPECT_EQ(Flagged("ra-nuki"), (std::vector<std::string>{"来れ", "食べれる"})); // the ignored one stays so
+}
+
+TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni)
+{
+    g_textBuffer = "ここから富士山が見れる。";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 5s));
+    screen.Click("⚙ 設定");
+    screen.Click("ら抜き言葉##rule.ra-nuki");
+    EXPECT_EQ(Flagged("ra-nuki").size(), 1u); // a draft until saved
+    screen.Click("保存して閉じる");
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+    EXPECT_EQ(screen.Texts().find("見れる」"), std::string::npos);
+
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("Rule.ra-nuki=off\n"), std::string::npos) << ini;
+    g_lintSettings = DefaultLintSettings();
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_FALSE(g_lintSettings.on[FindLintRule("ra-nuki")]);
+
+    // Reading takes every rule's line, the defaults too, and leaves a rule alone for a value it cannot read.
+    g_lintSettings = DefaultLintSettings();
+    ImGui::LoadIniSettingsFromMemory("[Brevita][Settings]\nRule.sentence-length=80\nRule.weak-phrase=on\n"
+                                     "Rule.max-ten=many\nRule.ra-nuki=on\n");
+    int length = FindLintRule("sentence-length"), weak = FindLintRule("weak-phrase"), ten = FindLintRule("max-ten");
+    EXPECT_EQ(g_lintSettings.number[length], 80);
+    EXPECT_TRUE(g_lintSettings.on[weak]);
+    EXPECT_EQ(g_lintSettings.number[ten], DefaultLintSettings().number[ten]);
+    EXPECT_TRUE(g_lintSettings.on[FindLintRule("ra-nuki")]);
+}
+
+TEST_F(LocalChecks, PastedMebibyteIsCheckedOnTheWorker)
+{
+    const std::string paragraph = "ここから富士山が見れる。\n";
+    std::string big;
+    while (big.size() < (1u << 20))
+        big += paragraph;
+    size_t paragraphs = big.size() / paragraph.size();
+    g_textBuffer = big;
+    screen.Frame();
+    EXPECT_TRUE(LocalCheckRunning()); // the frame came back with the check still going
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 60s));
+    screen.Frame();
+    EXPECT_EQ(Flagged("ra-nuki").size(), paragraphs);
+    EXPECT_EQ(LocalCheckMarks().size(), LocalFindings().size());
+}
