@@ -386,8 +386,9 @@ void DrawLocalCheckSection(float height)
     g_sectionOpen = ImGui::CollapsingHeader(id.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
     if (!g_sectionOpen)
         return;
-    ImGui::BeginChild("##localchecks", ImVec2(-FLT_MIN, height - ImGui::GetFrameHeightWithSpacing()),
-                      ImGuiChildFlags_Borders);
+    // What is left of `height` after the spacing above the header, the header and the spacing under it.
+    float list = height - ImGui::GetFrameHeightWithSpacing() - ImGui::GetStyle().ItemSpacing.y;
+    ImGui::BeginChild("##localchecks", ImVec2(-FLT_MIN, list), ImGuiChildFlags_Borders);
     DrawItems(false);
     ImGui::EndChild();
 }
