@@ -416,8 +416,10 @@ void DrawLintSettings(bool appearing)
     const std::vector<LintRuleInfo>& rules = LintRules();
     if (appearing || g_draft.on.size() != rules.size())
         g_draft = g_lintSettings;
-    ImGui::SeparatorText(kLocalChecksSettingsHeading);
-    ImGui::BeginChild("##lintrules", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * 8.0f),
+    // Closed at first: the dialog keeps its size for the key and the model.
+    if (!ImGui::CollapsingHeader(kLocalChecksSettingsHeading))
+        return;
+    ImGui::BeginChild("##lintrules", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * 5.0f),
                       ImGuiChildFlags_Borders);
     for (size_t i = 0; i < rules.size(); ++i) {
         bool on = g_draft.on[i];
