@@ -33,7 +33,8 @@ struct WholeCheck {
 };
 
 // A whole text pasted or opened is checked on the worker; the paragraphs of a smaller change on the UI thread.
-constexpr size_t kParagraphCheckLimit = 16 * 1024;
+constexpr size_t kParagraphCheckLimit = 4 * 1024;
+constexpr long kParagraphsCheckedHere = 4;
 const ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 
 std::shared_ptr<WholeCheck> g_whole;  // the whole check running, if any
@@ -136,7 +137,8 @@ void FollowManuscript()
     FollowChange(g_ignored, begin, oldEnd, newEnd);
     g_checked = now;
     g_dirty = true;
-    if (newEnd - begin > kParagraphCheckLimit) {
+    if (newEnd - begin > kParagraphCheckLimit ||
+        std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
         StartWholeCheck();
         return;
     }
