@@ -2,6 +2,7 @@
 // frame's drawing), and an idle frame. CPU time of Dear ImGui's part, with the program's own Japanese font.
 // Prints table rows: | measure | value | goal | met |
 #include "screen/buffers.h"
+#include "screen/check_worker.h"
 #include "screen/main_window.h"
 #include "screen/manuscript_editor.h"
 #include "shell/fonts.h"
@@ -119,5 +120,6 @@ int main()
     }
     Row("1 MiB: a frame with 5,000 dotted marks on the rows in view (mean of 200)", marksTotal / frames, 1.0);
 
+    ExitIfChecksRunning(); // as the shell does: a local check of the manuscript may still be running
     ImGui::DestroyContext();
 }

@@ -2,6 +2,7 @@
 #include "screen/buffers.h"
 #include "screen/local_checks.h"
 #include "screen/manuscript_editor.h"
+#include "screen/suggestion_list.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -19,6 +20,7 @@ protected:
     {
         g_textBuffer.clear();
         g_lintSettings = DefaultLintSettings();
+        g_checkMode = CheckMode::Advice;
         ResetLocalChecks();
         // The dictionary opens on the worker with the start-up check; the ら抜き rule needs it.
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
@@ -65,7 +67,8 @@ TEST_F(LocalChecks, TypedRaNukiIsMarkedWithinAFrameAndItsFixUndoesByteExact)
     for (const TextMark& mark : LocalCheckMarks())
         dotted = dotted || (g_textBuffer.compare(mark.begin, mark.end - mark.begin, "見れる") == 0 && mark.dotted);
     EXPECT_TRUE(dotted);
-    EXPECT_NE(screen.Texts().find("ローカルチェック (1)"), std::string::npos);
+    EXPECT_TRUE(screen.HasItem("ローカルチェック (1)###localchecks")); // the advice text's collapsible section
+    EXPECT_TRUE(screen.HasItem("##feedback"));
 
     // Hovering the mark opens a card with the message and 修正: the mouse moves along the first row until it does.
     int i = IndexOf("ra-nuki");
@@ -119,35 +122,58 @@ TEST_F(LocalChecks, FixAllIsOneUndoStepAndIgnoreOnlyHidesTheItem)
     EXPECT_EQ(Flagged("ra-nuki"), (std::vector<std::string>{"来れ", "食べれる"})); // the ignored one stays so
 }
 
-TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni)
+TEST_F(LocalChecks, SuggestionsModeListsThemUnderTheAiList)
 {
-    g_textBuffer = "ここから富士山が見れる。";
+    screen.Click("指摘リスト");
+    ResetSuggestionList(); // no AI list above them
+    g_textBuffer = "この魚は食べれる。";
     screen.Frame();
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 5s));
+    EXPECT_NE(screen.Texts().find("ローカルチェック (1)"), std::string::npos);
+    std::string fix = "修正##lint" + std::to_string(IndexOf("ra-nuki"));
+    ImGuiWindow* list = nullptr; // the AI list's scrolling child holds them
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (const char* name = std::strstr(window->Name, "/##suggestions_"); name && !std::strchr(name + 1, '/'))
+            list = window;
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->Rect().Contains(screen.ItemRect(fix)));
+    EXPECT_FALSE(screen.HasItem("ローカルチェック (1)###localchecks")); // no section of its own in this mode
+    screen.Click(fix);
+    EXPECT_EQ(g_textBuffer, "この魚は食べられる。");
+}
+
+TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni)
+{
+    g_textBuffer = "昨日、友人と、駅前の、喫茶店で、話をした。"; // four 読点 in one sentence
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("max-ten").size() == 1; }, 5s));
     screen.Click("⚙ 設定");
-    screen.Click("ら抜き言葉##rule.ra-nuki");
-    EXPECT_EQ(Flagged("ra-nuki").size(), 1u); // a draft until saved
+    screen.Click("ローカルチェック");
+    screen.Click("一文の読点の数##rule.max-ten");
+    EXPECT_EQ(Flagged("max-ten").size(), 1u); // a draft until saved
     screen.Click("保存して閉じる");
     ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
     screen.Frame();
-    EXPECT_TRUE(Flagged("ra-nuki").empty());
-    EXPECT_EQ(screen.Texts().find("見れる」"), std::string::npos);
+    EXPECT_TRUE(Flagged("max-ten").empty());
+    EXPECT_EQ(screen.Texts().find("一文の読点の数"), std::string::npos); // nor its tag in the list
 
     std::string ini = ImGui::SaveIniSettingsToMemory();
-    EXPECT_NE(ini.find("Rule.ra-nuki=off\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Rule.max-ten=off\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Rule.ra-nuki="), std::string::npos); // rules left as they were are not written
     g_lintSettings = DefaultLintSettings();
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_FALSE(g_lintSettings.on[FindLintRule("ra-nuki")]);
+    EXPECT_FALSE(g_lintSettings.on[FindLintRule("max-ten")]);
 
     // Reading takes every rule's line, the defaults too, and leaves a rule alone for a value it cannot read.
     g_lintSettings = DefaultLintSettings();
     ImGui::LoadIniSettingsFromMemory("[Brevita][Settings]\nRule.sentence-length=80\nRule.weak-phrase=on\n"
-                                     "Rule.max-ten=many\nRule.ra-nuki=on\n");
+                                     "Rule.max-ten=many\nRule.ra-nuki=off\n");
     int length = FindLintRule("sentence-length"), weak = FindLintRule("weak-phrase"), ten = FindLintRule("max-ten");
     EXPECT_EQ(g_lintSettings.number[length], 80);
     EXPECT_TRUE(g_lintSettings.on[weak]);
     EXPECT_EQ(g_lintSettings.number[ten], DefaultLintSettings().number[ten]);
-    EXPECT_TRUE(g_lintSettings.on[FindLintRule("ra-nuki")]);
+    EXPECT_TRUE(g_lintSettings.on[ten]);
+    EXPECT_FALSE(g_lintSettings.on[FindLintRule("ra-nuki")]);
 }
 
 TEST_F(LocalChecks, PastedMebibyteIsCheckedOnTheWorker)

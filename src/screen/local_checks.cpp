@@ -33,7 +33,8 @@ struct WholeCheck {
 };
 
 // A whole text pasted or opened is checked on the worker; the paragraphs of a smaller change on the UI thread.
-constexpr size_t kParagraphCheckLimit = 16 * 1024;
+constexpr size_t kParagraphCheckLimit = 4 * 1024;
+constexpr long kParagraphsCheckedHere = 4;
 const ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 
 std::shared_ptr<WholeCheck> g_whole;  // the whole check running, if any
@@ -136,7 +137,8 @@ void FollowManuscript()
     FollowChange(g_ignored, begin, oldEnd, newEnd);
     g_checked = now;
     g_dirty = true;
-    if (newEnd - begin > kParagraphCheckLimit) {
+    if (newEnd - begin > kParagraphCheckLimit ||
+        std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
         StartWholeCheck();
         return;
     }
@@ -417,8 +419,10 @@ void DrawLintSettings(bool appearing)
     const std::vector<LintRuleInfo>& rules = LintRules();
     if (appearing || g_draft.on.size() != rules.size())
         g_draft = g_lintSettings;
-    ImGui::SeparatorText(kLocalChecksSettingsHeading);
-    ImGui::BeginChild("##lintrules", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * 8.0f),
+    // Closed at first: the dialog keeps its size for the key and the model.
+    if (!ImGui::CollapsingHeader(kLocalChecksSettingsHeading))
+        return;
+    ImGui::BeginChild("##lintrules", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * 5.0f),
                       ImGuiChildFlags_Borders);
     for (size_t i = 0; i < rules.size(); ++i) {
         bool on = g_draft.on[i];

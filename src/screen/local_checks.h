@@ -33,7 +33,7 @@ const std::vector<TextMark>& LocalCheckMarks();
 // The heading 「ローカルチェック (N)」 with 「すべて修正」, then each finding with 修正 / 無視. Draws in the current
 // window (inside the suggestions' scrolling child).
 void DrawLocalCheckItems();
-// The advice-text mode's section: a collapsible header taking about a third of `height`. Returns the height used.
+// The advice-text mode's section: a collapsible header, and under it when open the list in `height` (less the header).
 void DrawLocalCheckSection(float height);
 // Height DrawLocalCheckSection will take out of `height`.
 float LocalCheckSectionHeight(float height);
