@@ -24,6 +24,8 @@ protected:
         ResetLocalChecks();
         // The dictionary opens on the worker with the start-up check; the ら抜き rule needs it.
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
+        screen.Click("ローカルチェック (0)###localchecks"); // the advice text's section starts closed
+        screen.Frame();
     }
 
     // The open findings of `rule`, as the flagged text.

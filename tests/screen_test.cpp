@@ -49,6 +49,14 @@ protected:
         screen.Click("##source");
         screen.Type(text);
     }
+    // Opens the settings dialog and lets its model listing (which asks the service at once) finish, so it takes
+    // no reply meant for a check.
+    void OpenSettings()
+    {
+        service->Queue({{"body", R"({"models":[]})"}});
+        screen.Click(kSettings);
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("モデル一覧を読み込み中") == std::string::npos; }, 10s));
+    }
     // Until the request is over and its result shown (streamed text may show earlier).
     bool AdviceArrives()
     {
@@ -146,7 +154,7 @@ TEST_F(Screen, PasteOfAnySizeIsTakenWhole)
 
 TEST_F(Screen, SettingsSaveAndCancel)
 {
-    screen.Click(kSettings);
+    OpenSettings();
     ASSERT_TRUE(screen.HasItem("##apikey"));
     EXPECT_NE(screen.Texts().find("※ APIキーはローカル(api_key.txt)に保存されます。"), std::string::npos);
     screen.Click("##apikey");
@@ -158,7 +166,7 @@ TEST_F(Screen, SettingsSaveAndCancel)
     EXPECT_FALSE(screen.HasItem("##apikey"));
 
     // Escape and clicks outside leave the dialog open; Cancel brings back what is stored.
-    screen.Click(kSettings);
+    OpenSettings();
     screen.Click("##apikey");
     screen.Type("-typo");
     EXPECT_STREQ(g_apiKeyBuffer, "AIzaNewKey-typo");
@@ -175,7 +183,7 @@ TEST_F(Screen, SettingsSaveAndCancel)
 TEST_F(Screen, CancelRestoresAStoredKeyCutToTheField)
 {
     WriteFile("api_key.txt", "  " + std::string(300, 'k') + "\r\n");
-    screen.Click(kSettings);
+    OpenSettings();
     screen.Click("キャンセル");
     EXPECT_EQ(std::string(g_apiKeyBuffer), std::string(255, 'k'));
 }
@@ -184,7 +192,7 @@ TEST_F(Screen, FailedSaveKeepsTheDialogOpenAndSaysWhy)
 {
     std::filesystem::remove("api_key.txt");
     std::filesystem::create_directory("api_key.txt"); // cannot be written, not even by root
-    screen.Click(kSettings);
+    OpenSettings();
     screen.Click("保存して閉じる");
     screen.Frame();
     EXPECT_TRUE(screen.HasItem("##apikey"));
@@ -243,7 +251,7 @@ TEST_F(Screen, AdviceStreamsInAfterARetryNotice)
 
 TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
 {
-    screen.Click(kSettings);
+    OpenSettings();
     screen.Click("##model");
     screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
     screen.Type("gemini-9.9-test");
@@ -262,7 +270,8 @@ TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
     screen.Click(kCheck);
     ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
     screen.Frame();
-    EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
+    json requests = service->Requests();
+    EXPECT_EQ(requests.back()["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
     EXPECT_NE(screen.Texts().find("モデル名を「設定」で変更してください"), std::string::npos);
     g_model = kDefaultModel;
     ResetModelBuffer();

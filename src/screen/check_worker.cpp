@@ -1,4 +1,5 @@
 #include "check_worker.h"
+#include "model_jobs.h"
 
 #include "local_checks.h"
 
@@ -140,7 +141,7 @@ void CancelCheck()
 
 void ExitIfChecksRunning()
 {
-    if (g_threadsAlive > 0 || LocalCheckThreadAlive()) {
+    if (g_threadsAlive > 0 || LocalCheckThreadAlive() || ModelJobThreadAlive()) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

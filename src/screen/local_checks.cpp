@@ -385,7 +385,8 @@ void DrawLocalCheckSection(float height)
     char label[96];
     snprintf(label, sizeof label, kLocalChecksHeadingFormat, static_cast<int>(g_open.size()));
     std::string id = std::string(label) + "###localchecks";
-    g_sectionOpen = ImGui::CollapsingHeader(id.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    // Closed at first: the advice keeps the pane; the heading shows the count, the editor the marks.
+    g_sectionOpen = ImGui::CollapsingHeader(id.c_str());
     if (!g_sectionOpen)
         return;
     // What is left of `height` after the spacing above the header, the header and the spacing under it.

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+static std::atomic<int> g_threadsAlive{0};
+
 struct ModelJob {
     std::string key;
     std::atomic<bool> cancel{false};
@@ -18,6 +20,7 @@ void StartModelJob(std::shared_ptr<ModelJob>& slot, const std::string& key)
     auto job = std::make_shared<ModelJob>();
     job->key = key;
     slot = job;
+    ++g_threadsAlive;
     std::thread([job] {
         ListModelsOptions options;
         options.apiKey = job->key;
@@ -25,6 +28,7 @@ void StartModelJob(std::shared_ptr<ModelJob>& slot, const std::string& key)
         job->result = ListModels(options);
         job->done = true;
         WakeUpScreen();
+        --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }
 
@@ -48,4 +52,9 @@ void CancelModelJob(std::shared_ptr<ModelJob>& slot)
         slot->cancel = true;
         slot.reset();
     }
+}
+
+bool ModelJobThreadAlive()
+{
+    return g_threadsAlive > 0;
 }

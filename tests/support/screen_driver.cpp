@@ -1,6 +1,8 @@
 #include "screen_driver.h"
 
+#include "screen/local_checks.h"
 #include "screen/main_window.h"
+#include "screen/model_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,11 @@ ScreenDriver::ScreenDriver()
 ScreenDriver::~ScreenDriver()
 {
     ImGui::DestroyContext(context_);
+    // The screen's worker threads (a whole local check, a model listing) end on their own; the test process must
+    // not end under them, as the program ends at once instead (ExitIfChecksRunning).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((LocalCheckThreadAlive() || ModelJobThreadAlive()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void ScreenDriver::Frame()
