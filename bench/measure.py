@@ -206,8 +206,8 @@ def main():
         desktop.key("ctrl+Return")
         first = wait_for(lambda: [t for t, d in app.probes("suggestions") if d and d[0].strip() != "0"], 20,
                          "the first suggestion")
-        row("press → first suggestion in the list (30 over 10 s)", f"{(first[0][0] - pressed):.2f} s", "≤ 1.5 s",
-            first[0][0] - pressed <= 1.5)
+        row("press → first suggestion in the list (30 over 10 s)", f"{(first[0] - pressed):.2f} s", "≤ 1.5 s",
+            first[0] - pressed <= 1.5)
         app.close()
 
         # Pure text work, each from its own probe program.
