@@ -9,6 +9,10 @@ if(WIN32)
   install(TARGETS BrevitaProof brevita-check RUNTIME DESTINATION .)
   install(FILES README.md THIRD-PARTY-NOTICES.txt DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  # MeCab's dictionary, where the word-class checks look for it: beside the exe.
+  if(TARGET ipadic)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/ipadic DESTINATION .)
+  endif()
   set(CPACK_GENERATOR ZIP)
 else()
   include(GNUInstallDirs)
@@ -48,7 +52,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Check a Japanese article and read an edit
 set(CPACK_PACKAGE_CONTACT "${BREVITA_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build /third_party/)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build" "/third_party/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
@@ -59,8 +63,9 @@ editor's advice from Google's Gemini API (improvements, typos and omissions,
 better phrasings) appears in the right pane. You bring your own API key.
 
 brevita-check gives the same advice for a file, for scripts and editors.")
-# Libraries as dpkg-shlibdeps finds them in the programs; the fonts the window draws with are read at run time.
+# Libraries as dpkg-shlibdeps finds them in the programs; the fonts the window draws with and MeCab's dictionary
+# are read at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-symbola")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-symbola, mecab-ipadic-utf8")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -15,6 +15,8 @@ import zipfile
 BUILD, VERSION = os.path.abspath(sys.argv[2]), sys.argv[3]
 APP = "org.brevita.BrevitaProof"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+IPADIC_SOURCE = "/var/lib/mecab/dic/ipadic-utf8"
+IPADIC_FILES = ("char.bin", "dicrc", "matrix.bin", "sys.dic", "unk.dic")
 LINUX_FILES = {
     "usr/bin/BrevitaProof", "usr/bin/brevita-check",
     f"usr/share/applications/{APP}.desktop",
@@ -134,9 +136,9 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Package"), "brevita")
         self.assertEqual(self.field("Version"), VERSION)
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
-        # The fonts are drawn with, the libraries come from dpkg-shlibdeps.
-        self.assertLessEqual({"fonts-noto-cjk", "fonts-symbola", "libsdl2-2.0-0", "libcurl4", "libfontconfig1"},
-                             depends)
+        # The fonts drawn with and MeCab's dictionary are named; the libraries come from dpkg-shlibdeps.
+        self.assertLessEqual({"fonts-noto-cjk", "fonts-symbola", "mecab-ipadic-utf8", "libsdl2-2.0-0", "libcurl4",
+                              "libfontconfig1", "libmecab2", "libmd4c0"}, depends)
 
     def test_lintian_finds_no_error(self):
         done = run("lintian", "--no-tag-display-limit", self.deb)
@@ -145,7 +147,8 @@ class DebianPackage(unittest.TestCase):
 
 
 class WindowsZip(unittest.TestCase):
-    """cpack -G ZIP of the Windows build: both programs, README, LICENSE and the third-party notice."""
+    """cpack -G ZIP of the Windows build: both programs, README, LICENSE, the third-party notice and MeCab's
+    dictionary beside the programs."""
 
     @classmethod
     def setUpClass(cls):
@@ -162,9 +165,17 @@ class WindowsZip(unittest.TestCase):
     def test_holds_both_programs_and_the_texts(self):
         with zipfile.ZipFile(self.zip) as archive:
             names = {name.split("/", 1)[1] for name in archive.namelist() if not name.endswith("/")}
+            dictionary = {"ipadic/" + name for name in IPADIC_FILES}
             self.assertEqual(names, {"BrevitaProof.exe", "brevita-check.exe", "README.md", "LICENSE.txt",
-                                     "THIRD-PARTY-NOTICES.txt"})
+                                     "THIRD-PARTY-NOTICES.txt", *dictionary})
             self.assertIn(b"MIT License", archive.read(f"brevita-{VERSION}-win64/LICENSE.txt"))
+            notices = archive.read(f"brevita-{VERSION}-win64/THIRD-PARTY-NOTICES.txt").decode("utf-8")
+            for shipped in ("Dear ImGui", "nlohmann/json", "MD4C", "MeCab", "IPADIC", "MinGW-w64"):
+                self.assertIn(shipped, notices)
+            # The dictionary as Debian compiled it (same byte order), which the program reads beside the exe.
+            for name in IPADIC_FILES:
+                with open(os.path.join(IPADIC_SOURCE, name), "rb") as source:
+                    self.assertEqual(archive.read(f"brevita-{VERSION}-win64/ipadic/{name}"), source.read(), name)
 
 
 class WindowsResources(unittest.TestCase):
