@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -95,4 +96,59 @@ TEST_F(FileActions, FailuresAreShownAndTheTextStays)
     EXPECT_NE(screen.Texts().find("保存できませんでした"), std::string::npos) << screen.Texts();
     EXPECT_EQ(g_textBuffer, "消えてはいけない原稿\n");
     EXPECT_EQ(WindowTitle().front(), '*');
+}
+
+// The desktop's chooser as the screen sees it: started once, polled every frame, its answer acted on when it comes.
+static int g_desktopStarts = 0;
+static DialogAnswer g_desktopAnswer = DialogAnswer::Pending;
+static std::string g_desktopPick;
+
+static bool StartDesktopChooser(bool, const std::string&, const std::string&)
+{
+    g_desktopStarts++;
+    g_desktopAnswer = DialogAnswer::Pending;
+    return true;
+}
+
+static DialogAnswer PollDesktopChooser(std::string& picked)
+{
+    picked = g_desktopPick;
+    return g_desktopAnswer;
+}
+
+TEST_F(FileActions, TheDesktopsChooserAnswersOnALaterFrame)
+{
+    WriteFile("other.txt", "別の原稿");
+    SetAsyncFileDialog(StartDesktopChooser, PollDesktopChooser);
+    g_desktopStarts = 0;
+    struct Case {
+        const char* what;
+        DialogAnswer answer;
+        std::string picked;
+        std::function<bool()> then;
+    } cases[] = {
+        {"picked", DialogAnswer::Picked, "other.txt", [] { return g_textBuffer == "別の原稿"; }},
+        {"not a local file", DialogAnswer::NotLocal, "",
+         [&] { return screen.Texts().find("このコンピューター上のファイルを選んでください") != std::string::npos; }},
+        {"no desktop chooser", DialogAnswer::Unavailable, "", [&] { return screen.HasItem("開く##chooser"); }},
+    };
+    int started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen.Press(ImGuiKey_O, ImGuiMod_Ctrl);
+        EXPECT_EQ(g_desktopStarts, ++started);
+        // While it is up the window goes on drawing, and neither the shortcut nor the button asks again.
+        screen.Press(ImGuiKey_O, ImGuiMod_Ctrl);
+        screen.Click("開く");
+        EXPECT_EQ(g_desktopStarts, started);
+        EXPECT_NE(screen.Texts().find("ファイルの選択を待っています"), std::string::npos) << screen.Texts();
+        EXPECT_FALSE(screen.HasItem("開く##chooser"));
+
+        g_desktopPick = c.picked;
+        g_desktopAnswer = c.answer;
+        EXPECT_TRUE(screen.FramesUntil(c.then, 2s)) << screen.Texts();
+    }
+    screen.Press(ImGuiKey_Escape);
+    EXPECT_FALSE(FileChooserIsOpen());
+    SetAsyncFileDialog(nullptr, nullptr);
 }

@@ -1,10 +1,14 @@
 """Files in the real window on a virtual display: the draft after a kill, two windows, a CP932 file from the
-command line, and the in-window chooser."""
+command line, the in-window chooser, and the desktop's chooser through a portal on a private D-Bus."""
+import json
 import os
+import pathlib
+import queue
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
@@ -12,6 +16,7 @@ from desktop import VirtualDisplay, wait_for  # noqa: E402
 from window_user import WindowUser  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
+FAKE_PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "support", "fake_portal.py")
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 
 
@@ -43,12 +48,17 @@ class Files(unittest.TestCase, WindowUser):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start(self, cwd, *args):
-        """Starts a window as a new user would: HOME set, no XDG or BREVITA_HOME variables. Returns it once its
-        editor answers."""
+    def start(self, cwd, *args, bus=None):
+        """Starts a window as a new user would: HOME set, no XDG or BREVITA_HOME variables. Its files are chosen
+        in the window unless a private D-Bus is given, whose portal answers instead. Returns it once its editor
+        answers."""
         env = {k: v for k, v in self.desktop.env.items()
-               if k not in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "BREVITA_HOME")}
+               if k not in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "BREVITA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
         env["HOME"] = self.home
+        if bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
+        else:
+            env["BREVITA_FILE_CHOOSER"] = "window"  # a portal on the desktop running the tests never answers
         program = subprocess.Popen([PROGRAM, *args], cwd=cwd, env=env)
         self.programs.append(program)
 
@@ -157,6 +167,84 @@ class Files(unittest.TestCase, WindowUser):
         with open(target, "rb") as copy:
             self.assertEqual(copy.read(), "\ufeff# 見出し\n本文\n".encode())
         wait_for(lambda: self.title().startswith("copy.md"), 10, "the new name", seen=self.title)
+
+    def test_the_desktops_chooser_through_the_portal(self):
+        cwd = self.folder("desk")
+        source = os.path.join(cwd, "机の 原稿.txt")
+        with open(source, "wb") as article:
+            article.write("机の上の原稿\n".encode())
+        portal = self.start_portal()
+        program = self.start(self.folder("empty"), bus=portal.address)
+
+        call = portal.call(lambda: self.desktop.key("ctrl+o"))
+        self.assertEqual((call["method"], call["title"]), ("OpenFile", "ファイルを開く"))
+        self.assertTrue(call["parent"].startswith("x11:"), call["parent"])
+        self.assertTrue(call["options"]["modal"])
+        # While the desktop's dialog is up the window goes on drawing and answering.
+        self.assertEqual(self.copy_advice(), WELCOME)
+        portal.answer(0, pathlib.Path(source).as_uri())
+        wait_for(lambda: self.title().startswith("机の 原稿.txt - "), 10, "the file's name", seen=self.title)
+        self.assertEditorShows("机の上の原稿\n")
+
+        call = portal.call(lambda: self.desktop.key("ctrl+shift+s"))
+        self.assertEqual(call["method"], "SaveFile")
+        self.assertEqual((call["options"]["current_name"], call["options"]["current_folder"]),
+                         ("机の 原稿.txt", cwd + "\0"))
+        target = os.path.join(cwd, "写し.txt")
+        portal.answer(0, pathlib.Path(target).as_uri())
+        wait_for(lambda: os.path.exists(target), 10, "the copy")
+        with open(target, "rb") as copy:
+            self.assertEqual(copy.read(), "机の上の原稿\n".encode())
+
+        # Closing the window closes the desktop's dialog it left open.
+        call = portal.call(lambda: self.desktop.key("ctrl+o"))
+        self.desktop.close_window(self.window)
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(portal.event(), {"closed": call["handle"]})
+
+    def start_portal(self):
+        """A private session bus and a fake portal on it; both end with the test."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(bus.stdout.close)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.terminate)
+        address = bus.stdout.readline().decode().strip()
+        portal = subprocess.Popen([sys.executable, FAKE_PORTAL], env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": address},
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(portal.stdout.close)
+        self.addCleanup(portal.wait)
+        self.addCleanup(portal.stdin.close)
+        events = queue.Queue()
+        threading.Thread(target=lambda: [events.put(json.loads(line)) for line in portal.stdout], daemon=True).start()
+        test = self
+
+        class Portal:
+            def event(self, timeout=10):
+                try:
+                    return events.get(timeout=timeout)
+                except queue.Empty:
+                    raise AssertionError(f"the portal heard nothing in {timeout} s") from None
+
+            def call(self, press):
+                """Presses until the portal is asked (a key sent before the window has the focus is lost; while
+                the dialog is up the window asks no second time)."""
+                def asked():
+                    press()
+                    try:
+                        return events.get(timeout=2)
+                    except queue.Empty:
+                        return None
+                return wait_for(asked, 20, "a call to the portal")
+
+            def answer(self, code, uri):
+                portal.stdin.write((json.dumps({"code": code, "uris": [uri]}) + "\n").encode())
+                portal.stdin.flush()
+
+        handle = Portal()
+        handle.address = address
+        test.assertEqual(handle.event(), {"ready": True})
+        return handle
 
     def choose(self, path, chosen):
         """Puts a path into the open chooser's field and confirms it, until `chosen` holds. The field takes the

@@ -23,10 +23,14 @@ static bool g_modified = false;
 static std::string g_notice;    // the last file action's outcome
 static bool g_noticeIsError = false;
 static FileDialogFn g_dialog = nullptr;
+static StartDialogFn g_startDialog = nullptr;
+static PollDialogFn g_pollDialog = nullptr;
 
 // What the chooser was opened for, and what a question waits on.
 enum class Purpose { None, Open, SaveAs, SaveAdvice };
 static Purpose g_choosing = Purpose::None;
+static bool g_waitingForDesktop = false; // the desktop's chooser is up; its answer comes on a later frame
+static std::string g_chooserStart; // where the in-window chooser starts when the desktop's does not answer
 enum class Question { None, DiscardAndOpen, SaveAsUtf8 };
 static Question g_question = Question::None;
 static bool g_questionRequested = false;
@@ -35,6 +39,12 @@ static std::string g_questionPath;
 void SetFileDialog(FileDialogFn dialog)
 {
     g_dialog = dialog;
+}
+
+void SetAsyncFileDialog(StartDialogFn start, PollDialogFn poll)
+{
+    g_startDialog = start;
+    g_pollDialog = poll;
 }
 
 static std::string FileName(const std::string& path)
@@ -119,11 +129,15 @@ static void SaveTo(const std::string& path, const FileFormat& format)
 
 static void Picked(const std::string& path);
 
+static const char* ChooserTitle(Purpose purpose)
+{
+    return purpose == Purpose::Open ? kOpenTitle : purpose == Purpose::SaveAs ? kSaveTitle : kSaveAdviceTitle;
+}
+
 static void Choose(Purpose purpose)
 {
     bool save = purpose != Purpose::Open;
-    const char* title = purpose == Purpose::Open ? kOpenTitle : purpose == Purpose::SaveAs ? kSaveTitle
-                                                                                           : kSaveAdviceTitle;
+    const char* title = ChooserTitle(purpose);
     std::string start = g_filePath;
     if (purpose == Purpose::SaveAs && start.empty())
         start = (fs::current_path() / fs::u8path("原稿.txt")).u8string();
@@ -134,6 +148,11 @@ static void Choose(Purpose purpose)
     if (purpose == Purpose::Open && !start.empty())
         start = fs::u8path(start).parent_path().u8string();
     g_choosing = purpose;
+    if (g_startDialog && g_pollDialog && g_startDialog(save, title, start)) {
+        g_waitingForDesktop = true;
+        g_chooserStart = start;
+        return;
+    }
     if (!g_dialog) {
         OpenFileChooser(save ? ChooserMode::Save : ChooserMode::Open, title, start);
         return;
@@ -156,6 +175,28 @@ static void Picked(const std::string& path)
         std::string target = fs::u8path(path).has_extension() ? path : path + ".md";
         SaveOutcome saved = SaveTextFile(target, g_feedbackBuffer);
         Notice(saved.ok ? std::string(kSavedNotice) + ": " + FileName(target) : saved.error, !saved.ok);
+    }
+}
+
+// The desktop's chooser, asked once a frame while it is up.
+static void PollDesktopChooser()
+{
+    if (!g_waitingForDesktop)
+        return;
+    std::string picked;
+    DialogAnswer answer = g_pollDialog(picked);
+    if (answer == DialogAnswer::Pending)
+        return;
+    g_waitingForDesktop = false;
+    if (answer == DialogAnswer::Picked && !picked.empty()) {
+        Picked(picked);
+    } else if (answer == DialogAnswer::Unavailable) {
+        OpenFileChooser(g_choosing == Purpose::Open ? ChooserMode::Open : ChooserMode::Save, ChooserTitle(g_choosing),
+                        g_chooserStart);
+    } else {
+        if (answer == DialogAnswer::NotLocal)
+            Notice(kNotLocalNotice, true);
+        g_choosing = Purpose::None;
     }
 }
 
@@ -246,7 +287,9 @@ void DrawFileBar()
         NoteDraft();
     }
 
-    bool busy = FileChooserIsOpen() || g_question != Question::None || ImGui::GetTopMostPopupModal() != nullptr;
+    PollDesktopChooser();
+    bool busy = g_waitingForDesktop || FileChooserIsOpen() || g_question != Question::None ||
+                ImGui::GetTopMostPopupModal() != nullptr;
     bool openPressed = ImGui::Button(kOpenButton);
     ImGui::SetItemTooltip("%s", kFileShortcutsTip);
     ImGui::SameLine();
@@ -262,6 +305,9 @@ void DrawFileBar()
     if (!draftError.empty()) {
         ImGui::SameLine();
         ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s (%s)", kDraftFailedNotice, draftError.c_str());
+    } else if (g_waitingForDesktop) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("%s", kDesktopChooserNotice);
     } else if (!g_notice.empty()) {
         ImGui::SameLine();
         if (g_noticeIsError)
@@ -285,7 +331,7 @@ void DrawFileBar()
     std::string picked;
     if (DrawFileChooser(picked))
         Picked(picked);
-    else if (!FileChooserIsOpen() && g_choosing != Purpose::None && !g_dialog)
+    else if (!FileChooserIsOpen() && g_choosing != Purpose::None && !g_dialog && !g_waitingForDesktop)
         g_choosing = Purpose::None; // cancelled
     DrawQuestion();
 }

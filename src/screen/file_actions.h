@@ -27,7 +27,16 @@ void FinishFiles();
 using FileDialogFn = bool (*)(bool save, const std::string& title, const std::string& start, std::string& picked);
 void SetFileDialog(FileDialogFn dialog);
 
-// The in-window chooser (file_chooser.cpp), for when no platform dialog is set.
+// A desktop chooser that answers on a later frame (Linux: the XDG desktop portal), asked before the in-window
+// chooser when set. `start` returns false when it cannot be asked; `poll` is called every frame after a start
+// until it stops answering Pending. Unavailable: nobody answered, the in-window chooser opens instead. NotLocal:
+// the user chose something that is not a local file. The platform wakes the frame loop when the answer arrives.
+enum class DialogAnswer { Pending, Picked, Cancelled, Unavailable, NotLocal };
+using StartDialogFn = bool (*)(bool save, const std::string& title, const std::string& start);
+using PollDialogFn = DialogAnswer (*)(std::string& picked);
+void SetAsyncFileDialog(StartDialogFn start, PollDialogFn poll);
+
+// The in-window chooser (file_chooser.cpp), for when no platform dialog is set or none answers.
 enum class ChooserMode { Open, Save };
 void OpenFileChooser(ChooserMode mode, const char* title, const std::string& startPath);
 bool FileChooserIsOpen();

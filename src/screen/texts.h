@@ -77,6 +77,8 @@ inline constexpr char kUtf8Question[] =
 inline constexpr char kUtf8Button[] = "UTF-8 で保存";
 inline constexpr char kOpenedNotice[] = "開きました";
 inline constexpr char kSavedNotice[] = "保存しました";
+inline constexpr char kDesktopChooserNotice[] = "ファイルの選択を待っています…";
+inline constexpr char kNotLocalNotice[] = "この場所は扱えません。このコンピューター上のファイルを選んでください";
 inline constexpr char kDraftFailedNotice[] = "下書きを保存できませんでした。続けて再試行します";
 
 // Local checks: the advice pane's section, the editor's cards and the settings.

@@ -1,5 +1,6 @@
 // Brevita Article Proofreading on Linux: SDL2 window, OpenGL 3 rendering.
 #include "display_scale.h"
+#include "file_dialog_portal.h"
 #include "fonts.h"
 #include "frame_pacing.h"
 
@@ -15,12 +16,14 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #ifdef BREVITA_BENCH_PROBES
 #include <ctime>
@@ -64,6 +67,18 @@ static void WindowSizeForScale(float scale, int& width, int& height)
         width = SDL_min(width, usable.w - 100);
         height = SDL_min(height, usable.h - 100);
     }
+}
+
+// The window as the desktop portal names it, so its dialog stays above this window; empty on Wayland.
+static std::string PortalParentWindow(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return "";
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
+    return handle;
 }
 
 static int Fail(const char* what)
@@ -134,6 +149,13 @@ int main(int argc, char** argv)
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
     SetCheckWakeUp(WakeUpFrameLoop);
+    // The desktop's file chooser where a portal answers; BREVITA_FILE_CHOOSER=window keeps to the window's own.
+    const char* chooser = std::getenv("BREVITA_FILE_CHOOSER");
+    if (!chooser || std::strcmp(chooser, "window") != 0) {
+        SetPortalParentWindow(PortalParentWindow(window));
+        SetPortalWakeUp(WakeUpFrameLoop);
+        SetAsyncFileDialog(StartPortalFileDialog, PollPortalFileDialog);
+    }
 
     bool done = false;
     while (!done) {
@@ -204,6 +226,7 @@ int main(int argc, char** argv)
 #endif
     }
 
+    StopPortalFileDialog(); // a desktop dialog still up is closed with the window
     FinishFiles(); // the draft, written a last time
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
