@@ -429,4 +429,7 @@ TEST_F(PortalChooser, APortalThatNeverRepliesIsGivenUpOn)
     std::string picked;
     EXPECT_EQ(Answer(picked, 10s), DialogAnswer::Unavailable);
     EXPECT_EQ(portal.Calls().size(), 1u);
+    // Not asked again in this run: the window's own chooser opens at once from now on.
+    EXPECT_FALSE(StartPortalFileDialog(false, "ファイルを開く", ""));
+    EXPECT_EQ(portal.Calls().size(), 1u);
 }

@@ -3,6 +3,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +28,8 @@ static std::mutex g_lock;
 static DialogAnswer g_answer = DialogAnswer::Unavailable; // guarded by g_lock, as is g_picked
 static std::string g_picked;
 static unsigned g_requests = 0;
+// A portal that let its deadline pass is not asked again in this run: each chooser would wait for it anew.
+static std::atomic<bool> g_portalHung{false};
 
 struct Ask {
     bool save;
@@ -231,6 +234,8 @@ static DialogAnswer Run(const Ask& ask, const std::string& address, GMainContext
                                g_variant_new("(ss@a{sv})", ask.parent.c_str(), ask.title.c_str(), Options(ask)),
                                "(o)", &error);
         if (!reply) {
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                g_portalHung = true;
             Unavailable("the file chooser call failed", error);
             // A portal too slow to answer may still put its dialog up: it is closed rather than left behind.
             g_dbus_connection_call(bus, kPortal, handle.c_str(), kRequest, "Close", nullptr, nullptr,
@@ -298,7 +303,7 @@ static void Release()
 bool StartPortalFileDialog(bool save, const std::string& title, const std::string& start)
 {
     std::string address = SessionBusAddress();
-    if (address.empty())
+    if (address.empty() || g_portalHung)
         return false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
