@@ -102,21 +102,32 @@ static void FollowChanges(TextViewState& state, std::string* text)
     std::vector<TextChange>& changes = state.doc.changes;
     if (changes.empty())
         return;
-    // All of this frame's changes as one stretch: [begin, oldEnd) of the text before became [begin, newEnd).
     TextChange merged = changes[0];
-    for (size_t i = 1; i < changes.size(); ++i) {
-        const TextChange& c = changes[i];
-        size_t end = std::max(merged.newEnd, c.oldEnd);
-        merged.oldEnd += end - merged.newEnd;
-        merged.newEnd = end - c.oldEnd + c.newEnd;
-        merged.begin = std::min(merged.begin, c.begin);
-    }
+    for (size_t i = 1; i < changes.size(); ++i)
+        MergeTextChange(merged, changes[i]);
     changes.clear();
+    if (state.hasUntaken)
+        MergeTextChange(state.untaken, merged);
+    else
+        state.untaken = merged;
+    state.hasUntaken = true;
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
-    if (state.layout.width >= 0.0f && !state.indentsChanged)
+    // Glyph advances of another context's font are gone: such a layout is made again when the view is next drawn.
+    if (g_advanceContext != ImGui::GetCurrentContext())
+        state.font = nullptr;
+    else if (state.layout.width >= 0.0f && !state.indentsChanged)
         LayoutEdit(state.layout, state.doc.text, merged.begin, merged.oldEnd, merged.newEnd, Advance);
+}
+
+bool TextViewTakeChange(TextViewState& state, TextChange& change)
+{
+    if (!state.hasUntaken)
+        return false;
+    change = state.untaken;
+    state.hasUntaken = false;
+    return true;
 }
 
 // Takes a change of the caller's string made elsewhere.

@@ -46,6 +46,8 @@ struct TextViewState {
     bool dragging = false;
     float caretAnim = 0.0f;       // the caret shows from 0 for 0.8 s of every 1.2 s
     std::string wholeCopy;        // copied in place of the shown text when all of it is selected (empty: the shown text)
+    TextChange untaken{0, 0, 0};  // every change since TextViewTakeChange last took them, as one stretch
+    bool hasUntaken = false;
 };
 
 // Draws and runs the view on `text` (edited in place unless read-only). The text may change elsewhere between
@@ -56,6 +58,10 @@ TextViewResult TextView(const char* id, TextViewState& state, std::string& text,
 // Takes a change of `text` made elsewhere now rather than when the view is next drawn (for what is drawn above it,
 // such as a count of its characters).
 void TextViewSync(TextViewState& state, const std::string& text, int flags);
+
+// Every change of the text since the last call, as one stretch: [begin, oldEnd) of the text then is
+// [begin, newEnd) now. False when nothing changed. For one reader that follows the text without keeping a copy.
+bool TextViewTakeChange(TextViewState& state, TextChange& change);
 
 // Selects text[begin, end) and scrolls it into view on the next frame.
 void TextViewSelect(TextViewState& state, size_t begin, size_t end);

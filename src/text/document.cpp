@@ -9,6 +9,15 @@ std::string SelectedText(const Document& doc)
     return doc.text.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc));
 }
 
+void MergeTextChange(TextChange& merged, const TextChange& next)
+{
+    // The stretch in the text between them, from where either begins to where either ends, in each one's terms.
+    size_t end = std::max(merged.newEnd, next.oldEnd);
+    merged.oldEnd += end - merged.newEnd;
+    merged.newEnd = end - next.oldEnd + next.newEnd;
+    merged.begin = std::min(merged.begin, next.begin);
+}
+
 void SetCaret(Document& doc, size_t pos, bool extend)
 {
     doc.caret = ClampToCodePoint(doc.text, pos);
