@@ -52,7 +52,7 @@ static void Notice(const std::string& text, bool error)
 static void NoteDraft()
 {
     g_modified = !g_savedKnown || g_textBuffer != g_savedText;
-    DraftChanged({g_textBuffer, g_filePath, g_modified, g_format});
+    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format);
     g_seenVersion = ManuscriptView().doc.version;
 }
 
