@@ -494,7 +494,7 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
 
 // --- the widget --------------------------------------------------------------------------------------------------
 // A long text taken whole (opened, pasted, restored) gets room to grow at once, so that the keystroke after it does not
-// pay for copying the whole string into a larger block.
+// pay for copying the whole string into a larger block. (The document makes room in its own copy as it takes a text.)
 static void KeepRoomToType(std::string& text)
 {
     if (text.capacity() - text.size() < 4096)
@@ -510,10 +510,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     const bool readOnly = (flags & TextViewFlags_ReadOnly) != 0;
     Sync(state, text, !readOnly);
     Document& doc = state.doc;
-    if (!readOnly) {
+    if (!readOnly)
         KeepRoomToType(text);
-        KeepRoomToType(doc.text);
-    }
 
     ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
     const ImVec2 padding = g.Style.FramePadding;
