@@ -359,20 +359,35 @@ TEST(TextViewChanges, EveryKindOfEditIsReportedAsTheStretchThatChanged)
          }},
         {"cut all", [&] { press(ImGuiKey_A, ImGuiMod_Ctrl); press(ImGuiKey_X, ImGuiMod_Ctrl); }},
     };
+    // What a reader that looks every frame is told, and one that looks only at the end.
+    auto covers = [](const std::string& before, const std::string& after, const TextChange& change) {
+        return change.oldEnd <= before.size() && change.newEnd <= after.size() &&
+               before.substr(0, change.begin) + after.substr(change.begin, change.newEnd - change.begin) +
+                       before.substr(change.oldEnd) ==
+                   after;
+    };
+    const std::string first = text;
+    const unsigned firstVersion = state.doc.version;
     TextChange change;
-    TextViewTakeChange(state, change);
+    bool lost = false;
     for (const Case& c : cases) {
         std::string before = text;
+        unsigned version = state.doc.version;
         c.edit();
         ASSERT_NE(text, before) << c.what;
-        ASSERT_TRUE(TextViewTakeChange(state, change)) << c.what;
-        ASSERT_LE(change.oldEnd, before.size()) << c.what;
-        ASSERT_LE(change.newEnd, text.size()) << c.what;
-        EXPECT_EQ(before.substr(0, change.begin) + text.substr(change.begin, change.newEnd - change.begin) +
-                      before.substr(change.oldEnd),
-                  text)
-            << c.what;
+        ASSERT_TRUE(TextViewChangesSince(state, version, change, lost)) << c.what;
+        EXPECT_TRUE(covers(before, text, change)) << c.what;
+        version = state.doc.version;
         frame();
-        EXPECT_FALSE(TextViewTakeChange(state, change)) << c.what << ": a frame without an edit reports none";
+        EXPECT_FALSE(TextViewChangesSince(state, version, change, lost)) << c.what << ": a frame without an edit";
+        EXPECT_FALSE(lost);
     }
+    ASSERT_TRUE(TextViewChangesSince(state, firstVersion, change, lost));
+    EXPECT_TRUE(covers(first, text, change));
+
+    // A reader far behind is told so, rather than given part of it.
+    for (int i = 0; i < 100; ++i)
+        TextViewReplace(state, text, {{0, 0, "x"}});
+    EXPECT_FALSE(TextViewChangesSince(state, firstVersion, change, lost));
+    EXPECT_TRUE(lost);
 }

@@ -46,6 +46,7 @@ std::mutex g_noticeLock;
 std::string g_wordsNotice;            // why the word-class rules are off (guarded by g_noticeLock)
 
 bool g_started = false;
+unsigned g_seenVersion = 0;           // the editor's document version the findings belong to
 std::vector<LintFinding> g_all;       // the findings in the editor's text, sorted by position, ignored ones too
 std::vector<LintFinding> g_ignored;   // what 無視 set aside, moved along with the text
 LintTally g_tally;
@@ -301,8 +302,13 @@ void DrawItems(bool withHeading)
 void UpdateLocalChecks()
 {
     // The edits since the last frame, as the editor reports them: no copy of the text is kept to compare with.
+    const TextViewState& view = ManuscriptView();
     TextChange change;
-    bool changed = TextViewTakeChange(ManuscriptView(), change);
+    bool lost = false;
+    bool changed = TextViewChangesSince(view, g_seenVersion, change, lost);
+    g_seenVersion = view.doc.version;
+    if (lost) // (not while frames come as they do) start over
+        ResetLocalChecks();
     if (changed) {
         FollowChange(g_ignored, change.begin, change.oldEnd, change.newEnd);
         if (g_whole && g_editedSinceWhole)

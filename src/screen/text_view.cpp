@@ -105,12 +105,12 @@ static void FollowChanges(TextViewState& state, std::string* text)
     TextChange merged = changes[0];
     for (size_t i = 1; i < changes.size(); ++i)
         MergeTextChange(merged, changes[i]);
+    // Each change made the version grow by one. A short record: its readers catch up every frame.
+    std::vector<TextRecord>& made = state.changesMade;
+    if (made.size() >= 64)
+        made.erase(made.begin());
+    made.push_back({state.doc.version - static_cast<unsigned>(changes.size()), state.doc.version, merged});
     changes.clear();
-    if (state.hasUntaken)
-        MergeTextChange(state.untaken, merged);
-    else
-        state.untaken = merged;
-    state.hasUntaken = true;
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
@@ -121,12 +121,20 @@ static void FollowChanges(TextViewState& state, std::string* text)
         LayoutEdit(state.layout, state.doc.text, merged.begin, merged.oldEnd, merged.newEnd, Advance);
 }
 
-bool TextViewTakeChange(TextViewState& state, TextChange& change)
+bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost)
 {
-    if (!state.hasUntaken)
+    lost = false;
+    if (since == state.doc.version)
         return false;
-    change = state.untaken;
-    state.hasUntaken = false;
+    const std::vector<TextRecord>& made = state.changesMade;
+    auto from = std::find_if(made.begin(), made.end(), [&](const TextRecord& r) { return r.before == since; });
+    if (from == made.end()) {
+        lost = true;
+        return false;
+    }
+    change = from->change;
+    for (auto it = from + 1; it != made.end(); ++it)
+        MergeTextChange(change, it->change);
     return true;
 }
 
@@ -135,6 +143,7 @@ static void Sync(TextViewState& state, const std::string& text, bool undoable)
 {
     if (!state.started) {
         ResetDocument(state.doc, text);
+        state.changesMade.clear(); // versions count from 0 again
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || text != state.doc.text) {
