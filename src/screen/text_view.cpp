@@ -503,7 +503,7 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
 
 // --- the widget --------------------------------------------------------------------------------------------------
 // A long text taken whole (opened, pasted, restored) gets room to grow at once, so that the keystroke after it does not
-// pay for copying the whole string into a larger block. (The document makes room in its own copy as it takes a text.)
+// pay for copying the whole string into a larger block. (A Document makes room in its own copy as it takes a text.)
 static void KeepRoomToType(std::string& text)
 {
     if (text.capacity() - text.size() < 4096)

@@ -34,7 +34,7 @@ struct TextViewResult {
     int clickedMark = -1;       // id of the mark clicked this frame, or -1
 };
 
-// A change of the text and the document's version before and after it.
+// A change of the text, and doc.version before and after it.
 struct TextRecord {
     unsigned before, after;
     TextChange change;
@@ -64,7 +64,7 @@ TextViewResult TextView(const char* id, TextViewState& state, std::string& text,
 // such as a count of its characters).
 void TextViewSync(TextViewState& state, const std::string& text, int flags);
 
-// What changed since the document's version was `since`, as one stretch: [begin, oldEnd) of the text then is
+// What changed since doc.version was `since`, as one stretch: [begin, oldEnd) of the text then is
 // [begin, newEnd) now. For readers that follow the text without keeping a copy of it. False when nothing changed, or
 // (`lost` set) when the record no longer reaches back that far: the whole text is then to be taken as new.
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost);
