@@ -1,4 +1,5 @@
-// Locating 100 suggestions in a 1 MiB manuscript, as the screen does after every edit. Prints one table row.
+// Locating 100 suggestions in a 1 MiB manuscript, as the screen does when the list changes, and again after a
+// keystroke, as it does after every edit (looking again only around it). Prints table rows.
 #include "text/locate.h"
 
 #include <algorithm>
@@ -88,5 +89,27 @@ int main()
     // The machine may be shared: the processor time shows how much of the wall time was spent waiting for it.
     std::printf("| locate 100 suggestions, 1 MiB | %.2f ms (median of 21; best %.2f ms, CPU %.2f ms) | ≤ 5 ms | %s |\n",
                 median, times[0], cpuTimes[cpuTimes.size() / 2], median <= 5.0 ? "yes" : "no");
+
+    // Keystrokes in the middle, each followed by finding them all again.
+    SuggestionPlaces places = FindSuggestionPlaces(manuscript, suggestions);
+    size_t caret = CharStart(manuscript, manuscript.size() / 2);
+    times.clear();
+    for (int key = 0; key < 101; ++key) {
+        manuscript.insert(caret, "あ");
+        auto start = std::chrono::steady_clock::now();
+        FollowSuggestionPlaces(places, manuscript, caret, caret, caret + 3);
+        std::vector<Located> located = LocateFoundSuggestions(manuscript, suggestions, places);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        found = std::count_if(located.begin(), located.end(), [](const Located& l) { return l.found; });
+        caret += 3;
+    }
+    std::sort(times.begin(), times.end());
+    if (found != 90) {
+        std::fprintf(stderr, "locate_bench: after typing, found %zu of 100, expected 90\n", found);
+        return 1;
+    }
+    std::printf("| locate 100 suggestions again after a keystroke, 1 MiB | %.3f ms (median of 101; slowest %.3f ms) "
+                "| ≤ 0.5 ms | %s |\n",
+                times[times.size() / 2], times.back(), times.back() <= 0.5 ? "yes" : "no");
     return 0;
 }

@@ -1,18 +1,28 @@
-// The text view with a 1 MiB manuscript: the first layout, a character typed in the middle (re-layout and the
-// frame's drawing), and an idle frame. CPU time of Dear ImGui's part, with the program's own Japanese font.
+// The text view with a 1 MiB manuscript: the first layout, a character typed in the middle (re-layout, drawing, and
+// the rest of the screen taking the edit, also with the suggestions' list beside it), and an idle frame. CPU time of
+// the UI thread's part of a frame, with the program's own Japanese font and what the program runs beside the screen:
+// the draft writer, the local checks' worker, the window title, and a renderer that takes the font atlas's textures
+// (without drawing them: the GPU's part is not counted).
 // Prints table rows: | measure | value | goal | met |
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
+#include "screen/file_actions.h"
 #include "screen/main_window.h"
 #include "screen/manuscript_editor.h"
+#include "screen/suggestion_list.h"
 #include "shell/fonts.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 static double CpuMs()
@@ -22,7 +32,23 @@ static double CpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
 }
 
-// CPU milliseconds of one frame: declare the screen and build its draw lists.
+// What a renderer does with the atlas's textures, less the upload itself.
+static void TakeTextures()
+{
+    for (ImTextureData* tex : *ImGui::GetDrawData()->Textures) {
+        if (tex->Status == ImTextureStatus_WantCreate) {
+            tex->SetTexID(static_cast<ImTextureID>(tex->UniqueID));
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantUpdates) {
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+            tex->SetTexID(ImTextureID_Invalid);
+            tex->SetStatus(ImTextureStatus_Destroyed);
+        }
+    }
+}
+
+// CPU milliseconds of one frame as the shell runs it: declare the screen, build its draw lists, the window title.
 static double Frame()
 {
     double start = CpuMs();
@@ -30,6 +56,10 @@ static double Frame()
     ImGui::NewFrame();
     DrawMainWindow();
     ImGui::Render();
+    static std::string title;
+    if (WindowTitle() != title)
+        title = WindowTitle();
+    TakeTextures();
     return CpuMs() - start;
 }
 
@@ -40,8 +70,14 @@ static void Row(const char* measure, double value, double goal)
 
 int main()
 {
+    // The draft goes to a folder of its own, as in a fresh install.
+    char home[] = "/tmp/brevita-bench-XXXXXX";
+    if (!mkdtemp(home) || chdir(home) != 0)
+        return 1;
+    setenv("BREVITA_HOME", home, 1);
     CreateScreenContext();
     LoadFonts();
+    StartFiles(nullptr);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
@@ -69,21 +105,31 @@ int main()
     for (int i = 0; i < 5; ++i)
         Frame();
 
-    std::vector<double> typing;
+    // At a writer's pace (ten a second), so the draft is written and the whole local check ends meanwhile (what
+    // arrives while idle is taken by a frame of its own, as a worker's wake-up or the caret's blink draws one). A
+    // keystroke costs its own frame and the next, where what is drawn before the editor takes the edit.
     std::string typed;
-    for (int i = 0; i < 60; ++i) {
-        const char* c = i % 2 ? "あ" : "a";
-        io.AddInputCharactersUTF8(c);
-        typed += c;
-        typing.push_back(Frame());
-    }
-    if (g_textBuffer.compare(middle, typed.size(), typed) != 0) {
+    auto type60 = [&](const char* what) {
+        std::vector<double> typing;
+        for (int i = 0; i < 60; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Frame();
+            const char* c = i % 2 ? "あ" : "a";
+            io.AddInputCharactersUTF8(c);
+            typed += c;
+            double own = Frame();
+            typing.push_back(own + Frame());
+        }
+        std::sort(typing.begin(), typing.end());
+        std::string row = std::string(what) + ": a character typed in the middle (its frame and the next), ";
+        Row((row + "median of 60").c_str(), typing[typing.size() / 2], 2.0);
+        Row((row + "slowest of 60").c_str(), typing.back(), 2.0);
+        return g_textBuffer.compare(middle, typed.size(), typed) == 0;
+    };
+    if (!type60("1 MiB")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
-    std::sort(typing.begin(), typing.end());
-    Row("1 MiB: a character typed in the middle, median of 60 frames", typing[typing.size() / 2], 2.0);
-    Row("1 MiB: a character typed in the middle, slowest of 60 frames", typing.back(), 2.0);
 
     // Idle: nothing changes but the caret's blink.
     double idle = 0.0;
@@ -91,6 +137,27 @@ int main()
     for (int i = 0; i < frames; ++i)
         idle += Frame();
     Row("1 MiB: an idle frame, editor focused (mean of 200)", idle / frames, 1.0);
+
+    // The suggestions check's list beside it: 30 suggestions, each marked in the manuscript and found again after
+    // every edit.
+    g_checkMode = CheckMode::Suggestions;
+    const char* phrases[] = {"名前はまだ無い", "見当がつかぬ", "薄暗いじめじめ", "記憶している", "泣いていた事", "生れたか"};
+    std::string listing = "{\"summary\": \"読みやすい文章です。\", \"suggestions\": [";
+    for (int i = 0; i < 30; ++i)
+        listing += std::string(i ? "," : "") + "{\"category\": \"表現\", \"original\": \"" + phrases[i % 6] +
+                   "\", \"replacement\": \"別の言い方\", \"reason\": \"理由 " + std::to_string(i) + "\"}";
+    FeedSuggestionList(listing + "]}", true);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    if (SuggestionCount() != 30 || SuggestionMarks().size() != 30) {
+        std::fprintf(stderr, "the suggestions were not all listed and found\n");
+        return 1;
+    }
+    if (!type60("1 MiB, 30 suggestions listed")) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    g_checkMode = CheckMode::Advice;
 
     // Local findings: 5,000 dotted marks, all on the rows in view (one code point each, several on each).
     TextViewSelect(ManuscriptView(), 0, 0);
@@ -120,6 +187,9 @@ int main()
     }
     Row("1 MiB: a frame with 5,000 dotted marks on the rows in view (mean of 200)", marksTotal / frames, 1.0);
 
-    ExitIfChecksRunning(); // as the shell does: a local check of the manuscript may still be running
+    FinishFiles();
     ImGui::DestroyContext();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    ExitIfChecksRunning(); // as the shell does: a local check of the manuscript may still be running
 }

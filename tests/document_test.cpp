@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 static Document Make(const std::string& text, size_t caret)
 {
     Document doc;
@@ -229,4 +231,63 @@ TEST(Document, KeepsCountOfCharactersWithoutLineBreaksThroughEdits)
     Redo(doc);
     EXPECT_EQ(doc.characters, CountCharacters(doc.text)) << doc.text;
     EXPECT_EQ(CountCharacters(doc.text), 5u); // う𠮷axy
+}
+
+// What the merged change says: the text before and after differ only within it.
+static std::string Rebuilt(const std::string& before, const std::string& after, const TextChange& change)
+{
+    return before.substr(0, change.begin) + after.substr(change.begin, change.newEnd - change.begin) +
+           before.substr(change.oldEnd);
+}
+
+TEST(Document, ChangesMergeIntoOneStretchOfTheTextBefore)
+{
+    struct Case {
+        const char* what;
+        TextChange first, next, merged;
+    } cases[] = {
+        {"the second after the first", {2, 4, 5}, {8, 9, 9}, {2, 8, 9}},
+        {"the second before the first", {6, 6, 9}, {1, 3, 1}, {1, 6, 7}},
+        {"the second inside what the first put in", {2, 3, 10}, {4, 6, 5}, {2, 3, 9}},
+        {"the second over both ends of the first", {4, 5, 7}, {3, 9, 3}, {3, 7, 3}},
+    };
+    for (const Case& c : cases) {
+        TextChange merged = c.first;
+        MergeTextChange(merged, c.next);
+        EXPECT_EQ(merged.begin, c.merged.begin) << c.what;
+        EXPECT_EQ(merged.oldEnd, c.merged.oldEnd) << c.what;
+        EXPECT_EQ(merged.newEnd, c.merged.newEnd) << c.what;
+    }
+
+    // Runs of edits of every kind: their changes merged cover every difference between the texts before and after.
+    std::mt19937 random(2024);
+    for (int run = 0; run < 300; ++run) {
+        Document doc;
+        ResetDocument(doc, "0123456789\nabcdefghij\nklmnopqrst");
+        Type(doc, "uvw");
+        doc.changes.clear();
+        std::string before = doc.text;
+        for (int i = 0, edits = 1 + random() % 6; i < edits; ++i) {
+            size_t a = random() % (doc.text.size() + 1), b = random() % (doc.text.size() + 1);
+            std::string insert(random() % 4, static_cast<char>('A' + random() % 26));
+            switch (random() % 6) {
+            case 0: SelectRange(doc, a, b); InsertText(doc, insert); break;
+            case 1: SetCaret(doc, a, false); DeleteBackward(doc); break;
+            case 2: SetCaret(doc, a, false); DeleteForward(doc); break;
+            case 3: ReplaceRanges(doc, {{std::min(a, b), std::max(a, b), insert}, {0, 0, "@"}}); break;
+            case 4: Undo(doc); break;
+            default: TakeOutsideText(doc, insert + doc.text.substr(0, a) + doc.text.substr(b > a ? b : a)); break;
+            }
+        }
+        if (doc.changes.empty())
+            continue;
+        TextChange merged = doc.changes[0];
+        for (size_t i = 1; i < doc.changes.size(); ++i)
+            MergeTextChange(merged, doc.changes[i]);
+        ASSERT_LE(merged.begin, merged.oldEnd);
+        ASSERT_LE(merged.oldEnd, before.size());
+        ASSERT_LE(merged.begin, merged.newEnd);
+        ASSERT_LE(merged.newEnd, doc.text.size());
+        EXPECT_EQ(Rebuilt(before, doc.text, merged), doc.text) << before << " -> " << doc.text;
+    }
 }

@@ -1,7 +1,9 @@
 // The screen's file actions on a real Dear ImGui context: the questions a save or an open asks, and what stays put
 // when one fails.
+#include "client/draft_store.h"
 #include "screen/buffers.h"
 #include "screen/file_actions.h"
+#include "screen/manuscript_editor.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -151,4 +153,54 @@ TEST_F(FileActions, TheDesktopsChooserAnswersOnALaterFrame)
     screen.Press(ImGuiKey_Escape);
     EXPECT_FALSE(FileChooserIsOpen());
     SetAsyncFileDialog(nullptr, nullptr);
+}
+
+TEST_F(FileActions, EveryKindOfEditMarksTheManuscriptAndReachesTheDraft)
+{
+    // Each edit, then a frame: the mark says whether the text differs from the file, whichever way it changed.
+    WriteFile("other.txt", "別の原稿");
+    auto modified = [&] {
+        screen.Frame();
+        return WindowTitle().front() == '*';
+    };
+    screen.Click("##source");
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool modified;
+    } cases[] = {
+        {"typing", [&] { screen.Type("x"); }, true},
+        {"undo back to the file's text", [&] { screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }, false},
+        {"redo", [&] { screen.Press(ImGuiKey_Y, ImGuiMod_Ctrl); }, true},
+        {"undo", [&] { screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }, false},
+        {"paste", [&] { ImGui::SetClipboardText("貼る"); screen.Press(ImGuiKey_V, ImGuiMod_Ctrl); }, true},
+        {"backspace", [&] { screen.Press(ImGuiKey_Backspace); }, true},
+        {"undo twice", [&] { screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }, false},
+        {"a replacement, as applying a suggestion",
+         [&] { TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 3, "英"}}); }, true},
+        {"its undo", [&] { screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }, false},
+        {"a change made elsewhere", [&] { g_textBuffer = "日本語\r\n"; }, true},
+        {"and back", [&] { g_textBuffer = "日本語\n"; }, false},
+        {"opening another file", [&] { OpenDroppedFile("other.txt"); }, false},
+        {"undoing the opening", [&] { screen.Click("##source"); screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }, true},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        EXPECT_EQ(modified(), c.modified) << c.what << ": " << g_textBuffer;
+    }
+    EXPECT_EQ(g_textBuffer, "日本語\n");
+    EXPECT_EQ(WindowTitle(), "*other.txt - Brevita Article Proofreading (Rev2)");
+
+    // A keystroke in the last frame before the window closes is in the draft it leaves.
+    screen.Type("!");
+    FinishFiles();
+    std::vector<std::string> drafts;
+    for (const fs::directory_entry& entry : fs::directory_iterator("drafts")) {
+        Draft draft;
+        if (entry.path().extension() == ".txt" && ParseDraft(ReadFile(entry.path().string()), draft))
+            drafts.push_back(draft.text);
+    }
+    EXPECT_EQ(drafts, std::vector<std::string>{g_textBuffer});
+    EXPECT_EQ(g_textBuffer.back(), '!');
+    StartFiles(nullptr); // for the fixture to finish
 }

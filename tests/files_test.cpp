@@ -273,7 +273,7 @@ TEST(DraftWriter, AFailedWriteIsReportedAndRetriedUntilItGoesThrough)
     fs::remove_all("drafts");
     WriteFile("drafts", "a file where the folder was");
     StartDraftWriter();
-    DraftChanged({"書きかけの原稿", "", true, {}});
+    DraftChanged("書きかけの原稿", "", true, {});
     EXPECT_TRUE(Within(std::chrono::seconds(10), [] { return !DraftWriteError().empty(); }));
 
     fs::remove("drafts");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -192,4 +193,46 @@ TEST_F(LocalChecks, PastedMebibyteIsCheckedOnTheWorker)
     screen.Frame();
     EXPECT_EQ(Flagged("ra-nuki").size(), paragraphs);
     EXPECT_EQ(LocalCheckMarks().size(), LocalFindings().size());
+}
+
+TEST_F(LocalChecks, FindingsKeepToTheirTextThroughEveryKindOfEdit)
+{
+    g_textBuffer = "明日は来れますか。\nこの魚は食べれる。";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 2; }, 5s));
+    screen.Click("無視##lint" + std::to_string(IndexOf("ra-nuki"))); // 来れ, set aside: it stays so
+    ASSERT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"食べれる"});
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl); // every edit below goes in before the findings
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"typing", [&] { screen.Type("前"); }},
+        {"backspace", [&] { screen.Press(ImGuiKey_Backspace); }},
+        {"paste", [&] { ImGui::SetClipboardText("貼った。\n"); screen.Press(ImGuiKey_V, ImGuiMod_Ctrl); }},
+        {"undo", [&] { screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl); }},
+        {"redo", [&] { screen.Press(ImGuiKey_Y, ImGuiMod_Ctrl); }},
+        {"a replacement, as applying a suggestion",
+         [&] { TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 0, "置換。"}}); }},
+        {"a change made elsewhere", [&] { g_textBuffer = "外から。\n" + g_textBuffer; }},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        screen.Frame();
+        EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"食べれる"}) << c.what << ": " << g_textBuffer;
+    }
+
+    // A paste too long to check here goes to the worker; what is typed while it runs moves its findings as well.
+    std::string pasted;
+    while (pasted.size() < (256u << 10))
+        pasted += "あの魚は食べれる。\n";
+    size_t flagged = 1 + pasted.size() / std::strlen("あの魚は食べれる。\n");
+    ImGui::SetClipboardText(pasted.c_str());
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+    EXPECT_TRUE(LocalCheckRunning());
+    screen.Type("前");
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 30s));
+    screen.Frame();
+    EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>(flagged, "食べれる"));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,57 @@ TEST(Locate, FollowsTheTextAfterAnEdit)
     EXPECT_TRUE(located[1].found);
     EXPECT_EQ(located[1].begin, after.find("簡単"));
     EXPECT_EQ(located[2].begin, after.find("です"));
+}
+
+// Following the places through edits, looking again only around each, gives what looking at the whole text does.
+TEST(Locate, PlacesFollowedThroughEditsAreThoseFoundAnew)
+{
+    // Few letters, so that originals taken from the text match it in many places, loosely and exactly.
+    const char* letters[] = {"a", "b", "あ", "漢", "𠮷"};
+    const char* spaces[] = {" ", "　", "\n", "\r\n"};
+    std::mt19937 random(7);
+    auto piece = [&] { return random() % 4 ? letters[random() % 5] : spaces[random() % 4]; };
+    auto some = [&](size_t most) {
+        std::string text;
+        for (size_t n = random() % (most + 1); n > 0; --n)
+            text += piece();
+        return text;
+    };
+    auto charStart = [](const std::string& text, size_t at) {
+        while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            --at;
+        return std::min(at, text.size());
+    };
+    for (int run = 0; run < 300; ++run) {
+        std::string text = some(80);
+        std::vector<Suggestion> suggestions;
+        for (int i = 0; i < 8; ++i) { // from the text, some with white space taken out or put in, one not applicable
+            size_t at = charStart(text, random() % (text.size() + 1));
+            std::string original = text.substr(at, charStart(text, at + 1 + random() % 24) - at);
+            if (i % 3 == 1)
+                original = original.substr(0, original.size() / 2) + " " + original.substr(original.size() / 2);
+            if (i % 3 == 2)
+                original.erase(std::remove(original.begin(), original.end(), '\n'), original.end());
+            suggestions.push_back({"表現", original.empty() ? some(3) : original, "", "", i != 5});
+        }
+        SuggestionPlaces found = FindSuggestionPlaces(text, suggestions);
+        for (int edit = 0; edit < 12; ++edit) {
+            size_t a = charStart(text, random() % (text.size() + 1));
+            size_t b = charStart(text, a + random() % 6);
+            std::string inserted = some(4);
+            text.replace(a, b - a, inserted);
+            FollowSuggestionPlaces(found, text, a, b, a + inserted.size());
+            SuggestionPlaces anew = FindSuggestionPlaces(text, suggestions);
+            ASSERT_EQ(found.places, anew.places) << "run " << run << ", edit " << edit << ": " << text;
+            std::vector<Located> followed = LocateFoundSuggestions(text, suggestions, found);
+            std::vector<Located> whole = LocateSuggestions(text, suggestions);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(followed[i].found, whole[i].found);
+                EXPECT_EQ(followed[i].begin, whole[i].begin);
+                EXPECT_EQ(followed[i].end, whole[i].end);
+            }
+        }
+    }
 }
 
 TEST(TextPositions, CountLinesAndCodePoints)

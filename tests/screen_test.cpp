@@ -372,6 +372,14 @@ TEST_F(Screen, SuggestionsStreamInMarkTheTextAndApplyAsUndoableEdits)
     EXPECT_EQ(g_textBuffer, manuscript); // byte for byte
     screen.Click("元に戻す##0");         // the list item opens again
     screen.Frame();
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    screen.Type("前に"); // the marks keep to their text
+    ASSERT_EQ(SuggestionMarks().size(), 2u);
+    EXPECT_EQ(g_textBuffer.substr(marks[0].begin, marks[0].end - marks[0].begin), "以外と");
+    EXPECT_EQ(g_textBuffer.substr(marks[1].begin, marks[1].end - marks[1].begin), "食べれる");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, manuscript);
     screen.Click("すべて適用");
     EXPECT_EQ(g_textBuffer, "意外と簡単です。\r\n𠮷野家で食べられる。");
     screen.Click("##source");

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 class TextViewScreen : public ::testing::Test {
 protected:
@@ -301,4 +302,92 @@ TEST(TextViewMarks, HoverAndClickReportTheMarkUnderTheMouse)
     ImGui::GetIO().AddMouseButtonEvent(0, false);
     frame();
     EXPECT_EQ(result.clickedMark, 42);
+}
+
+// The widget alone, editable: every kind of edit is reported as the stretch that changed, which is how the screen
+// follows the manuscript (local checks) without a copy of it to compare with.
+TEST(TextViewChanges, EveryKindOfEditIsReportedAsTheStretchThatChanged)
+{
+    ScreenDriver screen; // its context; the frames below declare only this window
+    static TextViewState state;
+    std::string text = "hello world\nsecond line\nthird";
+    auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("alone", nullptr, ImGuiWindowFlags_NoDecoration);
+        TextView("##view", state, text, ImVec2(300, 200), {}, 0);
+        ImGui::End();
+        ImGui::Render();
+    };
+    auto press = [&](ImGuiKey key, ImGuiKey modifier) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (modifier != ImGuiKey_None)
+            io.AddKeyEvent(modifier, true);
+        io.AddKeyEvent(key, true);
+        frame();
+        io.AddKeyEvent(key, false);
+        if (modifier != ImGuiKey_None)
+            io.AddKeyEvent(modifier, false);
+        frame();
+    };
+    frame();
+    frame();
+    ImVec2 at = screen.ItemRect("##view").Min + ImGui::GetStyle().FramePadding + ImVec2(ImGui::CalcTextSize("abc").x, 2.0f);
+    ImGui::GetIO().AddMousePosEvent(at.x, at.y);
+    frame();
+    ImGui::GetIO().AddMouseButtonEvent(0, true);
+    frame();
+    ImGui::GetIO().AddMouseButtonEvent(0, false);
+    frame();
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"typing", [&] { ImGui::GetIO().AddInputCharactersUTF8("日"); frame(); }},
+        {"backspace", [&] { press(ImGuiKey_Backspace, ImGuiKey_None); }},
+        {"paste", [&] { ImGui::SetClipboardText("pasted\nlines"); press(ImGuiKey_V, ImGuiMod_Ctrl); }},
+        {"undo", [&] { press(ImGuiKey_Z, ImGuiMod_Ctrl); }},
+        {"redo", [&] { press(ImGuiKey_Y, ImGuiMod_Ctrl); }},
+        {"replacements, as applying suggestions", [&] { TextViewReplace(state, text, {{0, 1, "J"}, {14, 20, ""}}); }},
+        {"a change made elsewhere, as a file opened", [&] { text = "opened\nfrom a file"; frame(); }},
+        {"two edits in one frame", [&] {
+             ImGui::GetIO().AddInputCharactersUTF8("ab");
+             TextViewReplace(state, text, {{text.size(), text.size(), "!"}});
+             frame();
+         }},
+        {"cut all", [&] { press(ImGuiKey_A, ImGuiMod_Ctrl); press(ImGuiKey_X, ImGuiMod_Ctrl); }},
+    };
+    // What a reader that looks every frame is told, and one that looks only at the end.
+    auto covers = [](const std::string& before, const std::string& after, const TextChange& change) {
+        return change.oldEnd <= before.size() && change.newEnd <= after.size() &&
+               before.substr(0, change.begin) + after.substr(change.begin, change.newEnd - change.begin) +
+                       before.substr(change.oldEnd) ==
+                   after;
+    };
+    const std::string first = text;
+    const unsigned firstVersion = state.doc.version;
+    TextChange change;
+    bool lost = false;
+    for (const Case& c : cases) {
+        std::string before = text;
+        unsigned version = state.doc.version;
+        c.edit();
+        ASSERT_NE(text, before) << c.what;
+        ASSERT_TRUE(TextViewChangesSince(state, version, change, lost)) << c.what;
+        EXPECT_TRUE(covers(before, text, change)) << c.what;
+        version = state.doc.version;
+        frame();
+        EXPECT_FALSE(TextViewChangesSince(state, version, change, lost)) << c.what << ": a frame without an edit";
+        EXPECT_FALSE(lost);
+    }
+    ASSERT_TRUE(TextViewChangesSince(state, firstVersion, change, lost));
+    EXPECT_TRUE(covers(first, text, change));
+
+    // A reader far behind is told so, rather than given part of it.
+    for (int i = 0; i < 100; ++i)
+        TextViewReplace(state, text, {{0, 0, "x"}});
+    EXPECT_FALSE(TextViewChangesSince(state, firstVersion, change, lost));
+    EXPECT_TRUE(lost);
 }

@@ -18,14 +18,20 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::string SerializeDraft(const Draft& draft)
+// The line before the text.
+static std::string DraftHeader(const Draft& draft)
 {
     json meta = {{"path", draft.path},
                  {"modified", draft.modified},
                  {"encoding", draft.format.encoding == TextEncoding::Cp932 ? "cp932" : "utf-8"},
                  {"bom", draft.format.bom},
                  {"crlf", draft.format.crlf}};
-    return meta.dump(-1, ' ', false, json::error_handler_t::replace) + "\n" + draft.text;
+    return meta.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string SerializeDraft(const Draft& draft)
+{
+    return DraftHeader(draft) + draft.text;
 }
 
 bool ParseDraft(const std::string& bytes, Draft& draft)
@@ -141,9 +147,10 @@ std::string WriteDraft(const Draft& draft)
     std::FILE* out = CreatePrivateFile(temp);
     if (!out)
         return FileErrorReason(errno);
-    std::string bytes = SerializeDraft(draft);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
-                   SyncFile(out);
+    std::string header = DraftHeader(draft); // written before the text rather than joined to a copy of it
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
+                   std::fwrite(draft.text.data(), 1, draft.text.size(), out) == draft.text.size() &&
+                   std::fflush(out) == 0 && SyncFile(out);
     int err = errno;
     written = (std::fclose(out) == 0) && written;
     std::error_code ec;
@@ -166,10 +173,17 @@ static std::mutex g_mutex;
 static std::condition_variable g_wake;
 static std::thread g_thread;
 static Draft g_pending;
+static Draft g_writing; // the writer's; traded with g_pending, so both texts' memory is kept for the next ones
 static bool g_hasPending = false;
 static Clock::time_point g_due;
 static bool g_stop = false;
 static std::string g_error;
+
+// Room for a text and the typing after it.
+static size_t RoomFor(size_t size)
+{
+    return size + size / 2 + 4096;
+}
 
 static void WriterLoop()
 {
@@ -183,14 +197,24 @@ static void WriterLoop()
             g_wake.wait_until(lock, g_due);
             continue;
         }
-        Draft draft = std::move(g_pending);
+        // The text's memory goes back and forth between the screen and this thread. The screen's next copy goes
+        // into the memory this thread had: it is made big enough here, and touched, so that copy finds it ready.
+        if (g_writing.text.capacity() < g_pending.text.size()) {
+            size_t room = RoomFor(g_pending.text.size());
+            lock.unlock();
+            g_writing.text.resize(room);
+            g_writing.text.clear();
+            lock.lock();
+            continue;
+        }
+        std::swap(g_writing, g_pending);
         g_hasPending = false;
         lock.unlock();
-        std::string error = WriteDraft(draft);
+        std::string error = WriteDraft(g_writing);
         lock.lock();
         g_error = error;
         if (!error.empty() && !g_hasPending) { // try again later with the same text, unless a newer one came
-            g_pending = std::move(draft);
+            std::swap(g_writing, g_pending);
             g_hasPending = true;
             g_due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(kDraftDelaySeconds));
@@ -205,13 +229,20 @@ void StartDraftWriter()
     g_thread = std::thread(WriterLoop);
 }
 
-void DraftChanged(const Draft& draft)
+void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_hasPending)
         g_due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(kDraftDelaySeconds));
-    g_pending = draft;
+    if (g_pending.text.capacity() < text.size()) {
+        g_pending.text.clear();
+        g_pending.text.reserve(RoomFor(text.size()));
+    }
+    g_pending.text.assign(text); // into the memory it has: an edit costs a copy, not an allocation
+    g_pending.path = path;
+    g_pending.modified = modified;
+    g_pending.format = format;
     g_hasPending = true;
     g_wake.notify_one();
 }

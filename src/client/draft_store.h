@@ -27,9 +27,11 @@ std::string WriteDraft(const Draft& draft);
 
 // A thread that writes the draft in the background: DraftChanged hands it the latest state; it writes once the
 // oldest unwritten change is kDraftDelaySeconds old, and retries after a failure until one write succeeds.
+// DraftChanged is called on every edit: it copies the text into memory kept from earlier drafts, so a long text
+// costs a copy and no allocation.
 inline constexpr double kDraftDelaySeconds = 2.0;
 void StartDraftWriter();
-void DraftChanged(const Draft& draft);
+void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format);
 std::string DraftWriteError(); // empty while the last write went well (or none was tried)
 // Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
 void FinishDraft();

@@ -1,6 +1,7 @@
 #include "file_actions.h"
 
 #include "buffers.h"
+#include "manuscript_editor.h"
 #include "texts.h"
 
 #include "client/app_dirs.h"
@@ -18,7 +19,7 @@ static std::string g_filePath;  // the open file, absolute; empty for a manuscri
 static FileFormat g_format;
 static std::string g_savedText; // the text as last opened or saved
 static bool g_savedKnown = true; // false: a restored draft whose file could not be read again
-static std::string g_seenText;  // the text at the last frame, to notice edits
+static unsigned g_seenVersion = 0; // the editor's document version when the draft last heard of the text
 static bool g_modified = false;
 static std::string g_notice;    // the last file action's outcome
 static bool g_noticeIsError = false;
@@ -61,7 +62,8 @@ static void Notice(const std::string& text, bool error)
 static void NoteDraft()
 {
     g_modified = !g_savedKnown || g_textBuffer != g_savedText;
-    DraftChanged({g_textBuffer, g_filePath, g_modified, g_format});
+    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format);
+    g_seenVersion = ManuscriptView().doc.version;
 }
 
 static void OpenNow(const std::string& path)
@@ -78,7 +80,6 @@ static void OpenNow(const std::string& path)
     g_textBuffer = std::move(opened.text);
     g_savedText = g_textBuffer;
     g_savedKnown = true;
-    g_seenText = g_textBuffer;
     if (ImGui::GetCurrentContext())
         ImGui::ClearActiveID(); // an editor being typed in would keep its own copy of the old text
     Notice(opened.notice.empty() ? std::string(kOpenedNotice) + ": " + FileName(g_filePath) : opened.notice,
@@ -258,7 +259,7 @@ void StartFiles(const char* file)
         }
         g_modified = !g_savedKnown || g_textBuffer != g_savedText;
     }
-    g_seenText = g_textBuffer;
+    g_seenVersion = ManuscriptView().doc.version;
     StartDraftWriter();
     if (file)
         OpenNow(file);
@@ -266,7 +267,9 @@ void StartFiles(const char* file)
 
 void FinishFiles()
 {
-    if (g_textBuffer != g_seenText)
+    // An edit of the last frame, or a change since it the editor has not seen yet.
+    const TextViewState& view = ManuscriptView();
+    if (view.doc.version != g_seenVersion || (view.started && g_textBuffer != view.doc.text))
         NoteDraft();
     FinishDraft();
 }
@@ -281,11 +284,10 @@ std::string WindowTitle()
 
 void DrawFileBar()
 {
-    // An edit since the last frame: the modified mark, and the draft to write.
-    if (g_textBuffer.size() != g_seenText.size() || g_textBuffer != g_seenText) {
-        g_seenText = g_textBuffer;
+    // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
+    // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
+    if (ManuscriptView().doc.version != g_seenVersion)
         NoteDraft();
-    }
 
     PollDesktopChooser();
     bool busy = g_waitingForDesktop || FileChooserIsOpen() || g_question != Question::None ||

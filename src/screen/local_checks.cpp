@@ -38,14 +38,16 @@ constexpr long kParagraphsCheckedHere = 4;
 const ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 
 std::shared_ptr<WholeCheck> g_whole;  // the whole check running, if any
-bool g_wholeAgain = false;            // something asked for another whole check while one ran
+TextChange g_sinceWhole;              // the edits since the text it checks, as one stretch
+bool g_editedSinceWhole = false;
+bool g_restart = false;               // another whole check is wanted, of the text as it is when it can start
 std::atomic<int> g_threadsAlive{0};
 std::mutex g_noticeLock;
 std::string g_wordsNotice;            // why the word-class rules are off (guarded by g_noticeLock)
 
 bool g_started = false;
-std::string g_checked;                // the text g_all belongs to
-std::vector<LintFinding> g_all;       // its findings, sorted by position, ignored ones too
+unsigned g_seenVersion = 0;           // the editor's document version the findings belong to
+std::vector<LintFinding> g_all;       // the findings in the editor's text, sorted by position, ignored ones too
 std::vector<LintFinding> g_ignored;   // what 無視 set aside, moved along with the text
 LintTally g_tally;
 bool g_dirty = true;                  // g_open and g_marks need making again
@@ -70,13 +72,14 @@ bool ByPosition(const LintFinding& a, const LintFinding& b)
 void StartWholeCheck()
 {
     if (g_whole) {
-        g_wholeAgain = true;
+        g_restart = true;
         return;
     }
     auto job = std::make_shared<WholeCheck>();
-    job->text = g_textBuffer;
+    job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
     job->settings = g_lintSettings;
     g_whole = job;
+    g_editedSinceWhole = false;
     ++g_threadsAlive;
     std::thread([job] {
         // The dictionary opens once, here rather than on the UI thread: it may take a while.
@@ -116,26 +119,13 @@ void FollowChange(std::vector<LintFinding>& list, size_t begin, size_t oldEnd, s
     list.resize(kept);
 }
 
-// g_all belongs to g_checked; makes it belong to the manuscript as it is now.
-void FollowManuscript()
+// g_all belonged to the text before `change` (all of one frame's edits, or all since the text a whole check ran on);
+// makes it belong to the manuscript as it is now.
+void FollowManuscript(const TextChange& change)
 {
-    const std::string& now = g_textBuffer;
-    if (now == g_checked)
-        return;
-    // The one stretch that differs: all of one frame's edits, or all since the text a whole check ran on.
-    size_t common = std::min(now.size(), g_checked.size());
-    size_t begin = std::mismatch(now.begin(), now.begin() + common, g_checked.begin()).first - now.begin();
-    size_t tail = 0;
-    while (tail < common - begin && now[now.size() - 1 - tail] == g_checked[g_checked.size() - 1 - tail])
-        ++tail;
-    while (begin > 0 && begin < now.size() && IsContinuationByte(now[begin]))
-        --begin;
-    while (tail > 0 && IsContinuationByte(now[now.size() - tail]))
-        --tail;
-    size_t oldEnd = g_checked.size() - tail, newEnd = now.size() - tail;
-    FollowChange(g_all, begin, oldEnd, newEnd);
-    FollowChange(g_ignored, begin, oldEnd, newEnd);
-    g_checked = now;
+    const std::string& now = ManuscriptView().doc.text;
+    size_t begin = change.begin, newEnd = change.newEnd;
+    FollowChange(g_all, begin, change.oldEnd, newEnd);
     g_dirty = true;
     if (newEnd - begin > kParagraphCheckLimit ||
         std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
@@ -311,38 +301,64 @@ void DrawItems(bool withHeading)
 
 void UpdateLocalChecks()
 {
-    if (g_whole && g_whole->done) {
-        g_all = std::move(g_whole->findings);
-        g_checked = std::move(g_whole->text);
-        g_tally = g_whole->tally;
-        g_whole.reset();
-        g_dirty = true;
-        if (g_wholeAgain) {
-            g_wholeAgain = false;
-            StartWholeCheck();
-        }
+    // The edits since the last frame, as the editor reports them: no copy of the text is kept to compare with.
+    const TextViewState& view = ManuscriptView();
+    TextChange change;
+    bool lost = false;
+    bool changed = TextViewChangesSince(view, g_seenVersion, change, lost);
+    g_seenVersion = view.doc.version;
+    if (lost) // (not while frames come as they do) start over
+        ResetLocalChecks();
+    if (changed) {
+        FollowChange(g_ignored, change.begin, change.oldEnd, change.newEnd);
+        if (g_whole && g_editedSinceWhole)
+            MergeTextChange(g_sinceWhole, change);
+        else if (g_whole)
+            g_sinceWhole = change;
+        g_editedSinceWhole = g_editedSinceWhole || g_whole != nullptr;
     }
     if (!g_started) {
         g_started = true;
-        g_checked = g_textBuffer;
+        g_all.clear();
+        g_dirty = true;
         StartWholeCheck();
+        return;
     }
-    FollowManuscript(); // the edits since, paragraph by paragraph
+    if (g_whole && g_whole->done) {
+        // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
+        g_all = std::move(g_whole->findings);
+        g_tally = g_whole->tally;
+        g_whole.reset();
+        g_dirty = true;
+        changed = g_editedSinceWhole;
+        change = g_sinceWhole;
+    }
+    if (g_restart && !g_whole) { // the findings there are keep their places until the new check ends
+        g_restart = false;
+        if (changed)
+            FollowChange(g_all, change.begin, change.oldEnd, change.newEnd);
+        g_dirty = true;
+        StartWholeCheck();
+        return;
+    }
+    if (changed)
+        FollowManuscript(change); // paragraph by paragraph
 }
 
 void RestartLocalChecks()
 {
+    g_restart = true;
     g_dirty = true;
-    StartWholeCheck();
 }
 
 void ResetLocalChecks()
 {
+    g_whole.reset(); // a check still running on the worker is left to end on its own
+    g_restart = false;
     g_all.clear();
     g_ignored.clear();
-    g_checked = g_textBuffer;
-    g_started = true;
-    RestartLocalChecks();
+    g_started = false;
+    g_dirty = true;
 }
 
 bool LocalCheckRunning()

@@ -81,6 +81,9 @@ static void DrawAdviceHeading()
 
 void DrawMainWindow()
 {
+    // A change of the manuscript made elsewhere since the last frame: the editor's document takes it first, so that
+    // whatever follows the manuscript this frame learns of it from there.
+    TextViewSync(ManuscriptView(), g_textBuffer, 0);
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     UpdateLocalChecks(); // before anything reads the findings this frame
     ProofreadingResult result;

@@ -31,8 +31,10 @@ std::vector<Located> g_located;
 std::vector<TextMark> g_marks;
 std::string g_notes;       // why the list may be incomplete, or the error that ended the check
 bool g_haveList = false;   // a suggestions check ran (or runs)
-unsigned g_locatedVersion = ~0u;
-size_t g_locatedSize = ~size_t(0), g_locatedCount = ~size_t(0);
+SuggestionPlaces g_places;   // where each suggestion matches in the manuscript, followed through its edits
+unsigned g_placesVersion = ~0u; // the editor's document version they belong to (~0u: find them anew)
+size_t g_placesCount = 0;       // how many suggestions they are for
+unsigned g_locatedVersion = ~0u; // the version g_located belongs to (~0u: pick again, a suggestion's state changed)
 TextViewState g_summaryView;
 AdviceDisplay g_summary;
 std::string g_summarySource;
@@ -55,18 +57,27 @@ ImU32 CategoryColour(const std::string& category)
     return IM_COL32(160, 160, 170, 255);
 }
 
-// Finds every suggestion again when the manuscript or the list changed.
+// Finds every suggestion again when the manuscript or the list changed: after an edit, only around it.
 void Relocate()
 {
-    const Document& doc = ManuscriptView().doc;
-    if (doc.version == g_locatedVersion && g_textBuffer.size() == g_locatedSize &&
-        g_stream.suggestions.size() == g_locatedCount)
+    const TextViewState& view = ManuscriptView();
+    const Document& doc = view.doc;
+    const std::vector<Suggestion>& suggestions = g_stream.suggestions;
+    if (doc.version == g_locatedVersion && doc.version == g_placesVersion && suggestions.size() == g_placesCount)
         return;
-    g_locatedVersion = doc.version;
-    g_locatedSize = g_textBuffer.size();
-    g_locatedCount = g_stream.suggestions.size();
-    g_status.resize(g_stream.suggestions.size());
-    g_located = LocateSuggestions(g_textBuffer, g_stream.suggestions);
+    TextChange change;
+    bool lost = false;
+    if (suggestions.size() != g_placesCount || g_placesVersion == ~0u) {
+        g_places = FindSuggestionPlaces(doc.text, suggestions);
+    } else if (TextViewChangesSince(view, g_placesVersion, change, lost)) {
+        FollowSuggestionPlaces(g_places, doc.text, change.begin, change.oldEnd, change.newEnd);
+    } else if (lost) {
+        g_places = FindSuggestionPlaces(doc.text, suggestions);
+    }
+    g_placesVersion = g_locatedVersion = doc.version;
+    g_placesCount = suggestions.size();
+    g_status.resize(suggestions.size());
+    g_located = LocateFoundSuggestions(doc.text, suggestions, g_places);
     g_marks.clear();
     for (size_t i = 0; i < g_located.size(); ++i) {
         if (!g_located[i].found || g_status[i].state != ItemState::Open)
@@ -204,7 +215,7 @@ void ResetSuggestionList()
     g_marks.clear();
     g_notes.clear();
     g_haveList = true;
-    g_locatedVersion = ~0u;
+    g_placesVersion = g_locatedVersion = ~0u;
     g_card = -1;
 }
 

@@ -102,21 +102,40 @@ static void FollowChanges(TextViewState& state, std::string* text)
     std::vector<TextChange>& changes = state.doc.changes;
     if (changes.empty())
         return;
-    // All of this frame's changes as one stretch: [begin, oldEnd) of the text before became [begin, newEnd).
     TextChange merged = changes[0];
-    for (size_t i = 1; i < changes.size(); ++i) {
-        const TextChange& c = changes[i];
-        size_t end = std::max(merged.newEnd, c.oldEnd);
-        merged.oldEnd += end - merged.newEnd;
-        merged.newEnd = end - c.oldEnd + c.newEnd;
-        merged.begin = std::min(merged.begin, c.begin);
-    }
+    for (size_t i = 1; i < changes.size(); ++i)
+        MergeTextChange(merged, changes[i]);
+    // Each change made the version grow by one. A short record: its readers catch up every frame.
+    std::vector<TextRecord>& made = state.changesMade;
+    if (made.size() >= 64)
+        made.erase(made.begin());
+    made.push_back({state.doc.version - static_cast<unsigned>(changes.size()), state.doc.version, merged});
     changes.clear();
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
-    if (state.layout.width >= 0.0f && !state.indentsChanged)
+    // Glyph advances of another context's font are gone: such a layout is made again when the view is next drawn.
+    if (g_advanceContext != ImGui::GetCurrentContext())
+        state.font = nullptr;
+    else if (state.layout.width >= 0.0f && !state.indentsChanged)
         LayoutEdit(state.layout, state.doc.text, merged.begin, merged.oldEnd, merged.newEnd, Advance);
+}
+
+bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost)
+{
+    lost = false;
+    if (since == state.doc.version)
+        return false;
+    const std::vector<TextRecord>& made = state.changesMade;
+    auto from = std::find_if(made.begin(), made.end(), [&](const TextRecord& r) { return r.before == since; });
+    if (from == made.end()) {
+        lost = true;
+        return false;
+    }
+    change = from->change;
+    for (auto it = from + 1; it != made.end(); ++it)
+        MergeTextChange(change, it->change);
+    return true;
 }
 
 // Takes a change of the caller's string made elsewhere.
@@ -124,6 +143,7 @@ static void Sync(TextViewState& state, const std::string& text, bool undoable)
 {
     if (!state.started) {
         ResetDocument(state.doc, text);
+        state.changesMade.clear(); // versions count from 0 again
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || text != state.doc.text) {
@@ -483,7 +503,7 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
 
 // --- the widget --------------------------------------------------------------------------------------------------
 // A long text taken whole (opened, pasted, restored) gets room to grow at once, so that the keystroke after it does not
-// pay for copying the whole string into a larger block.
+// pay for copying the whole string into a larger block. (A Document makes room in its own copy as it takes a text.)
 static void KeepRoomToType(std::string& text)
 {
     if (text.capacity() - text.size() < 4096)
@@ -499,10 +519,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     const bool readOnly = (flags & TextViewFlags_ReadOnly) != 0;
     Sync(state, text, !readOnly);
     Document& doc = state.doc;
-    if (!readOnly) {
+    if (!readOnly)
         KeepRoomToType(text);
-        KeepRoomToType(doc.text);
-    }
 
     ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
     const ImVec2 padding = g.Style.FramePadding;

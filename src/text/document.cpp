@@ -9,6 +9,15 @@ std::string SelectedText(const Document& doc)
     return doc.text.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc));
 }
 
+void MergeTextChange(TextChange& merged, const TextChange& next)
+{
+    // The stretch in the text between them, from where either begins to where either ends, in each one's terms.
+    size_t end = std::max(merged.newEnd, next.oldEnd);
+    merged.oldEnd += end - merged.newEnd;
+    merged.newEnd = end - next.oldEnd + next.newEnd;
+    merged.begin = std::min(merged.begin, next.begin);
+}
+
 void SetCaret(Document& doc, size_t pos, bool extend)
 {
     doc.caret = ClampToCodePoint(doc.text, pos);
@@ -24,9 +33,18 @@ void SelectRange(Document& doc, size_t begin, size_t end)
     doc.lastKind = EditKind::Other;
 }
 
+// A text that outgrows its memory gets room for the typing after it, so a keystroke never pays for copying a long
+// text into a larger block.
+static void KeepRoom(std::string& text, size_t size)
+{
+    if (size > text.capacity())
+        text.reserve(size + size / 2 + 4096);
+}
+
 void ResetDocument(Document& doc, const std::string& text)
 {
     doc = Document();
+    KeepRoom(doc.text, text.size());
     doc.text = text;
     doc.characters = CountCharacters(text);
 }
@@ -36,6 +54,7 @@ static TextEdit Apply(Document& doc, const TextEdit& edit)
 {
     TextEdit inverse{edit.begin, edit.begin + edit.replacement.size(), doc.text.substr(edit.begin, edit.end - edit.begin)};
     doc.characters = doc.characters - CountCharacters(inverse.replacement) + CountCharacters(edit.replacement);
+    KeepRoom(doc.text, doc.text.size() - inverse.replacement.size() + edit.replacement.size());
     doc.text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
     doc.changes.push_back({edit.begin, edit.end, edit.begin + edit.replacement.size()});
     ++doc.version;
@@ -200,7 +219,11 @@ void TakeOutsideText(Document& doc, const std::string& text, bool undoable)
     doc.anchor = ClampToCodePoint(doc.text, anchor);
     doc.lastKind = EditKind::Other;
     if (undoable) {
-        doc.undo.push_back({{edit}, {inverse}, caretBefore, doc.caret});
+        // Moved, not copied: a whole opened file may be in it.
+        UndoStep step{{}, {}, caretBefore, doc.caret};
+        step.forward.push_back(std::move(edit));
+        step.backward.push_back(std::move(inverse));
+        doc.undo.push_back(std::move(step));
         doc.redo.clear();
     }
 }

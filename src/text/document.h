@@ -17,6 +17,9 @@ struct TextChange {
     size_t begin, oldEnd, newEnd;
 };
 
+// `merged` followed by `next`, as one stretch of the text before both.
+void MergeTextChange(TextChange& merged, const TextChange& next);
+
 enum class EditKind { Other, Typing, Deleting };
 
 struct UndoStep {

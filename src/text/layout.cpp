@@ -66,20 +66,22 @@ std::vector<LayoutRow> BreakParagraph(const std::string& text, size_t begin, siz
     float xAtBreak = 0.0f; // x where the row would end at lastBreak
     char32_t previous = 0;
     size_t pos = begin;
+    // The character at pos, decoded once: looking for marks after a base decodes the next base.
+    char32_t ahead = 0;
+    int aheadLength = pos < end ? DecodeUtf8(text.data(), end, pos, &ahead) : 0;
     while (pos < end) {
         // One cluster: a base character and the marks attached to it.
-        char32_t base;
-        size_t next = pos + DecodeUtf8(text.data(), end, pos, &base);
+        char32_t base = ahead;
+        size_t next = pos + aheadLength;
         float w = advance(base);
         bool joined = base == 0x200D;
         while (next < end) {
-            char32_t c;
-            int length = DecodeUtf8(text.data(), end, next, &c);
-            if (!IsAttachedMark(c) && !joined)
+            aheadLength = DecodeUtf8(text.data(), end, next, &ahead);
+            if (!IsAttachedMark(ahead) && !joined)
                 break;
-            joined = c == 0x200D;
-            w += advance(c);
-            next += length;
+            joined = ahead == 0x200D;
+            w += advance(ahead);
+            next += aheadLength;
         }
         if (pos > rowStart && MayBreakBetween(previous, base)) {
             lastBreak = pos;

@@ -69,10 +69,11 @@ static uint32_t StartHash(uint64_t start)
     return static_cast<uint32_t>((start * 0x9E3779B97F4A7C15ull) >> 48);
 }
 
-// Every place in `text` where each needle (without white space) matches loosely, in one pass over the text rather
-// than one per needle. The last eight bytes that are not white space are kept in a number as the text is read, so
-// a needle's start is compared with the text as if its white space were taken out.
-static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, const std::vector<std::string>& needles)
+// Every place in text[from, to) where each needle (without white space) matches loosely, in one pass over the text
+// rather than one per needle. The last eight bytes that are not white space are kept in a number as the text is read,
+// so a needle's start is compared with the text as if its white space were taken out. `from` begins a character.
+static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, const std::vector<std::string>& needles,
+                                                     size_t from, size_t to)
 {
     std::vector<std::vector<size_t>> found(needles.size());
     std::vector<Anchors> tables;
@@ -95,13 +96,16 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
         table->starts.push_back({start, k});
         table->bits[hash / 64] |= uint64_t(1) << (hash % 64);
     }
+    if (tables.empty())
+        return found; // nothing to look for: no need to read the text
     for (Anchors& table : tables)
         std::sort(table.starts.begin(), table.starts.end());
 
     uint64_t recent = 0;  // the last eight bytes that are not white space, the latest lowest
     size_t where[8] = {}; // where in the text the characters among them begin
     size_t kept = 0;
-    for (size_t i = 0; i < text.size();) {
+    size_t past = 0;      // bytes kept from `to` on: after eight, no needle's start can begin before `to`
+    for (size_t i = from; i < text.size() && past < 8;) {
         // A whole character at a time: its bytes as a number tell white space from the rest.
         unsigned char lead = text[i];
         size_t length = std::min(CharLength(lead), text.size() - i);
@@ -116,6 +120,8 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
         recent = recent << (8 * length) | bytes;
         where[kept % 8] = at;
         kept += length;
+        if (at >= to)
+            past += length;
         for (const Anchors& table : tables) {
             if (kept < table.width)
                 continue;
@@ -124,6 +130,8 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
             if (!(table.bits[hash / 64] >> (hash % 64) & 1))
                 continue;
             size_t begin = where[(kept - table.width) % 8];
+            if (begin >= to)
+                continue;
             auto it = std::lower_bound(table.starts.begin(), table.starts.end(), std::make_pair(start, size_t(0)));
             for (; it != table.starts.end() && it->first == start; ++it) {
                 std::vector<size_t>& places = found[it->second];
@@ -135,23 +143,58 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
     return found;
 }
 
-std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
+SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
 {
     // Every suggestion is looked for once, loosely: an exact match is among the loose ones, so both rules are
     // answered from the same list of places.
-    std::vector<std::string> needles(suggestions.size());
+    SuggestionPlaces found;
+    found.needles.resize(suggestions.size());
     for (size_t i = 0; i < suggestions.size(); ++i)
         if (suggestions[i].applicable)
-            needles[i] = WithoutSpace(suggestions[i].original);
-    std::vector<std::vector<size_t>> places = FindAllLoose(manuscript, needles);
+            found.needles[i] = WithoutSpace(suggestions[i].original);
+    found.places = FindAllLoose(manuscript, found.needles, 0, manuscript.size());
+    return found;
+}
 
+void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscript, size_t begin, size_t oldEnd,
+                            size_t newEnd)
+{
+    // A match reads as many bytes that are not white space as its needle has. Those that begin further than the
+    // longest needle before the change read none of it and stay; those after it move with the text; in between
+    // the text is looked at again.
+    size_t longest = 0;
+    for (const std::string& needle : found.needles)
+        longest = std::max(longest, needle.size());
+    size_t from = std::min(begin, manuscript.size());
+    for (size_t read = 0; from > 0 && read < longest;) {
+        do
+            --from;
+        while (from > 0 && (static_cast<unsigned char>(manuscript[from]) & 0xC0) == 0x80);
+        if (SpaceAt(manuscript, from) == 0)
+            read += CharLength(manuscript[from]);
+    }
+    std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, found.needles, from, newEnd);
+    for (size_t k = 0; k < found.places.size(); ++k) {
+        std::vector<size_t>& places = found.places[k];
+        auto before = std::lower_bound(places.begin(), places.end(), from);
+        auto after = std::lower_bound(places.begin(), places.end(), oldEnd);
+        for (auto it = after; it != places.end(); ++it)
+            *it = *it - oldEnd + newEnd;
+        places.insert(places.erase(before, after), again[k].begin(), again[k].end());
+    }
+}
+
+std::vector<Located> LocateFoundSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions,
+                                            const SuggestionPlaces& found)
+{
     std::vector<Located> located(suggestions.size());
     size_t previous = 0;
     for (size_t i = 0; i < suggestions.size(); ++i) {
         const std::string& original = suggestions[i].original;
         if (!suggestions[i].applicable || original.empty())
             continue;
-        if (needles[i].empty()) { // nothing but white space: only an exact match will do
+        const std::string& needle = found.needles[i];
+        if (needle.empty()) { // nothing but white space: only an exact match will do
             size_t at = FindNear(manuscript, original, previous);
             if (at != kNone) {
                 located[i] = {true, at, at + original.size()};
@@ -159,7 +202,7 @@ std::vector<Located> LocateSuggestions(const std::string& manuscript, const std:
             }
             continue;
         }
-        const std::vector<size_t>& at = places[i];
+        const std::vector<size_t>& at = found.places[i];
         size_t lead = 0; // the white space the original starts with
         for (size_t n; lead < original.size() && (n = SpaceAt(original, lead)) != 0;)
             lead += n;
@@ -186,10 +229,15 @@ std::vector<Located> LocateSuggestions(const std::string& manuscript, const std:
             loose = at.begin();
         if (loose == at.end())
             continue;
-        located[i] = {true, *loose, LooseEnd(manuscript, *loose, needles[i])};
+        located[i] = {true, *loose, LooseEnd(manuscript, *loose, needle)};
         previous = *loose;
     }
     return located;
+}
+
+std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
+{
+    return LocateFoundSuggestions(manuscript, suggestions, FindSuggestionPlaces(manuscript, suggestions));
 }
 
 std::vector<TextPosition> TextPositions(const std::string& text, const std::vector<size_t>& offsets)

@@ -18,6 +18,20 @@ struct Located {
 // found suggestion's begin, else the first anywhere. Not applicable suggestions are never found.
 std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions);
 
+// The same in two steps, for a manuscript being edited: where each suggestion's original matches (loosely) is found
+// once in the whole text, then followed through each edit by looking again only around it.
+struct SuggestionPlaces {
+    std::vector<std::string> needles;        // each original without its white space; empty when not applicable
+    std::vector<std::vector<size_t>> places; // where each matches, in order
+};
+SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::vector<Suggestion>& suggestions);
+// After manuscript[begin, oldEnd) was replaced, so that it is now manuscript[begin, newEnd).
+void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscript, size_t begin, size_t oldEnd,
+                            size_t newEnd);
+// LocateSuggestions' answer from places found in this very text.
+std::vector<Located> LocateFoundSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions,
+                                            const SuggestionPlaces& found);
+
 // line and column are 1-based; column and codePoint count code points. Line breaks are LF and CR LF; a CR LF pair
 // counts as two code points in codePoint (and a lone CR is an ordinary character).
 struct TextPosition {

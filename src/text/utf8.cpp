@@ -43,6 +43,8 @@ void AppendUtf8(std::string& out, char32_t c)
 
 bool IsAttachedMark(char32_t c)
 {
+    if (c < 0x0300) // Latin text, asked about every character it has
+        return false;
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
            (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
            c == 0x3099 || c == 0x309A || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) ||
