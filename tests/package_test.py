@@ -32,6 +32,15 @@ def run(*args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
 
 
+def cpack(generator, folder, name):
+    """The package cpack makes of the build, in `folder`; its path."""
+    done = run("cpack", "-G", generator, "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", folder)
+    assert done.returncode == 0, done.stdout + done.stderr
+    package = os.path.join(folder, name)
+    assert os.path.exists(package), os.listdir(folder)
+    return package
+
+
 def files_under(root):
     return {os.path.relpath(os.path.join(d, f), root) for d, _, names in os.walk(root) for f in names}
 
@@ -116,10 +125,7 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
-        done = run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", cls.scratch.name)
-        assert done.returncode == 0, done.stdout + done.stderr
-        cls.deb = os.path.join(cls.scratch.name, f"brevita_{VERSION}_amd64.deb")
-        assert os.path.exists(cls.deb), os.listdir(cls.scratch.name)
+        cls.deb = cpack("DEB", cls.scratch.name, f"brevita_{VERSION}_amd64.deb")
 
     @classmethod
     def tearDownClass(cls):
@@ -153,10 +159,7 @@ class WindowsZip(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
-        done = run("cpack", "-G", "ZIP", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", cls.scratch.name)
-        assert done.returncode == 0, done.stdout + done.stderr
-        cls.zip = os.path.join(cls.scratch.name, f"brevita-{VERSION}-win64.zip")
-        assert os.path.exists(cls.zip), os.listdir(cls.scratch.name)
+        cls.zip = cpack("ZIP", cls.scratch.name, f"brevita-{VERSION}-win64.zip")
 
     @classmethod
     def tearDownClass(cls):
