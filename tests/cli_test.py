@@ -51,6 +51,21 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual(requests[0]["headers"]["x-goog-api-key"], "AIzaCliKey")
         self.assertNotIn("AIzaCliKey", requests[0]["path"])
 
+    def test_cp932_and_a_byte_order_mark_are_read_as_the_window_reads_them(self):
+        manuscript = os.path.join(self.dir.name, "sjis.txt")
+        for data, note in (("今日わ\u2235良い天気です。\r\n".encode("cp932"), "Shift_JIS"),
+                           ("\ufeff今日わ\u2235良い天気です。\r\n".encode("utf-8"), "")):
+            with open(manuscript, "wb") as out:
+                out.write(data)
+            self.service.reset()
+            self.service.queue({"body": ADVICE})
+            done = self.run_check(manuscript)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(note in done.stderr.decode(), True, done.stderr.decode())
+            body = json.dumps(json.loads(self.service.requests()[0]["body"]), ensure_ascii=False)
+            self.assertIn("今日わ∵良い天気です。\\r\\n", body)
+            self.assertNotIn("\ufeff", body)
+
     def test_error_texts_exit_1(self):
         self.service.queue({"status": 404, "body": '{"error":{"code":404}}'})
         done = self.run_check(stdin="原稿".encode())
@@ -111,7 +126,8 @@ class BrevitaCheck(unittest.TestCase):
         empty = os.path.join(self.dir.name, "empty.txt")
         open(empty, "w").close()
         cases = (((self.dir.name,), b"", "cannot read"), ((empty,), b"", "empty"), ((), b"", "empty"),
-                 ((), b"x" * (17 << 20), "16 MiB"))
+                 ((), b"x" * (17 << 20), "16 MiB"), ((), b"\x89PNG\r\n\x1a\n\0\0", "cannot read"),
+                 ((), b"\x85\x40\xff", "cannot read"))
         for args, stdin, message in cases:
             done = self.run_check(*args, stdin=stdin)
             self.assertEqual(done.returncode, 2, args)

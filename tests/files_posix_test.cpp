@@ -157,7 +157,7 @@ TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
     if (gone == 0) {
         Draft ignored;
         ClaimDraft("drafts", false, ignored);
-        WriteDraft({"newer\n本文", "/tmp/a.txt", false, {TextEncoding::Cp932, false, true}});
+        WriteDraft({"newer\n本文", "/tmp/a.txt", false, {TextEncoding::Cp932, false, true, {}}});
         _exit(0);
     }
     waitpid(gone, nullptr, 0);

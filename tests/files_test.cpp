@@ -52,6 +52,40 @@ TEST(DecodeManuscript, KeepsHowTheFileWasWritten)
     }
 }
 
+// CP932 spells some characters twice: NEC row 13 against JIS row 2, NEC-selected IBM against IBM extensions. A file
+// keeps whichever it used, also when it mixes them, and new text takes the file's spelling.
+TEST(Cp932, DuplicateCodesSurviveARoundTrip)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"\x87\x9A", "∵"}, {"\xFA\x5B", "∵"}, {"\x81\xE6", "∵"},       // NEC row 13, IBM, JIS
+        {"\xFA\x54", "￢"}, {"\xEE\xF9", "￢"}, {"\x81\xCA", "￢"},       // IBM, NEC-selected IBM, JIS
+        {"\xED\x40", "纊"}, {"\xFA\x5C", "纊"},                          // NEC-selected IBM, IBM
+        {"\xEE\xEF", "ⅰ"}, {"\xFA\x40", "ⅰ"},                            // small roman numerals
+        {"\xFA\x4A", "Ⅰ"}, {"\x87\x54", "Ⅰ"},                            // capital roman numerals
+        {"\xFA\x58", "㈱"}, {"\x87\x8A", "㈱"}, {"\xFA\x59", "№"}, {"\x87\x82", "№"},
+        {"\x87\x90\x87\x91\x87\x92\x87\x95\x87\x96\x87\x97\x87\x9B\x87\x9C", "≒≡∫√⊥∠∩∪"},
+        {"\xEE\xFA\xEE\xFB\xEE\xFC\xFB\xFC\xEE\xEC", "￤＇＂髙黑"},
+        {"\x87\x9A\x81\xE6\xFA\x5B\x87\x9A\r\n\xED\x40" "a\xFA\x5C", "∵∵∵∵\n纊a纊"}, // mixed in one file
+    };
+    for (const Case& c : cases) {
+        std::string text, error, bytes;
+        FileFormat format;
+        ASSERT_TRUE(DecodeManuscript(c.bytes, text, format, error)) << c.text;
+        EXPECT_EQ(text, c.text);
+        ASSERT_TRUE(EncodeManuscript(text, format, bytes));
+        EXPECT_EQ(bytes, c.bytes) << "written back differently: " << c.text;
+    }
+    // Typed after opening: the file's spelling, not the encoder's.
+    std::string text, error, bytes;
+    FileFormat format;
+    ASSERT_TRUE(DecodeManuscript("\x87\x9A\xED\x40", text, format, error));
+    ASSERT_TRUE(EncodeManuscript("∵纊と∵纊", format, bytes));
+    EXPECT_EQ(bytes, "\x87\x9A\xED\x40\x82\xC6\x87\x9A\xED\x40");
+}
+
 TEST(DecodeManuscript, RefusesWhatIsNotText)
 {
     const std::string cases[] = {
@@ -73,7 +107,7 @@ TEST(DecodeManuscript, RefusesWhatIsNotText)
 
 TEST(EncodeManuscript, Cp932RefusesCharactersItLacks)
 {
-    FileFormat cp932{TextEncoding::Cp932, false, false};
+    FileFormat cp932{TextEncoding::Cp932, false, false, {}};
     for (const char* text : {"𠮷", "😀", "한국어", "\xE2\x82"}) {
         std::string bytes;
         EXPECT_FALSE(EncodeManuscript(text, cp932, bytes)) << text;
@@ -160,8 +194,8 @@ TEST(Draft, SerializedDraftComesBackWhole)
 {
     Draft cases[] = {
         {"", "", false, {}},
-        {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true}},
-        {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false}},
+        {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true, {}}},
+        {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false, {}}},
     };
     for (const Draft& draft : cases) {
         Draft back;

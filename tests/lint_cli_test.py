@@ -96,6 +96,41 @@ class LocalCheck(unittest.TestCase):
         with open(os.path.join(DATA, "lint_clean.md"), "rb") as f:
             self.assertEqual((done.returncode, done.stdout), (0, f.read()))
 
+    def test_files_are_read_as_the_window_reads_them(self):
+        with tempfile.TemporaryDirectory() as folder:
+            sjis, bom = os.path.join(folder, "sjis.txt"), os.path.join(folder, "bom.txt")
+            # ∵ in its NEC row 13 code, which a plain re-encode would write as 81 E6.
+            with open(sjis, "wb") as f:
+                f.write(b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"))
+            with open(bom, "wb") as f:
+                f.write("\ufeffｶﾅです。\n".encode())
+            for path, note in ((sjis, "Shift_JIS"), (bom, "")):
+                done = self.run_check("--local", path)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(findings(done.stdout, path), [(1, 2 if path == sjis else 1, "hankaku-kana")])
+                self.assertEqual(note in done.stderr.decode(), True, done.stderr.decode())
+            # --fix answers in the file's own encoding, its own codes and line breaks.
+            done = self.run_check("--local", "--fix", sjis)
+            self.assertEqual(done.stdout, b"\x87\x9a" + "カナです。\r\n".encode("cp932"))
+            done = self.run_check("--local", "--fix", bom)
+            self.assertEqual(done.stdout, "\ufeffカナです。\n".encode())
+
+            # What the window refuses is reported, and the other files are still checked: exit 2.
+            binary = os.path.join(folder, "image.txt")
+            with open(binary, "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n\0\0")
+            for fmt in ("unix", "json"):
+                done = self.run_check("--local", "--format", fmt, FAULTS, folder, binary, sjis)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                errors = done.stderr.decode()
+                self.assertIn(folder, errors)
+                self.assertIn(binary, errors)
+                if fmt == "unix":
+                    files = [line.split(":")[0] for line in done.stdout.decode().splitlines()]
+                else:
+                    files = [f["file"] for f in json.loads(done.stdout)["findings"]]
+                self.assertEqual(files, [FAULTS] * len(PLANTED) + [sjis])
+
     def test_rule_overrides(self):
         cases = [
             (("--rule", "kanji-run=off", "--rule=max-ten=off"), [p for p in PLANTED if p[2] not in ("kanji-run", "max-ten")]),

@@ -2,6 +2,7 @@
 #include "client/api_key.h"
 #include "client/models.h"
 #include "cli/local_check.h"
+#include "cli/manuscript_input.h"
 #include "client/proofreading.h"
 #include "text/locate.h"
 #include "text/suggestion_format.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,45 +60,6 @@ static int Usage(const char* problem)
         std::fprintf(stderr, "brevita-check: %s\n", problem);
     std::fputs(kUsage, stderr);
     return 2;
-}
-
-// Reads all of `file` up to the limit. False with a reason when it cannot.
-static bool ReadAll(std::FILE* file, std::string& text, std::string& reason)
-{
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (text.size() + got > kMaxManuscript) {
-            reason = "the manuscript is larger than 16 MiB";
-            return false;
-        }
-        text.append(buffer, got);
-    }
-    if (std::ferror(file)) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-static bool ReadManuscript(const char* path, std::string& text, std::string& reason)
-{
-    if (!path)
-        return ReadAll(stdin, text, reason);
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    bool ok = ReadAll(file, text, reason);
-    std::fclose(file);
-    return ok;
 }
 
 // On a terminal, control characters from the reply (escape sequences could move the cursor, retitle the window or
@@ -236,11 +197,14 @@ int main(int argc, char** argv)
     if (listModels)
         return sawFile ? Usage("--list-models takes no FILE") : ListModelNames();
 
-    std::string manuscript, reason;
-    if (!ReadManuscript(path, manuscript, reason)) {
-        std::fprintf(stderr, "brevita-check: cannot read %s: %s\n", path ? path : "standard input", reason.c_str());
+    ManuscriptInput in = ReadManuscriptInput(path, kMaxManuscript); // as the window reads a file
+    if (!in.ok) {
+        std::fprintf(stderr, "brevita-check: cannot read %s: %s\n", path ? path : "standard input", in.error.c_str());
         return 2;
     }
+    if (!in.note.empty())
+        std::fprintf(stderr, "brevita-check: %s: %s\n", path ? path : "standard input", in.note.c_str());
+    const std::string& manuscript = in.text;
     if (manuscript.find_first_not_of(" \t\r\n") == std::string::npos) {
         std::fprintf(stderr, "brevita-check: the manuscript is empty; nothing was sent\n");
         return 2;

@@ -1,5 +1,6 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
+#include "cli/manuscript_input.h"
 #include "text/lint.h"
 #include "text/lint_words.h"
 
@@ -7,10 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +15,8 @@ static const char kLocalUsage[] =
     "usage: brevita-check --local [--format unix|json] [--fix] [--rule ID=off|on|N]... [FILE...]\n"
     "\n"
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
-    "FILE is given or FILE is '-'.\n"
+    "FILE is given or FILE is '-'. Files are read as the window reads them: UTF-8 (with or without a byte-order\n"
+    "mark) or Shift_JIS (CP932, said on standard error; --fix prints it back in the file's encoding).\n"
     "  --format unix  FILE:LINE:COLUMN: [rule] message, one finding a line (the default)\n"
     "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
@@ -47,21 +45,6 @@ struct PositionWalker
         }
     }
 };
-
-static bool ReadAll(const char* path, std::string* text)
-{
-    if (!std::strcmp(path, "-")) {
-        std::ostringstream in;
-        in << std::cin.rdbuf();
-        *text = in.str();
-        return true;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 int RunLocalCheck(int argc, char** argv)
 {
@@ -112,20 +95,31 @@ int RunLocalCheck(int argc, char** argv)
     UseBinaryStandardStreams();
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
     size_t total = 0;
+    bool unreadable = false;
     for (const char* path : files) {
-        std::string text;
-        if (!ReadAll(path, &text)) {
-            std::fprintf(stderr, "brevita-check: cannot read %s\n", path);
-            return 2;
+        // As the window reads a file; one that cannot be read is reported and the others still checked.
+        const char* name = std::strcmp(path, "-") ? path : "<stdin>";
+        ManuscriptInput in = ReadManuscriptInput(path, kMaxManuscriptBytes);
+        if (!in.ok) {
+            std::fprintf(stderr, "brevita-check: cannot read %s: %s\n", name, in.error.c_str());
+            unreadable = true;
+            continue;
         }
+        if (!in.note.empty())
+            std::fprintf(stderr, "brevita-check: %s: %s\n", name, in.note.c_str());
+        const std::string& text = in.text;
         std::vector<LintFinding> findings = LintText(text, settings);
         total += findings.size();
         if (fix) {
-            std::string fixed = ApplyLintFixes(text, findings);
-            std::fwrite(fixed.data(), 1, fixed.size(), stdout);
+            std::string fixed = ApplyLintFixes(text, findings), bytes;
+            if (!EncodeManuscriptOutput(fixed, in.format, bytes)) {
+                std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
+                                     "character in it)\n", name);
+                bytes = fixed;
+            }
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             continue;
         }
-        const char* name = std::strcmp(path, "-") ? path : "<stdin>";
         PositionWalker at{text};
         for (const LintFinding& f : findings) {
             at.To(f.begin);
@@ -153,5 +147,5 @@ int RunLocalCheck(int argc, char** argv)
     if (format == "json" && !fix)
         std::printf("%s\n", json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     std::fflush(stdout);
-    return total ? 1 : 0;
+    return unreadable ? 2 : total ? 1 : 0;
 }

@@ -5,20 +5,35 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// The line before the text.
+static const char kHex[] = "0123456789abcdef";
+
+static std::string CodeText(unsigned code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", code & 0xFFFF);
+    return text;
+}
+
+// The line before the text. A path that is not UTF-8 (a Linux file name is any bytes) goes in hex beside its
+// display form, so the draft names the very file it came from.
 static std::string DraftHeader(const Draft& draft)
 {
     json meta = {{"path", draft.path},
@@ -26,12 +41,89 @@ static std::string DraftHeader(const Draft& draft)
                  {"encoding", draft.format.encoding == TextEncoding::Cp932 ? "cp932" : "utf-8"},
                  {"bom", draft.format.bom},
                  {"crlf", draft.format.crlf}};
+    if (!IsValidUtf8(draft.path)) {
+        std::string hex;
+        for (unsigned char c : draft.path)
+            hex += {kHex[c >> 4], kHex[c & 15]};
+        meta["path_bytes"] = hex;
+    }
+    for (const auto& code : draft.format.cp932Codes) { // {"81E6": "879A 81E6"}
+        std::string used;
+        for (unsigned c : code.second)
+            used += (used.empty() ? "" : " ") + CodeText(c);
+        meta["cp932_codes"][CodeText(code.first)] = used;
+    }
     return meta.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::string SerializeDraft(const Draft& draft)
 {
     return DraftHeader(draft) + draft.text;
+}
+
+// A field of the header: a missing one keeps the default, one of another type makes the draft unreadable.
+static bool Field(const json& meta, const char* key, std::string& value)
+{
+    auto it = meta.find(key);
+    if (it != meta.end() && !it->is_string())
+        return false;
+    if (it != meta.end())
+        value = it->get<std::string>();
+    return true;
+}
+
+static bool Field(const json& meta, const char* key, bool& value)
+{
+    auto it = meta.find(key);
+    if (it != meta.end() && !it->is_boolean())
+        return false;
+    if (it != meta.end())
+        value = it->get<bool>();
+    return true;
+}
+
+static bool FromHex(const std::string& hex, std::string& bytes)
+{
+    bytes.clear();
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const char* high = std::strchr(kHex, hex[i]);
+        const char* low = std::strchr(kHex, hex[i + 1]);
+        if (!hex[i] || !hex[i + 1] || !high || !low)
+            return false;
+        bytes += static_cast<char>((high - kHex) << 4 | (low - kHex));
+    }
+    return hex.size() % 2 == 0;
+}
+
+static bool CodeFrom(const std::string& number, unsigned& code)
+{
+    if (number.size() != 4 || number.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        return false;
+    code = static_cast<unsigned>(std::strtoul(number.c_str(), nullptr, 16));
+    return code >= 0x8140;
+}
+
+static bool Cp932CodesFrom(const json& meta, std::map<unsigned, std::vector<unsigned>>& codes)
+{
+    auto it = meta.find("cp932_codes");
+    if (it == meta.end())
+        return true;
+    if (!it->is_object())
+        return false;
+    for (const auto& item : it->items()) {
+        unsigned usual, used;
+        if (!item.value().is_string() || !CodeFrom(item.key(), usual))
+            return false;
+        std::istringstream list(item.value().get<std::string>());
+        for (std::string number; list >> number;) {
+            if (!CodeFrom(number, used))
+                return false;
+            codes[usual].push_back(used);
+        }
+        if (codes[usual].empty())
+            return false;
+    }
+    return true;
 }
 
 bool ParseDraft(const std::string& bytes, Draft& draft)
@@ -42,13 +134,19 @@ bool ParseDraft(const std::string& bytes, Draft& draft)
     json meta = json::parse(bytes.begin(), bytes.begin() + end, nullptr, false);
     if (!meta.is_object())
         return false;
-    draft = Draft();
-    draft.path = meta.value("path", "");
-    draft.modified = meta.value("modified", true);
-    draft.format.encoding = meta.value("encoding", "") == "cp932" ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    draft.format.bom = meta.value("bom", false);
-    draft.format.crlf = meta.value("crlf", false);
-    draft.text = bytes.substr(end + 1);
+    Draft parsed;
+    parsed.modified = true;
+    std::string encoding, pathBytes;
+    if (!Field(meta, "path", parsed.path) || !Field(meta, "path_bytes", pathBytes) ||
+        !Field(meta, "modified", parsed.modified) || !Field(meta, "encoding", encoding) ||
+        !Field(meta, "bom", parsed.format.bom) || !Field(meta, "crlf", parsed.format.crlf) ||
+        !Cp932CodesFrom(meta, parsed.format.cp932Codes))
+        return false;
+    if (!pathBytes.empty() && !FromHex(pathBytes, parsed.path))
+        return false;
+    parsed.format.encoding = encoding == "cp932" ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    parsed.text = bytes.substr(end + 1);
+    draft = std::move(parsed);
     return true;
 }
 
@@ -89,55 +187,130 @@ static void RemoveStaleTemporaries(const fs::path& dir, const std::string& draft
     }
 }
 
-bool ClaimDraft(const std::string& dirPath, bool restore, Draft& restored)
+static fs::path DraftFile(const fs::path& dir, const std::string& id)
+{
+    return dir / ("draft-" + id + ".txt");
+}
+
+static fs::path LockFile(const fs::path& dir, const std::string& id)
+{
+    return dir / ("draft-" + id + ".lock");
+}
+
+struct DraftOnDisk {
+    std::string id;
+    fs::file_time_type time;
+};
+
+// The drafts in `dir` but this window's own, newest first.
+static std::vector<DraftOnDisk> DraftsNewestFirst(const fs::path& dir)
+{
+    std::vector<DraftOnDisk> drafts;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().u8string();
+        if (!StartsWith(name, "draft-") || !EndsWith(name, ".txt") || it->path().u8string() == g_draftFile)
+            continue;
+        std::error_code timeError;
+        drafts.push_back({name.substr(6, name.size() - 10), it->last_write_time(timeError)});
+    }
+    std::sort(drafts.begin(), drafts.end(), [](const DraftOnDisk& a, const DraftOnDisk& b) { return a.time > b.time; });
+    return drafts;
+}
+
+static bool ReadDraft(const fs::path& file, Draft& draft)
+{
+    std::string bytes;
+    return ReadRegularFile(file.u8string(), kMaxManuscriptBytes * 2 + 65536, bytes) == 0 && ParseDraft(bytes, draft);
+}
+
+// A draft that cannot be read is renamed (damaged-ID.txt), kept for a person to look at, and no start trips over it
+// again. Called with its lock held; lets go of it.
+static std::string SetAside(const fs::path& dir, const std::string& id, long long lock)
+{
+    std::string name = "damaged-" + id + ".txt";
+    std::error_code ec;
+    fs::rename(DraftFile(dir, id), dir / name, ec);
+    UnlockFile(lock);
+    std::error_code ignored;
+    fs::remove(LockFile(dir, id), ignored);
+    return ec ? "draft-" + id + ".txt" : name;
+}
+
+bool ClaimDraft(const std::string& dirPath, bool restore, Draft& restored, std::string* setAside)
 {
     fs::path dir = fs::u8path(dirPath);
     MakePrivateDirs(dirPath); // a failure shows when the first write fails
-
-    struct Candidate {
-        std::string id;
-        long long lock;
-        fs::file_time_type time;
-    };
-    Candidate best{"", -1, {}};
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; restore && !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().u8string();
-        if (!StartsWith(name, "draft-") || !EndsWith(name, ".txt"))
-            continue;
-        std::string id = name.substr(6, name.size() - 10);
-        long long lock = TryLockFile((dir / ("draft-" + id + ".lock")).u8string());
+    std::string id, damaged;
+    long long lock = -1;
+    for (const DraftOnDisk& draft : restore ? DraftsNewestFirst(dir) : std::vector<DraftOnDisk>()) {
+        lock = TryLockFile(LockFile(dir, draft.id).u8string());
         if (lock == -1)
             continue; // a running window's
-        std::error_code timeError;
-        fs::file_time_type time = it->last_write_time(timeError);
-        if (best.lock == -1 || time > best.time) {
-            UnlockFile(best.lock);
-            best = {id, lock, time};
-        } else {
-            UnlockFile(lock);
-        }
-    }
-    while (best.lock != -1) {
-        std::string bytes;
-        std::string file = (dir / ("draft-" + best.id + ".txt")).u8string();
-        if (ReadRegularFile(file, kMaxManuscriptBytes * 2 + 65536, bytes) == 0 && ParseDraft(bytes, restored))
+        if (ReadDraft(DraftFile(dir, draft.id), restored)) {
+            id = draft.id;
             break;
-        UnlockFile(best.lock); // unreadable: left as it is for a person to look at, and a new draft taken
-        best.lock = -1;
+        }
+        damaged += (damaged.empty() ? "" : ", ") + SetAside(dir, draft.id, lock);
+        lock = -1;
     }
-    if (best.lock == -1) {
-        best.id = NewId();
-        best.lock = TryLockFile((dir / ("draft-" + best.id + ".lock")).u8string());
+    if (setAside)
+        *setAside = damaged;
+    bool taken = !id.empty();
+    if (!taken) {
+        id = NewId();
+        lock = TryLockFile(LockFile(dir, id).u8string());
     }
-    g_lock = best.lock;
-    g_draftFile = (dir / ("draft-" + best.id + ".txt")).u8string();
-    RemoveStaleTemporaries(dir, "draft-" + best.id + ".txt");
-    return best.lock != -1 && restore && fs::exists(fs::u8path(g_draftFile), ec);
+    g_lock = lock;
+    g_draftFile = DraftFile(dir, id).u8string();
+    RemoveStaleTemporaries(dir, "draft-" + id + ".txt");
+    return taken;
+}
+
+bool FindUnsavedDraft(const std::string& dirPath, const std::string& path, HeldDraft& found)
+{
+    fs::path dir = fs::u8path(dirPath), file = fs::u8path(path);
+    std::error_code ec;
+    fs::file_time_type fileTime = fs::last_write_time(file, ec);
+    if (ec)
+        return false;
+    for (const DraftOnDisk& draft : DraftsNewestFirst(dir)) {
+        if (draft.time <= fileTime)
+            break; // this one and all after it are older than the file
+        long long lock = TryLockFile(LockFile(dir, draft.id).u8string());
+        if (lock == -1)
+            continue;
+        std::error_code same;
+        if (ReadDraft(DraftFile(dir, draft.id), found.draft) && found.draft.modified &&
+            !found.draft.path.empty() && fs::equivalent(fs::u8path(found.draft.path), file, same)) {
+            found.file = DraftFile(dir, draft.id).u8string();
+            found.lock = lock;
+            return true;
+        }
+        UnlockFile(lock);
+    }
+    return false;
+}
+
+void ReleaseDraft(HeldDraft& held, bool remove)
+{
+    if (held.lock == -1)
+        return;
+    fs::path file = fs::u8path(held.file);
+    std::error_code ec;
+    if (remove)
+        fs::remove(file, ec);
+    UnlockFile(held.lock);
+    held.lock = -1;
+    if (remove)
+        fs::remove(file.replace_extension(".lock"), ec);
 }
 
 std::string WriteDraft(const Draft& draft)
 {
+    // One write at a time: the writer thread's and one the screen asks for right away land in the order asked.
+    static std::mutex writing;
+    std::lock_guard<std::mutex> one(writing);
     if (g_draftFile.empty())
         return "下書きの場所がありません";
     fs::path file = fs::u8path(g_draftFile);

@@ -18,9 +18,24 @@ struct Draft {
 std::string SerializeDraft(const Draft& draft);
 bool ParseDraft(const std::string& bytes, Draft& draft);
 
-// Makes `dir` (owner-only) and takes a draft there: with `restore`, the newest one nobody owns, filling `restored`
-// and returning true; else (or when there is none) a new one. Call once at start, before StartDraftWriter.
-bool ClaimDraft(const std::string& dir, bool restore, Draft& restored);
+// Makes `dir` (owner-only) and takes a draft there: with `restore`, the newest readable one nobody owns, filling
+// `restored` and returning true; else (or when there is none) a new one. A draft that cannot be read is set aside
+// (renamed damaged-ID.txt, kept) and the next newest tried; their names go to `setAside`, comma-separated. Call once
+// at start, before StartDraftWriter.
+bool ClaimDraft(const std::string& dir, bool restore, Draft& restored, std::string* setAside = nullptr);
+
+// Another window's draft that no running window owns, held (locked) while the user decides about it.
+struct HeldDraft {
+    Draft draft;
+    std::string file;
+    long long lock = -1;
+};
+
+// The newest draft nobody owns that holds unsaved changes of the file `path` and is newer than that file.
+bool FindUnsavedDraft(const std::string& dir, const std::string& path, HeldDraft& found);
+
+// Lets go of a held draft: removed (its text was taken over, or the user threw it away), or left for a later start.
+void ReleaseDraft(HeldDraft& held, bool remove);
 
 // Writes the claimed draft now (atomically, owner-only). Empty on success, else the reason.
 std::string WriteDraft(const Draft& draft);

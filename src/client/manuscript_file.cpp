@@ -3,6 +3,7 @@
 #include "encoding.h"
 #include "private_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +54,67 @@ static bool IsValidUtf8(const std::string& s, size_t from)
     return true;
 }
 
+bool IsValidUtf8(const std::string& bytes)
+{
+    return IsValidUtf8(bytes, 0);
+}
+
+static bool IsCp932Lead(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+}
+
+static unsigned Cp932CodeAt(const std::string& bytes, size_t i)
+{
+    return static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]);
+}
+
+// Where `bytes` spell a character with another of its codes than `standard` (the same text as the encoder writes
+// it). Every duplicate is two bytes either way, so both walk in step.
+static std::map<unsigned, std::vector<unsigned>> Cp932CodesUsed(const std::string& bytes, const std::string& standard)
+{
+    std::map<unsigned, std::vector<unsigned>> codes;
+    if (bytes == standard || bytes.size() != standard.size())
+        return codes;
+    for (int pass = 0; pass < 2; pass++) { // first which codes were written otherwise, then each of their uses
+        for (size_t i = 0; i + 1 < bytes.size(); i += IsCp932Lead(bytes[i]) ? 2 : 1) {
+            if (!IsCp932Lead(bytes[i]))
+                continue;
+            unsigned used = Cp932CodeAt(bytes, i), usual = Cp932CodeAt(standard, i);
+            auto it = codes.find(usual);
+            if (pass == 0 && used != usual)
+                codes[usual];
+            else if (pass == 1 && it != codes.end())
+                it->second.push_back(used);
+        }
+    }
+    for (auto& code : codes) {
+        std::vector<unsigned>& used = code.second;
+        if (std::all_of(used.begin(), used.end(), [&](unsigned c) { return c == used[0]; }))
+            used.resize(1);
+    }
+    return codes;
+}
+
+// The file's own codes back in place of the encoder's: the n-th use of a code takes the file's n-th, and uses beyond
+// the file's take its last.
+static void UseCp932Codes(std::string& bytes, const std::map<unsigned, std::vector<unsigned>>& codes)
+{
+    if (codes.empty())
+        return;
+    std::map<unsigned, size_t> seen;
+    for (size_t i = 0; i + 1 < bytes.size(); i += IsCp932Lead(bytes[i]) ? 2 : 1) {
+        auto it = IsCp932Lead(bytes[i]) ? codes.find(Cp932CodeAt(bytes, i)) : codes.end();
+        if (it == codes.end())
+            continue;
+        const std::vector<unsigned>& used = it->second;
+        unsigned code = used[std::min(seen[it->first]++, used.size() - 1)];
+        bytes[i] = static_cast<char>(code >> 8);
+        bytes[i + 1] = static_cast<char>(code & 0xFF);
+    }
+}
+
 // CR LF -> LF only when every line break is CR LF: a file that mixes them keeps its bytes as they are.
 static bool AllBreaksAreCrlf(const std::string& text)
 {
@@ -87,6 +149,11 @@ static std::string LfToCrlf(const std::string& text)
     return out;
 }
 
+std::string WithFileLineBreaks(const std::string& text, const FileFormat& format)
+{
+    return format.crlf ? LfToCrlf(text) : text;
+}
+
 bool DecodeManuscript(const std::string& bytes, std::string& text, FileFormat& format, std::string& error)
 {
     format = FileFormat();
@@ -99,6 +166,9 @@ bool DecodeManuscript(const std::string& bytes, std::string& text, FileFormat& f
         text = bytes.substr(format.bom ? 3 : 0);
     } else if (!format.bom && DecodeCp932(bytes, text)) {
         format.encoding = TextEncoding::Cp932;
+        std::string standard;
+        if (EncodeCp932(text, standard))
+            format.cp932Codes = Cp932CodesUsed(bytes, standard);
     } else {
         error = kUnknownEncoding;
         return false;
@@ -112,8 +182,12 @@ bool DecodeManuscript(const std::string& bytes, std::string& text, FileFormat& f
 bool EncodeManuscript(const std::string& text, const FileFormat& format, std::string& bytes)
 {
     std::string lines = format.crlf ? LfToCrlf(text) : text;
-    if (format.encoding == TextEncoding::Cp932)
-        return EncodeCp932(lines, bytes);
+    if (format.encoding == TextEncoding::Cp932) {
+        if (!EncodeCp932(lines, bytes))
+            return false;
+        UseCp932Codes(bytes, format.cp932Codes);
+        return true;
+    }
     bytes = format.bom ? kBom + lines : lines;
     return true;
 }
@@ -155,7 +229,9 @@ static SaveOutcome SaveFailure(int err)
     return {false, false, "保存できませんでした (" + FileErrorReason(err) + ")。原稿は画面に残っています。"};
 }
 
-SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
+// A new file beside the target, then a rename: a reader sees the old file or the new one, never half of it.
+// `ownerOnly` leaves it owner-only; else it takes the permissions of the file it replaces.
+static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes, bool ownerOnly)
 {
     // Replace what a link points to, not the link.
     std::error_code ec;
@@ -176,7 +252,7 @@ SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
     if (!file)
         return SaveFailure(errno);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
-                   MatchPermissions(file, targetPath) && SyncFile(file);
+                   (ownerOnly || MatchPermissions(file, targetPath)) && SyncFile(file);
     int err = errno;
     written = (std::fclose(file) == 0) && written;
     if (!written) {
@@ -190,6 +266,16 @@ SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
         return SaveFailure(renameErr);
     }
     return {true, false, ""};
+}
+
+SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
+{
+    return ReplaceFile(path, bytes, false);
+}
+
+SaveOutcome SavePrivateFile(const std::string& path, const std::string& bytes)
+{
+    return ReplaceFile(path, bytes, true);
 }
 
 SaveOutcome SaveManuscript(const std::string& path, const std::string& text, const FileFormat& format)

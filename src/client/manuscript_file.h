@@ -1,5 +1,7 @@
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 
 // A manuscript on disk: its bytes to the editor's UTF-8 text and back, keeping how the file was written (encoding,
 // byte-order mark, line breaks), so saving an unchanged manuscript writes the same bytes. Paths are UTF-8.
@@ -10,6 +12,10 @@ struct FileFormat {
     TextEncoding encoding = TextEncoding::Utf8;
     bool bom = false;  // a UTF-8 byte-order mark starts the file
     bool crlf = false; // every line ends in CR LF (the text in the editor has LF alone)
+    // CP932 spells some characters twice (NEC row 13, NEC-selected and IBM extensions). For each code the encoder
+    // writes by default where the file used another: the codes the file used, in order of occurrence, or one code
+    // when it always used that one. Saving writes them back, so an unchanged file keeps its bytes.
+    std::map<unsigned, std::vector<unsigned>> cp932Codes;
 };
 
 inline constexpr size_t kMaxManuscriptBytes = 64u << 20;
@@ -17,6 +23,12 @@ inline constexpr size_t kMaxManuscriptBytes = 64u << 20;
 // Bytes as read from a file -> the editor's text. UTF-8 when valid, else CP932 when it decodes as such; anything
 // else, and any file with NUL bytes (not a text file), gives false and the reason in `error`.
 bool DecodeManuscript(const std::string& bytes, std::string& text, FileFormat& format, std::string& error);
+
+// The editor's text with the file's line breaks (CR LF where the file had them).
+std::string WithFileLineBreaks(const std::string& text, const FileFormat& format);
+
+// Whether the bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const std::string& bytes);
 
 // The editor's text -> the bytes to write. False when the format is CP932 and the text holds a character CP932
 // lacks.
@@ -44,6 +56,9 @@ SaveOutcome SaveManuscript(const std::string& path, const std::string& text, con
 
 // A whole file written the same way, for the advice (UTF-8, as it is).
 SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes);
+
+// The same for a file of ours (imgui.ini): owner-only, whatever the file it replaces allowed.
+SaveOutcome SavePrivateFile(const std::string& path, const std::string& bytes);
 
 // The reason for an errno, in the words the screen shows.
 std::string FileErrorReason(int err);

@@ -23,6 +23,10 @@ static unsigned g_seenVersion = 0; // the editor's document version when the dra
 static bool g_modified = false;
 static std::string g_notice;    // the last file action's outcome
 static bool g_noticeIsError = false;
+static bool g_noticeUntilEdit = false; // goes at the writer's first edit after it showed
+static bool g_noticeSeen = false;      // the editor has the text the notice is about, at version g_noticeVersion
+static unsigned g_noticeVersion = 0;
+static HeldDraft g_offered; // another window's unsaved draft of the open file, held while the user decides
 static FileDialogFn g_dialog = nullptr;
 static StartDialogFn g_startDialog = nullptr;
 static PollDialogFn g_pollDialog = nullptr;
@@ -32,7 +36,7 @@ enum class Purpose { None, Open, SaveAs, SaveAdvice };
 static Purpose g_choosing = Purpose::None;
 static bool g_waitingForDesktop = false; // the desktop's chooser is up; its answer comes on a later frame
 static std::string g_chooserStart; // where the in-window chooser starts when the desktop's does not answer
-enum class Question { None, DiscardAndOpen, SaveAsUtf8 };
+enum class Question { None, DiscardAndOpen, SaveAsUtf8, RestoreDraft };
 static Question g_question = Question::None;
 static bool g_questionRequested = false;
 static std::string g_questionPath;
@@ -57,6 +61,29 @@ static void Notice(const std::string& text, bool error)
 {
     g_notice = text;
     g_noticeIsError = error;
+    g_noticeUntilEdit = false;
+}
+
+// A notice that says something once: it goes when the writer next changes the text.
+static void NoticeUntilEdit(const std::string& text)
+{
+    Notice(text, false);
+    g_noticeUntilEdit = true;
+    g_noticeSeen = false;
+}
+
+static void ClearNoticeAfterEdit()
+{
+    if (!g_noticeUntilEdit)
+        return;
+    const TextViewState& view = ManuscriptView();
+    if (!g_noticeSeen && view.doc.text == g_textBuffer) {
+        g_noticeSeen = true;
+        g_noticeVersion = view.doc.version;
+    } else if (g_noticeSeen && view.doc.version != g_noticeVersion) {
+        g_notice.clear();
+        g_noticeUntilEdit = false;
+    }
 }
 
 static void NoteDraft()
@@ -64,6 +91,35 @@ static void NoteDraft()
     g_modified = !g_savedKnown || g_textBuffer != g_savedText;
     DraftChanged(g_textBuffer, g_filePath, g_modified, g_format);
     g_seenVersion = ManuscriptView().doc.version;
+}
+
+static void Ask(Question question, const std::string& path);
+
+// A draft of this file with changes that were never saved (a window that crashed or was killed): offered.
+static void OfferUnsavedDraft()
+{
+    ReleaseDraft(g_offered, false);
+    if (!FindUnsavedDraft(DraftDir(), g_filePath, g_offered))
+        return;
+    if (g_offered.draft.text == g_textBuffer)
+        ReleaseDraft(g_offered, true); // nothing in it that the file lacks
+    else
+        Ask(Question::RestoreDraft, g_filePath);
+}
+
+static void RestoreOffered()
+{
+    g_textBuffer = g_offered.draft.text;
+    g_format = g_offered.draft.format;
+    if (ImGui::GetCurrentContext())
+        ImGui::ClearActiveID();
+    NoteDraft();
+    // This window's draft holds the text before the other one goes.
+    if (WriteDraft({g_textBuffer, g_filePath, g_modified, g_format}).empty())
+        ReleaseDraft(g_offered, true);
+    else
+        ReleaseDraft(g_offered, false);
+    NoticeUntilEdit(kDraftRestoredNotice);
 }
 
 static void OpenNow(const std::string& path)
@@ -85,6 +141,7 @@ static void OpenNow(const std::string& path)
     Notice(opened.notice.empty() ? std::string(kOpenedNotice) + ": " + FileName(g_filePath) : opened.notice,
            false);
     NoteDraft();
+    OfferUnsavedDraft();
 }
 
 static void Ask(Question question, const std::string& path)
@@ -209,6 +266,26 @@ static void Save()
         SaveTo(g_filePath, g_format);
 }
 
+// 保存されていない変更があります：復元 / 破棄. Esc decides nothing: the draft stays for a later start.
+static void DrawRestoreQuestion()
+{
+    ImGui::Text("%s", kRestoreQuestion);
+    ImGui::TextDisabled("%s", FileName(g_questionPath).c_str());
+    ImGui::Spacing();
+    bool restore = ImGui::Button(kRestoreDraftButton);
+    ImGui::SameLine();
+    bool drop = ImGui::Button(kDropDraftButton);
+    bool later = ImGui::IsKeyPressed(ImGuiKey_Escape);
+    if (!restore && !drop && !later)
+        return;
+    ImGui::CloseCurrentPopup();
+    g_question = Question::None;
+    if (restore)
+        RestoreOffered();
+    else
+        ReleaseDraft(g_offered, drop);
+}
+
 static void DrawQuestion()
 {
     if (g_questionRequested) {
@@ -219,6 +296,11 @@ static void DrawQuestion()
                                                                ImGuiWindowFlags_NoTitleBar))
         return;
     bool discard = g_question == Question::DiscardAndOpen;
+    if (g_question == Question::RestoreDraft) {
+        DrawRestoreQuestion();
+        ImGui::EndPopup();
+        return;
+    }
     ImGui::Text("%s", discard ? kDiscardQuestion : kUtf8Question);
     ImGui::TextDisabled("%s", FileName(g_questionPath).c_str());
     ImGui::Spacing();
@@ -245,7 +327,8 @@ static void DrawQuestion()
 void StartFiles(const char* file)
 {
     Draft draft;
-    if (ClaimDraft(DraftDir(), file == nullptr, draft)) {
+    std::string setAside;
+    if (ClaimDraft(DraftDir(), file == nullptr, draft, &setAside)) {
         g_textBuffer = draft.text;
         g_filePath = draft.path;
         g_format = draft.format;
@@ -258,7 +341,12 @@ void StartFiles(const char* file)
             g_savedText = onDisk.ok ? onDisk.text : "";
         }
         g_modified = !g_savedKnown || g_textBuffer != g_savedText;
+        if (g_modified)
+            NoticeUntilEdit(kDraftRestoredNotice);
     }
+    if (!setAside.empty()) // kept until the next file action, with the restore's word if there was one
+        Notice((g_modified ? std::string(kDraftRestoredNotice) + " / " : "") + kDraftSetAsideNotice + ": " +
+                   setAside, true);
     g_seenVersion = ManuscriptView().doc.version;
     StartDraftWriter();
     if (file)
@@ -271,6 +359,7 @@ void FinishFiles()
     const TextViewState& view = ManuscriptView();
     if (view.doc.version != g_seenVersion || (view.started && g_textBuffer != view.doc.text))
         NoteDraft();
+    ReleaseDraft(g_offered, false); // undecided: offered again next time
     FinishDraft();
 }
 
@@ -288,6 +377,7 @@ void DrawFileBar()
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
     if (ManuscriptView().doc.version != g_seenVersion)
         NoteDraft();
+    ClearNoticeAfterEdit();
 
     PollDesktopChooser();
     bool busy = g_waitingForDesktop || FileChooserIsOpen() || g_question != Question::None ||

@@ -80,6 +80,11 @@ inline constexpr char kSavedNotice[] = "保存しました";
 inline constexpr char kDesktopChooserNotice[] = "ファイルの選択を待っています…";
 inline constexpr char kNotLocalNotice[] = "この場所は扱えません。このコンピューター上のファイルを選んでください";
 inline constexpr char kDraftFailedNotice[] = "下書きを保存できませんでした。続けて再試行します";
+inline constexpr char kRestoreQuestion[] = "保存されていない変更があります";
+inline constexpr char kRestoreDraftButton[] = "復元";
+inline constexpr char kDropDraftButton[] = "破棄";
+inline constexpr char kDraftRestoredNotice[] = "前回の下書きを復元しました";
+inline constexpr char kDraftSetAsideNotice[] = "読めない下書きを別名で残しました";
 
 // Local checks: the advice pane's section, the editor's cards and the settings.
 inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";

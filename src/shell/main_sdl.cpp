@@ -3,6 +3,7 @@
 #include "file_dialog_portal.h"
 #include "fonts.h"
 #include "frame_pacing.h"
+#include "ini_file.h"
 
 #include "client/api_key.h"
 #include "client/app_dirs.h"
@@ -140,10 +141,10 @@ int main(int argc, char** argv)
     SDL_ShowWindow(window);
 
     screenReady.get();
-    // imgui.ini lives with the key (app_dirs.h); the string outlives the context, which writes it at the end.
-    static std::string iniPath = IniFilePath();
+    // imgui.ini lives with the key (app_dirs.h), written owner-only by us (ini_file.h).
+    std::string iniPath = IniFilePath();
     MakePrivateDirs(CurrentAppDirs().config);
-    ImGui::GetIO().IniFilename = iniPath.c_str();
+    LoadIniFile(iniPath);
     StartFiles(argc > 1 ? argv[1] : nullptr);
     SetUiScale(scale);
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
         ImGui::NewFrame();
         DrawMainWindow();
         ImGui::Render();
+        SaveIniFileWhenAsked(iniPath);
         static std::string title = kWindowTitle;
         if (WindowTitle() != title)
             SDL_SetWindowTitle(window, (title = WindowTitle()).c_str());
@@ -230,7 +232,8 @@ int main(int argc, char** argv)
     FinishFiles(); // the draft, written a last time
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext(); // writes imgui.ini
+    SaveIniFile(iniPath);
+    ImGui::DestroyContext();
 
     ExitIfChecksRunning();
     SDL_GL_DeleteContext(glContext);

@@ -3,6 +3,7 @@
 #include "display_scale.h"
 #include "fonts.h"
 #include "frame_pacing.h"
+#include "ini_file.h"
 
 #include "client/api_key.h"
 #include "client/app_dirs.h"
@@ -89,10 +90,10 @@ int main(int, char**)
     DragAcceptFiles(hwnd, TRUE);
 
     CreateScreenContext();
-    // imgui.ini lives with the key (app_dirs.h); the string outlives the context, which writes it at the end.
-    static std::string iniPath = IniFilePath();
+    // imgui.ini lives with the key (app_dirs.h), written owner-only by us (ini_file.h).
+    std::string iniPath = IniFilePath();
     MakePrivateDirs(CurrentAppDirs().config);
-    ImGui::GetIO().IniFilename = iniPath.c_str();
+    LoadIniFile(iniPath);
     // The file to open, from the wide command line: main's argv carries only what the code page can spell.
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -131,6 +132,7 @@ int main(int, char**)
         ImGui::NewFrame();
         DrawMainWindow();
         ImGui::Render();
+        SaveIniFileWhenAsked(iniPath);
         static std::string title;
         if (WindowTitle() != title)
             SetWindowTextW(hwnd, WideFromUtf8(title = WindowTitle()).c_str());
@@ -145,7 +147,8 @@ int main(int, char**)
     FinishFiles(); // the draft, written a last time
     ImGui_ImplDX11_Shutdown();
     ImGui_ImplWin32_Shutdown();
-    ImGui::DestroyContext(); // writes imgui.ini
+    SaveIniFile(iniPath);
+    ImGui::DestroyContext();
 
     CleanupDeviceD3D();
     DestroyWindow(hwnd);
