@@ -4,11 +4,14 @@
 #include "screen/buffers.h"
 #include "screen/file_actions.h"
 #include "screen/manuscript_editor.h"
+#include "client/proofreading.h"
+#include "shell/ini_file.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -81,6 +84,87 @@ TEST_F(FileActions, OpeningOverUnsavedChangesAsksFirst)
     screen.Click("破棄して開く");
     EXPECT_EQ(g_textBuffer, "別の原稿");
     EXPECT_EQ(WindowTitle(), "other.txt - Brevita Article Proofreading (Rev2)");
+}
+
+// Another window's unsaved draft of the file (it crashed): offered when the file opens, 復元 / 破棄, and Esc leaves
+// it for later.
+TEST_F(FileActions, AnUnsavedDraftOfTheOpenedFileIsOffered)
+{
+    FinishFiles();
+    std::string article = fs::absolute("article.txt").u8string();
+    const FileFormat cp932Crlf{TextEncoding::Cp932, false, true, {}};
+    struct Case {
+        const char* answer;
+        std::string text;
+        bool draftLeft;
+    } cases[] = {{"復元", "書きかけの本文\n", false}, {"破棄", "日本語\n", false}, {"Esc", "日本語\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fs::remove_all("drafts");
+        fs::create_directory("drafts");
+        WriteFile("drafts/draft-crashed.txt", SerializeDraft({"書きかけの本文\n", article, true, cp932Crlf}));
+        fs::last_write_time("article.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+        StartFiles("article.txt");
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("復元"); }, 2s));
+        EXPECT_NE(screen.Texts().find("保存されていない変更があります"), std::string::npos);
+        EXPECT_EQ(g_textBuffer, "日本語\n"); // the file's, until the writer decides
+        if (std::string(c.answer) == "Esc")
+            screen.Press(ImGuiKey_Escape);
+        else
+            screen.Click(c.answer);
+        screen.Frame();
+        EXPECT_FALSE(screen.HasItem("復元"));
+        EXPECT_EQ(g_textBuffer, c.text);
+        EXPECT_EQ(fs::exists("drafts/draft-crashed.txt"), c.draftLeft);
+        if (c.text != "日本語\n") {
+            EXPECT_EQ(WindowTitle().front(), '*');
+            // Said once: the line goes with the next edit.
+            EXPECT_NE(screen.Texts().find("前回の下書きを復元しました"), std::string::npos) << screen.Texts();
+            screen.Click("##source");
+            screen.Type("!");
+            screen.Frame();
+            EXPECT_EQ(screen.Texts().find("前回の下書きを復元しました"), std::string::npos) << screen.Texts();
+            // This window's own draft holds the restored text now.
+            FinishFiles();
+            int holding = 0;
+            for (const fs::directory_entry& entry : fs::directory_iterator("drafts")) {
+                Draft draft;
+                holding += entry.path().extension() == ".txt" && ParseDraft(ReadFile(entry.path().string()), draft) &&
+                           draft.text.find("書きかけの本文") != std::string::npos && draft.path == article;
+            }
+            EXPECT_EQ(holding, 1);
+        }
+        FinishFiles();
+    }
+    StartFiles(nullptr); // for the fixture to finish
+}
+
+// A start with no file restores the newest draft; a damaged newer one is set aside with a line saying so. The file
+// name is the bytes the system gave, so saving writes the very file the draft came from.
+TEST_F(FileActions, StartRestoresPastADamagedDraftAndSavesToTheOriginalName)
+{
+    FinishFiles();
+    fs::remove_all("drafts");
+    fs::create_directory("drafts");
+    std::string name = "\xB8\xB6\xB9\xC6.txt"; // 原稿 in EUC-JP: not UTF-8
+    WriteFile(name, "元の本文");
+    std::string path = fs::absolute(name).u8string();
+    WriteFile("drafts/draft-good.txt", SerializeDraft({"書きかけ", path, true, {}}));
+    WriteFile("drafts/draft-bad.txt", "{\"path\":5}\n");
+    fs::last_write_time("drafts/draft-good.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    StartFiles(nullptr);
+    screen.Frame();
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "書きかけ");
+    EXPECT_NE(screen.Texts().find("読めない下書きを別名で残しました: damaged-bad.txt"), std::string::npos)
+        << screen.Texts();
+    EXPECT_TRUE(fs::exists("drafts/damaged-bad.txt"));
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(ReadFile(name), "書きかけ");
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 3); // api_key.txt, article.txt and that file: no second one beside it
 }
 
 TEST_F(FileActions, FailuresAreShownAndTheTextStays)
@@ -203,4 +287,24 @@ TEST_F(FileActions, EveryKindOfEditMarksTheManuscriptAndReachesTheDraft)
     EXPECT_EQ(drafts, std::vector<std::string>{g_textBuffer});
     EXPECT_EQ(g_textBuffer.back(), '!');
     StartFiles(nullptr); // for the fixture to finish
+}
+
+// imgui.ini is ours to write: owner-only whatever the old file allowed, whole, and read back as the library would.
+TEST(IniFile, WrittenOwnerOnlyAndReadBack)
+{
+    ScopedWorkDir dir;
+    ScreenDriver screen;
+    WriteFile("imgui.ini", "[Brevita][Settings]\nModel=gemini-ini-test\n");
+    fs::permissions("imgui.ini", fs::perms(0644));
+    LoadIniFile("imgui.ini");
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr); // the library never opens it itself
+    EXPECT_EQ(g_model, "gemini-ini-test");
+    screen.Frame();
+    SaveIniFile("imgui.ini");
+    EXPECT_EQ(fs::status("imgui.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::string saved = ReadFile("imgui.ini");
+    EXPECT_NE(saved.find("[Window][MainWIndow]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Model=gemini-ini-test\n"), std::string::npos) << saved;
+    EXPECT_TRUE(OnlyFileLeft("imgui.ini"));
+    g_model = kDefaultModel;
 }

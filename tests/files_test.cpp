@@ -3,6 +3,7 @@
 #include "client/app_dirs.h"
 #include "client/draft_store.h"
 #include "client/manuscript_file.h"
+#include "client/private_file.h"
 #include "support/test_service.h"
 
 #include <gtest/gtest.h>
@@ -192,10 +193,13 @@ TEST(ManuscriptFile, VanishedFolderIsReported)
 
 TEST(Draft, SerializedDraftComesBackWhole)
 {
+    FileFormat kept{TextEncoding::Cp932, false, true, {{0x81E6, {0x879A}}, {0xFA5C, {0xED40, 0xFA5C, 0xED40}}}};
     Draft cases[] = {
         {"", "", false, {}},
         {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true, {}}},
         {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false, {}}},
+        {"名前が UTF-8 でないファイル", "/home/u/\xB8\xB6\xB9\xC6.txt", true, {}}, // a Linux name is any bytes
+        {"∵纊", "/home/u/a.txt", true, kept},
     };
     for (const Draft& draft : cases) {
         Draft back;
@@ -206,10 +210,105 @@ TEST(Draft, SerializedDraftComesBackWhole)
         EXPECT_EQ(back.format.encoding, draft.format.encoding);
         EXPECT_EQ(back.format.bom, draft.format.bom);
         EXPECT_EQ(back.format.crlf, draft.format.crlf);
+        EXPECT_EQ(back.format.cp932Codes, draft.format.cp932Codes);
     }
+    // Drafts written before names were kept as bytes, and headers with fields left out, still read.
+    Draft old;
+    ASSERT_TRUE(ParseDraft("{\"path\":\"/a.txt\",\"modified\":false}\ntext", old));
+    EXPECT_EQ(old.path, "/a.txt");
+    EXPECT_FALSE(old.modified);
+    ASSERT_TRUE(ParseDraft("{}\n", old));
+    EXPECT_TRUE(old.modified);
+    // Damaged: refused, never thrown.
     Draft ignored;
-    for (const char* bytes : {"", "no meta line", "[1,2]\ntext", "{broken\ntext"})
+    for (const char* bytes : {"", "no meta line", "[1,2]\ntext", "{broken\ntext", "{\"path\":5}\ntext",
+                              "{\"modified\":\"yes\"}\n", "{\"bom\":1}\n", "{\"crlf\":null}\n", "{\"encoding\":[]}\n",
+                              "{\"path_bytes\":\"zz\"}\n", "{\"path_bytes\":\"abc\"}\n", "{\"path_bytes\":7}\n",
+                              "{\"cp932_codes\":[1]}\n", "{\"cp932_codes\":{\"81E6\":\"\"}}\n",
+                              "{\"cp932_codes\":{\"81E6\":5}}\n", "{\"cp932_codes\":{\"xyz\":\"879A\"}}\n",
+                              "{\"cp932_codes\":{\"81E6\":\"879A 0x12\"}}\n", "\"just a string\"\n"})
         EXPECT_FALSE(ParseDraft(bytes, ignored)) << bytes;
+}
+
+// Sets a file's time `age` before now.
+static void Age(const std::string& path, std::chrono::minutes age)
+{
+    fs::last_write_time(fs::u8path(path), fs::file_time_type::clock::now() - age);
+}
+
+// A damaged newest draft never stops a start: it is renamed and kept, and the next readable one is used.
+TEST(Draft, DamagedDraftsAreSetAsideAndTheNextOneRestored)
+{
+    ScopedWorkDir dir;
+    fs::create_directories("drafts/draft-folder.txt");
+    WriteFile("drafts/draft-typed.txt", "{\"path\":5}\nlost?");
+    WriteFile("drafts/draft-cut.txt", "no header");
+    WriteFile("drafts/draft-good.txt", SerializeDraft({"読める下書き", "", true, {}}));
+    WriteFile("drafts/draft-older.txt", SerializeDraft({"もっと古い", "", true, {}}));
+    Age("drafts/draft-folder.txt", std::chrono::minutes(1));
+    Age("drafts/draft-typed.txt", std::chrono::minutes(2));
+    Age("drafts/draft-cut.txt", std::chrono::minutes(3));
+    Age("drafts/draft-good.txt", std::chrono::minutes(4));
+    Age("drafts/draft-older.txt", std::chrono::minutes(5));
+
+    Draft restored;
+    std::string setAside;
+    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &setAside));
+    EXPECT_EQ(restored.text, "読める下書き");
+    EXPECT_EQ(setAside, "damaged-folder.txt, damaged-typed.txt, damaged-cut.txt");
+    FinishDraft();
+    EXPECT_EQ(ReadFile("drafts/damaged-typed.txt"), "{\"path\":5}\nlost?"); // kept for a person to look at
+    EXPECT_TRUE(fs::is_directory("drafts/damaged-folder.txt"));
+    for (const char* gone : {"drafts/draft-typed.txt", "drafts/draft-typed.lock", "drafts/draft-cut.txt"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+
+    // The next start finds nothing to trip over and restores what is left.
+    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &setAside));
+    EXPECT_EQ(setAside, "");
+    FinishDraft();
+}
+
+// A file's unsaved draft that no window owns is found when the file opens, if it is newer than the file.
+TEST(Draft, UnsavedDraftOfAFileIsFoundWhenItIsNewer)
+{
+    ScopedWorkDir dir;
+    WriteFile("article.txt", "saved");
+    WriteFile("other.txt", "other");
+    std::string article = fs::absolute("article.txt").u8string(), other = fs::absolute("other.txt").u8string();
+    struct Case {
+        Draft draft;
+        int fileAgeMinutes;
+        bool held;
+        bool found;
+    } cases[] = {
+        {{"unsaved", article, true, {}}, 60, false, true},
+        {{"unsaved", article, true, {}}, 60, true, false},  // a running window's
+        {{"unsaved", article, true, {}}, 0, false, false},  // the file was written after the draft
+        {{"saved", article, false, {}}, 60, false, false},  // nothing unsaved in it
+        {{"unsaved", other, true, {}}, 60, false, false},   // another file's
+        {{"unsaved", "", true, {}}, 60, false, false},      // never had a file
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("drafts");
+        fs::create_directory("drafts");
+        WriteFile("drafts/draft-1.txt", SerializeDraft(c.draft));
+        Age("drafts/draft-1.txt", std::chrono::minutes(1));
+        Age("article.txt", std::chrono::minutes(c.fileAgeMinutes));
+        long long lock = c.held ? TryLockFile("drafts/draft-1.lock") : -1;
+        HeldDraft found;
+        EXPECT_EQ(FindUnsavedDraft("drafts", "article.txt", found), c.found) << c.draft.path << c.fileAgeMinutes;
+        EXPECT_EQ(found.lock != -1, c.found);
+        UnlockFile(lock);
+        if (c.found) {
+            EXPECT_EQ(found.draft.text, "unsaved");
+            HeldDraft other; // held while the user decides: nobody else is offered it
+            EXPECT_FALSE(FindUnsavedDraft("drafts", "article.txt", other));
+            ReleaseDraft(found, false);
+            EXPECT_TRUE(FindUnsavedDraft("drafts", "article.txt", found));
+            ReleaseDraft(found, true);
+            EXPECT_FALSE(fs::exists("drafts/draft-1.txt"));
+        }
+    }
 }
 
 TEST(AppDirs, TheRuleForWhereFilesGo)
