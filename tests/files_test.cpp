@@ -226,7 +226,8 @@ TEST(Draft, SerializedDraftComesBackWhole)
                               "{\"path_bytes\":\"zz\"}\n", "{\"path_bytes\":\"abc\"}\n", "{\"path_bytes\":7}\n",
                               "{\"cp932_codes\":[1]}\n", "{\"cp932_codes\":{\"81E6\":\"\"}}\n",
                               "{\"cp932_codes\":{\"81E6\":5}}\n", "{\"cp932_codes\":{\"xyz\":\"879A\"}}\n",
-                              "{\"cp932_codes\":{\"81E6\":\"879A 0x12\"}}\n", "\"just a string\"\n"})
+                              "{\"cp932_codes\":{\"81E6\":\"879A 0x12\"}}\n", "\"just a string\"\n",
+                              "{\"path_bytes\":\"2f6100\"}\n", "{\"path\":\"/a\\u0000b\"}\n"})
         EXPECT_FALSE(ParseDraft(bytes, ignored)) << bytes;
 }
 

@@ -142,7 +142,7 @@ bool ParseDraft(const std::string& bytes, Draft& draft)
         !Field(meta, "bom", parsed.format.bom) || !Field(meta, "crlf", parsed.format.crlf) ||
         !Cp932CodesFrom(meta, parsed.format.cp932Codes))
         return false;
-    if (!pathBytes.empty() && !FromHex(pathBytes, parsed.path))
+    if ((!pathBytes.empty() && !FromHex(pathBytes, parsed.path)) || !IsUsablePath(parsed.path))
         return false;
     parsed.format.encoding = encoding == "cp932" ? TextEncoding::Cp932 : TextEncoding::Utf8;
     parsed.text = bytes.substr(end + 1);

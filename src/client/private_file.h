@@ -25,6 +25,9 @@ int ReadRegularFile(const std::string& path, size_t limit, std::string& out);
 // Returns 0 or the errno; a file that does not exist is writable as far as this goes.
 int CheckWritable(const std::string& path);
 
+// Whether `path` can name a file here at all: no NUL, and on Windows valid UTF-8 (what the wide calls take).
+bool IsUsablePath(const std::string& path);
+
 // Takes an exclusive lock on `path` (created when missing) without waiting, held until UnlockFile or until the
 // process ends, however it ends. Returns -1 when another process holds it or it cannot be made.
 long long TryLockFile(const std::string& path);

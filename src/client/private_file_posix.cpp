@@ -84,6 +84,11 @@ int CheckWritable(const std::string& path)
     return errno == ENOENT ? 0 : errno;
 }
 
+bool IsUsablePath(const std::string& path)
+{
+    return path.find('\0') == std::string::npos; // any other bytes are a name
+}
+
 long long TryLockFile(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);

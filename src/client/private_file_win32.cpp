@@ -69,6 +69,13 @@ int CheckWritable(const std::string& path)
     return errno == ENOENT ? 0 : errno;
 }
 
+bool IsUsablePath(const std::string& path)
+{
+    return path.find('\0') == std::string::npos &&
+           (path.empty() ||
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0) > 0);
+}
+
 long long TryLockFile(const std::string& path)
 {
     // Opened with no sharing at all: a second opener fails until this handle is closed (also by the process ending).
