@@ -198,7 +198,6 @@ TEST(Draft, SerializedDraftComesBackWhole)
         {"", "", false, {}},
         {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true, {}}},
         {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false, {}}},
-        {"名前が UTF-8 でないファイル", "/home/u/\xB8\xB6\xB9\xC6.txt", true, {}}, // a Linux name is any bytes
         {"∵纊", "/home/u/a.txt", true, kept},
     };
     for (const Draft& draft : cases) {
@@ -212,6 +211,14 @@ TEST(Draft, SerializedDraftComesBackWhole)
         EXPECT_EQ(back.format.crlf, draft.format.crlf);
         EXPECT_EQ(back.format.cp932Codes, draft.format.cp932Codes);
     }
+    // A Linux file name is any bytes, kept as they are; a Windows name is UTF-16, so there such a draft is damaged.
+    Draft bytesName{"本文", "/home/u/\xB8\xB6\xB9\xC6.txt", true, {}}, back;
+#ifdef _WIN32
+    EXPECT_FALSE(ParseDraft(SerializeDraft(bytesName), back));
+#else
+    ASSERT_TRUE(ParseDraft(SerializeDraft(bytesName), back));
+    EXPECT_EQ(back.path, bytesName.path);
+#endif
     // Drafts written before names were kept as bytes, and headers with fields left out, still read.
     Draft old;
     ASSERT_TRUE(ParseDraft("{\"path\":\"/a.txt\",\"modified\":false}\ntext", old));
@@ -241,12 +248,11 @@ static void Age(const std::string& path, std::chrono::minutes age)
 TEST(Draft, DamagedDraftsAreSetAsideAndTheNextOneRestored)
 {
     ScopedWorkDir dir;
-    fs::create_directories("drafts/draft-folder.txt");
+    fs::create_directories("drafts/draft-folder.txt"); // the newest: the others are aged below
     WriteFile("drafts/draft-typed.txt", "{\"path\":5}\nlost?");
     WriteFile("drafts/draft-cut.txt", "no header");
     WriteFile("drafts/draft-good.txt", SerializeDraft({"読める下書き", "", true, {}}));
     WriteFile("drafts/draft-older.txt", SerializeDraft({"もっと古い", "", true, {}}));
-    Age("drafts/draft-folder.txt", std::chrono::minutes(1));
     Age("drafts/draft-typed.txt", std::chrono::minutes(2));
     Age("drafts/draft-cut.txt", std::chrono::minutes(3));
     Age("drafts/draft-good.txt", std::chrono::minutes(4));

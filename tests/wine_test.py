@@ -145,6 +145,17 @@ def run_local_check():
             done = wine.run(exe, "--local", "--fix", cwd=directory, stdin=crlf)
             if done.stdout != crlf.replace("ｶﾅ".encode(), "カナ".encode()):
                 failures.append(f"--fix on standard input: {done.stdout!r}")
+            # CP932 as the window reads it (∵ in its NEC code stays so), and a folder among the files: reported,
+            # the others still checked, exit 2.
+            sjis = os.path.join(directory, "sjis.txt")
+            with open(sjis, "wb") as f:
+                f.write(b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"))
+            done = wine.run(exe, "--local", "--fix", windows_path(sjis), cwd=directory)
+            if done.stdout != b"\x87\x9a" + "カナです。\r\n".encode("cp932") or b"Shift_JIS" not in done.stderr:
+                failures.append(f"--fix on CP932: {done.stdout!r} {done.stderr!r}")
+            done = wine.run(exe, "--local", windows_path(directory), windows_path(sjis), cwd=directory)
+            if done.returncode != 2 or "hankaku-kana" not in done.stdout.decode("utf-8", "replace"):
+                failures.append(f"a folder among the files: exit {done.returncode}, {done.stdout!r} {done.stderr!r}")
     finally:
         wine.stop()
     for failure in failures:
