@@ -204,6 +204,85 @@ class BrevitaCheck(unittest.TestCase):
         item = config["responseSchema"]["properties"]["suggestions"]["items"]
         self.assertEqual(set(item["properties"]), {"category", "original", "replacement", "reason"})
 
+    def test_what_went_wrong_is_said_on_standard_error(self):
+        def status(code, name, message, *details):
+            error = {"code": code, "message": message, "status": name}
+            if details:
+                error["details"] = list(details)
+            return {"status": code, "body": json.dumps({"error": error}, indent=2)}
+
+        def quota(quota_id, delay):
+            return ({"@type": "type.googleapis.com/google.rpc.QuotaFailure",
+                     "violations": [{"quotaMetric": "generativelanguage.googleapis.com/generate_content_free_tier_requests",
+                                     "quotaId": quota_id, "quotaValue": "250",
+                                     "quotaDimensions": {"location": "global", "model": "gemini-2.5-flash"}}]},
+                    {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": delay})
+
+        def stopped(reason):
+            return {"body": json.dumps({"candidates": [{"content": {"role": "model"}, "finishReason": reason, "index": 0}],
+                                        "usageMetadata": {"promptTokenCount": 40, "thoughtsTokenCount": 8191}})}
+
+        cases = (
+            ("bad key", (), status(400, "INVALID_ARGUMENT", "API key not valid. Please pass a valid API key.",
+                                   {"@type": "type.googleapis.com/google.rpc.ErrorInfo", "reason": "API_KEY_INVALID",
+                                    "domain": "googleapis.com"}), ("APIキーが正しくありません", "api_key.txt")),
+            ("daily quota", ("--model", "gemini-2.5-flash"),
+             status(429, "RESOURCE_EXHAUSTED", "You exceeded your current quota.",
+                    *quota("GenerateRequestsPerDayPerProjectPerModel-FreeTier", "1s")), ("「gemini-2.5-flash」の本日の利用上限",)),
+            ("blocked prompt", (), {"body": json.dumps({"promptFeedback": {"blockReason": "PROHIBITED_CONTENT"}})},
+             ("受け付けられませんでした (PROHIBITED_CONTENT)",)),
+            ("safety stop", (), stopped("SAFETY"), ("安全上の理由", "(SAFETY)")),
+            ("thinking used the output", (), stopped("MAX_TOKENS"), ("思考が出力の上限を使い切った", "--thinking low")),
+            ("unknown model", ("--model", "gemini-0.9-pro"),
+             status(404, "NOT_FOUND", "models/gemini-0.9-pro is not found for API version v1beta."),
+             ("「gemini-0.9-pro」が見つかりません", "--list-models")),
+        )
+        for what, args, reply, parts in cases:
+            with self.subTest(what):
+                self.service.reset()
+                self.service.queue([reply, {"body": ADVICE}])
+                done = self.run_check(*args, stdin="原稿".encode())
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(len(self.service.requests()), 1)  # none of these is tried again
+                self.assertEqual(done.stdout.decode(), "エラー: 予期しないレスポンス形式です。\n" + reply["body"])
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                for part in parts:
+                    self.assertIn(part, lines[0])
+
+        env = {**self.service.env(), "BREVITA_API_HOST": f"127.0.0.1:{self.service.refused_port}"}
+        done = subprocess.run([CHECK], input="原稿".encode(), capture_output=True, cwd=self.dir.name, env=env, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("接続できません", done.stderr.decode())
+        if sys.platform != "win32":
+            self.assertNotIn("winhttp", done.stderr.decode().lower())
+
+    def test_a_quota_per_minute_is_waited_for_and_retried(self):
+        busy = {"status": 429, "body": json.dumps({"error": {"code": 429, "status": "RESOURCE_EXHAUSTED", "details": [
+            {"@type": "type.googleapis.com/google.rpc.QuotaFailure",
+             "violations": [{"quotaId": "GenerateRequestsPerMinutePerProjectPerModel-FreeTier"}]},
+            {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": "1s"}]}})}
+        self.service.queue([busy, {"body": ADVICE}])
+        done = self.run_check(stdin="原稿".encode())
+        self.assertEqual((done.returncode, done.stdout.decode()), (0, "誤字はありません。\n"), done.stderr.decode())
+        self.assertEqual(len(self.service.requests()), 2)
+        self.assertIn("1分あたりの利用上限", done.stderr.decode())
+
+    def test_thinking_and_safety_settings(self):
+        for args, config in (((), {"thinkingLevel": "LOW"}), (("--thinking", "high"), {"thinkingLevel": "HIGH"}),
+                             (("--model", "gemini-2.5-flash"), {"thinkingBudget": 512}),
+                             (("--model", "gemini-2.0-flash"), None)):
+            self.service.reset()
+            self.service.queue({"body": ADVICE})
+            self.assertEqual(self.run_check(*args, stdin="原稿".encode()).returncode, 0)
+            request = json.loads(self.service.requests()[0]["body"])
+            self.assertEqual(request.get("generationConfig", {}).get("thinkingConfig"), config, args)
+            self.assertEqual({s["category"]: s["threshold"] for s in request["safetySettings"]},
+                             {c: "BLOCK_ONLY_HIGH" for c in ("HARM_CATEGORY_HARASSMENT", "HARM_CATEGORY_HATE_SPEECH",
+                                                             "HARM_CATEGORY_SEXUALLY_EXPLICIT",
+                                                             "HARM_CATEGORY_DANGEROUS_CONTENT")})
+        self.assertEqual(self.run_check("--thinking", "max").returncode, 2)
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)

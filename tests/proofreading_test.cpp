@@ -1,4 +1,5 @@
 #include "client/proofreading.h"
+#include "client/suggestions_request.h"
 #include "support/test_service.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,54 @@ static const std::string kPrefixJson =
     "あなたはプロの編集者です。以下の文章を校正し、改善点、誤字脱字、より良い表現の提案をリスト形式で教えてください。\\n\\n";
 static const std::string kUnexpected = "エラー: 予期しないレスポンス形式です。\n";
 
+static const std::string kSafetyJson =
+    R"("safetySettings":[{"category":"HARM_CATEGORY_HARASSMENT","threshold":"BLOCK_ONLY_HIGH"},)"
+    R"({"category":"HARM_CATEGORY_HATE_SPEECH","threshold":"BLOCK_ONLY_HIGH"},)"
+    R"({"category":"HARM_CATEGORY_SEXUALLY_EXPLICIT","threshold":"BLOCK_ONLY_HIGH"},)"
+    R"({"category":"HARM_CATEGORY_DANGEROUS_CONTENT","threshold":"BLOCK_ONLY_HIGH"}])";
+
 TEST(RequestBody, IsTheCompactDocumentWithRawUtf8)
 {
-    EXPECT_EQ(BuildRequestBody("a"), "{\"contents\":[{\"parts\":[{\"text\":\"" + kPrefixJson + "a\"}]}]}");
-    EXPECT_EQ(BuildRequestBody("\"引用\" \\ \t改行\n𠮷🙂"),
+    // A model that does not think: the prompt and the safety settings only.
+    EXPECT_EQ(BuildRequestBody("a", "gemini-2.0-flash"),
+              "{\"contents\":[{\"parts\":[{\"text\":\"" + kPrefixJson + "a\"}]}]," + kSafetyJson + "}");
+    EXPECT_EQ(BuildRequestBody("\"引用\" \\ \t改行\n𠮷🙂", "gemini-2.0-flash"),
               "{\"contents\":[{\"parts\":[{\"text\":\"" + kPrefixJson +
-                  "\\\"引用\\\" \\\\ \\t改行\\n𠮷🙂\"}]}]}");
+                  "\\\"引用\\\" \\\\ \\t改行\\n𠮷🙂\"}]}]," + kSafetyJson + "}");
+}
+
+TEST(RequestBody, ThinkingFollowsTheModelsFamily)
+{
+    struct Case {
+        const char* model;
+        Thinking thinking;
+        const char* config;
+    } cases[] = {
+        {"gemini-flash-latest", Thinking::Low, R"({"thinkingLevel":"LOW"})"},
+        {"gemini-flash-lite-latest", Thinking::High, R"({"thinkingLevel":"HIGH"})"},
+        {"gemini-3-flash-preview", Thinking::Medium, R"({"thinkingLevel":"MEDIUM"})"},
+        {"gemini-3-pro-preview", Thinking::Medium, R"({"thinkingLevel":"HIGH"})"}, // it knows LOW and HIGH only
+        {"gemini-2.5-flash", Thinking::Low, R"({"thinkingBudget":512})"},
+        {"gemini-2.5-flash-lite", Thinking::Medium, R"({"thinkingBudget":2048})"},
+        {"gemini-2.5-pro", Thinking::High, R"({"thinkingBudget":8192})"},
+        {"gemini-2.0-flash", Thinking::High, "null"},
+        {"gemma-3-27b-it", Thinking::Low, "null"},
+        {"gemini-2.5-flash-preview-tts", Thinking::Low, "null"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& body : {BuildRequestBody("原稿", c.model, c.thinking),
+                                        BuildSuggestionsRequestBody("原稿", c.model, c.thinking)}) {
+            nlohmann::json request = nlohmann::json::parse(body);
+            nlohmann::json config = request.value("generationConfig", nlohmann::json::object()).value("thinkingConfig", nlohmann::json());
+            EXPECT_EQ(config.dump(), c.config) << c.model;
+            EXPECT_EQ(request["safetySettings"].size(), 4u);
+        }
+    }
+    Thinking thinking = Thinking::Low;
+    EXPECT_TRUE(ParseThinking("high", thinking));
+    EXPECT_EQ(thinking, Thinking::High);
+    EXPECT_FALSE(ParseThinking("HIGH", thinking));
+    EXPECT_STREQ(ThinkingName(Thinking::Medium), "medium");
 }
 
 TEST(RequestBody, RefusesInvalidUtf8)

@@ -242,7 +242,7 @@ TEST_F(Screen, AdviceStreamsInAfterARetryNotice)
                                 {{"chunks", {{{"data", event}, {"delay", 0.3}}, {{"data", event}, {"delay", 2}}}}}}));
     TypeManuscript("原稿");
     screen.Click(kCheck);
-    ASSERT_TRUE(screen.FramesUntil([] { return g_feedbackBuffer == "再試行中 (2/3)..."; }, 5s));
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("自動で再試行します (2/3)") != std::string::npos; }, 5s));
     ASSERT_TRUE(screen.FramesUntil([] { return g_feedbackBuffer == "ストリーム"; }, 5s)); // first words, before the end
     EXPECT_TRUE(CheckRunning());
     ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
@@ -264,36 +264,95 @@ TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
     EXPECT_EQ(g_model, "gemini-9.9-test");
 
-    service->Queue({{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}});
+    // The model is unknown, and the listing that follows has nothing of its family.
+    service->Queue(json::array({{{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}},
+                                {{"body", R"({"models":[]})"}}}));
     WriteFile("api_key.txt", "AIzaScreenKey"); // the save above stored the dialog's empty key
     TypeManuscript("原稿");
     screen.Click(kCheck);
     ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
     screen.Frame();
     json requests = service->Requests();
-    EXPECT_EQ(requests.back()["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
+    EXPECT_EQ(requests[requests.size() - 2]["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
     EXPECT_NE(screen.Texts().find("モデル名を「設定」で変更してください"), std::string::npos);
+    EXPECT_EQ(screen.Texts().find("に切り替えて再実行"), std::string::npos); // nothing to offer
     g_model = kDefaultModel;
     ResetModelBuffer();
 }
 
-TEST_F(Screen, RetiredModelOffersTheCurrentAliasAndChecksAgain)
+TEST_F(Screen, RetiredModelOffersTheNewestOfItsFamilyAndChecksAgain)
 {
     g_model = "gemini-2.5-flash";
+    auto model = [](const char* id) { return json{{"name", std::string("models/") + id}, {"supportedGenerationMethods", {"generateContent"}}}; };
+    json page = {{"models", {model("gemini-2.5-flash"), model("gemini-2.5-pro"), model("gemini-flash-latest"),
+                             model("gemini-3-flash-preview"), model("gemini-3.5-flash-preview-tts"), model("gemini-2.5-flash-lite")}}};
     service->Queue(json::array({{{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}},
-                                {{"body", Advice("新しいモデルの助言")}}}));
+                                {{"body", page.dump()}}, {{"body", Advice("新しいモデルの助言")}}}));
     TypeManuscript("原稿");
     screen.Click(kCheck);
     ASSERT_TRUE(AdviceArrives());
     screen.Frame();
-    screen.Click("gemini-flash-latest に切り替えて再実行");
+    EXPECT_NE(screen.Texts().find("モデル「gemini-2.5-flash」が見つかりません"), std::string::npos) << screen.Texts();
+    screen.Click("gemini-3-flash-preview に切り替えて再実行");
     ASSERT_TRUE(AdviceArrives());
     EXPECT_EQ(g_feedbackBuffer, "新しいモデルの助言");
-    EXPECT_EQ(g_model, "gemini-flash-latest");
+    EXPECT_EQ(g_model, "gemini-3-flash-preview");
     json requests = service->Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1]["path"], "/v1beta/models/gemini-flash-latest:streamGenerateContent?alt=sse");
-    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Model=gemini-flash-latest\n"), std::string::npos);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1]["path"], "/v1beta/models?pageSize=1000");
+    EXPECT_EQ(requests[2]["path"], "/v1beta/models/gemini-3-flash-preview:streamGenerateContent?alt=sse");
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Model=gemini-3-flash-preview\n"), std::string::npos);
+    g_model = kDefaultModel;
+    ResetModelBuffer();
+}
+
+// An error reads as one plain line with what to do; the raw reply waits under a folded 「詳細」.
+TEST_F(Screen, AnErrorIsExplainedAboveItsFoldedDetails)
+{
+    std::string body = R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT",)"
+                       R"("details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo","reason":"API_KEY_INVALID"}]}})";
+    service->Queue({{"status", 400}, {"body", body}});
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(g_feedbackBuffer, "エラー: 予期しないレスポンス形式です。\n" + body); // the result text itself is kept
+    EXPECT_NE(screen.Texts().find("APIキーが正しくありません"), std::string::npos) << screen.Texts();
+    EXPECT_NE(screen.Texts().find("「設定」でAPIキーを確かめて"), std::string::npos);
+    EXPECT_FALSE(screen.HasItem("##feedback")) << screen.Texts(); // folded
+    screen.Click("詳細");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("##feedback"));
+
+    // The next check's advice shows as before, with no line above it.
+    service->Queue({{"body", Advice("良い文章です。")}});
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("##feedback"));
+    EXPECT_EQ(screen.Texts().find("APIキー"), std::string::npos);
+}
+
+TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
+{
+    OpenSettings();
+    screen.Click("高");
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(g_thinking, Thinking::High);
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("Thinking=high\n"), std::string::npos) << ini;
+    g_thinking = Thinking::Low;
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_EQ(g_thinking, Thinking::High);
+
+    WriteFile("api_key.txt", "AIzaScreenKey");
+    service->Queue({{"body", Advice("助言")}});
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    json body = json::parse(service->Requests().back()["body"].get<std::string>());
+    EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}}));
+    g_thinking = Thinking::Low;
 }
 
 TEST_F(Screen, SettingsListTheKeysModelsAndTestTheTypedKey)

@@ -1,4 +1,5 @@
 // The request over real HTTPS, against the test service on this machine (libcurl on Linux, WinHTTP under Wine).
+#include "client/http.h"
 #include "client/proofreading.h"
 #include "client/service.h"
 #include "support/test_service.h"
@@ -97,7 +98,8 @@ TEST_F(Transport, RepliesAndFaultsBecomeTexts)
     }
 }
 
-TEST_F(Transport, StallEndsAtTheTimeOutAndIsTriedThreeTimes)
+// The service may have taken a request that went out and then timed out, and would bill it again.
+TEST_F(Transport, StallEndsAtTheTimeOutAndIsNotSentAgain)
 {
     if (UnderWine())
         GTEST_SKIP() << "Wine's WinHTTP ignores time-outs";
@@ -105,22 +107,52 @@ TEST_F(Transport, StallEndsAtTheTimeOutAndIsTriedThreeTimes)
     ProofreadOptions options;
     options.timeoutMs = 1000;
     options.retryBaseSeconds = 0.01;
-    EXPECT_EQ(Proofread("原稿", options).text, kTimedOut);
-    EXPECT_EQ(service->Requests().size(), 3u);
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_EQ(result.text, kTimedOut);
+    EXPECT_NE(Explain(result.outcome, Frontend::Window).find("自動では送り直していません"), std::string::npos);
+    EXPECT_EQ(service->Requests().size(), 1u);
 }
 
 TEST_F(Transport, UntrustedCertificateIsRefused)
 {
     ScopedEnv untrusted("BREVITA_API_HOST", service->HostAndPort(service->untrustedPort).c_str());
-    std::string text = CallGeminiAPI("原稿");
-    EXPECT_NE(std::find(kUntrusted.begin(), kUntrusted.end(), text), kUntrusted.end()) << text;
+    ProofreadingResult result = Proofread("原稿");
+    EXPECT_NE(std::find(kUntrusted.begin(), kUntrusted.end(), result.text), kUntrusted.end()) << result.text;
+    std::string why = Explain(result.outcome, Frontend::Window);
+    EXPECT_TRUE(why.find("証明書を確認できません") != std::string::npos || // Wine: a failed secure channel
+                (UnderWine() && why.find("安全な接続") != std::string::npos)) << why;
     EXPECT_TRUE(service->Requests().empty());
 }
 
 TEST_F(Transport, RefusedPortIsASendFailure)
 {
     ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
-    EXPECT_EQ(CallGeminiAPI("原稿"), kRefused);
+    ProofreadingResult result = Proofread("原稿");
+    EXPECT_EQ(result.text, kRefused);
+    std::string why = Explain(result.outcome, Frontend::Cli);
+    EXPECT_EQ(why.rfind("サービスに接続できません (" + std::string(kHttpLayer) + " ", 0), 0u) << why;
+}
+
+// Each layer sorts its own codes; the words come from the sorted kind.
+TEST(TransportErrors, EachLayerSortsItsCodes)
+{
+    struct Case {
+        unsigned long code;
+        TransportError error;
+    } cases[] = {
+#ifdef _WIN32
+        {12007, TransportError::Resolve},  {12029, TransportError::Connect},   {12002, TransportError::Timeout},
+        {12175, TransportError::Certificate}, {12045, TransportError::Certificate}, {12157, TransportError::Tls},
+        {12030, TransportError::ConnectionLost}, {12152, TransportError::ConnectionLost},
+        {12180, TransportError::Proxy},    {12167, TransportError::Proxy},     {12004, TransportError::Other},
+#else
+        {6, TransportError::Resolve},      {5, TransportError::Proxy},         {7, TransportError::Connect},
+        {28, TransportError::Timeout},     {35, TransportError::Tls},          {60, TransportError::Certificate},
+        {52, TransportError::ConnectionLost}, {56, TransportError::ConnectionLost}, {1, TransportError::Other},
+#endif
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyTransportError(c.code), c.error) << c.code;
 }
 
 TEST(ServiceHost, TakesAPlainHostAndPortOnly)
@@ -217,7 +249,7 @@ TEST_F(Transport, OverloadIsRetriedWithTheNotice)
     std::vector<std::pair<int, int>> retries;
     ProofreadOptions options;
     options.retryBaseSeconds = 0.01;
-    options.onRetry = [&](int attempt, int attempts) { retries.emplace_back(attempt, attempts); };
+    options.onRetryWait = [&](const RetryWait& wait) { retries.emplace_back(wait.attempt, wait.attempts); };
     ProofreadingResult result = Proofread("原稿", options);
     EXPECT_TRUE(result.isAdvice) << result.text;
     EXPECT_EQ(retries, (std::vector<std::pair<int, int>>{{2, 3}}));
@@ -249,6 +281,66 @@ TEST_F(Transport, LastAttemptsReplyIsTheResultAndOtherStatusesAreNotRetried)
     EXPECT_EQ(service->Requests().size(), 1u);
 }
 
+static json QuotaReply(const char* quotaId, const char* delay)
+{
+    json details = json::array({{{"@type", "type.googleapis.com/google.rpc.QuotaFailure"},
+                                 {"violations", {{{"quotaId", quotaId}, {"quotaDimensions", {{"model", "gemini-flash-latest"}}}}}}},
+                                {{"@type", "type.googleapis.com/google.rpc.RetryInfo"}, {"retryDelay", delay}}});
+    json error = {{"code", 429}, {"message", "You exceeded your current quota."}, {"status", "RESOURCE_EXHAUSTED"},
+                  {"details", details}};
+    return {{"status", 429}, {"body", json{{"error", error}}.dump()}};
+}
+
+// Only replies that say another try can help are tried again: one request for a day's quota, a quota per minute
+// waited for (as long as the service asks, up to a minute), no more tries for statuses that do not change.
+TEST_F(Transport, RetriesOnlyWhereTheReplySaysSo)
+{
+    json error = {{"body", R"({"error":{"code":0}})"}};
+    auto status = [&](int code) { json reply = error; reply["status"] = code; return reply; };
+    struct Case {
+        const char* what;
+        json reply;
+        size_t requests;
+    } cases[] = {
+        {"day", QuotaReply("GenerateRequestsPerDayPerProjectPerModel-FreeTier", "1s"), 1},
+        {"minute", QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "0.2s"), 2},
+        {"minute, longer than a minute", QuotaReply("GenerateContentInputTokensPerModelPerMinute-FreeTier", "61s"), 1},
+        {"408", status(408), 2},
+        {"500", status(500), 2},
+        {"503", status(503), 2},
+        {"502", status(502), 1},
+        {"504", status(504), 1},
+        {"400", status(400), 1},
+    };
+    for (const Case& c : cases) {
+        service->Reset();
+        service->Queue(json::array({c.reply, {{"body", kAdvice}}}));
+        std::vector<RetryWait> waits;
+        ProofreadOptions options;
+        options.retryBaseSeconds = 0.01;
+        options.onRetryWait = [&](const RetryWait& wait) { waits.push_back(wait); };
+        ProofreadingResult result = Proofread("原稿", options);
+        EXPECT_EQ(service->Requests().size(), c.requests) << c.what;
+        EXPECT_EQ(result.isAdvice, c.requests == 2) << c.what;
+        EXPECT_EQ(waits.empty(), c.requests == 1) << c.what;
+        if (!waits.empty()) {
+            EXPECT_EQ(waits[0].cause, std::string(c.what) == "minute" ? RetryCause::MinuteQuota : RetryCause::Busy) << c.what;
+        }
+    }
+}
+
+TEST_F(Transport, AQuotaPerMinuteCountsDownItsWait)
+{
+    service->Queue(json::array({QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "2s"), {{"body", kAdvice}}}));
+    std::vector<int> shown;
+    ProofreadOptions options;
+    options.onRetryWait = [&](const RetryWait& wait) { shown.push_back(wait.secondsLeft); };
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Proofread("原稿", options).isAdvice);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(shown, (std::vector<int>{2, 1}));
+}
+
 TEST_F(Transport, CancelEndsTheBackOffAtOnce)
 {
     service->Queue({{"status", 503}, {"body", "{}"}});
@@ -256,7 +348,7 @@ TEST_F(Transport, CancelEndsTheBackOffAtOnce)
     ProofreadOptions options;
     options.retryBaseSeconds = 30;
     options.cancel = &cancel;
-    options.onRetry = [&](int, int) { cancel = true; };
+    options.onRetryWait = [&](const RetryWait&) { cancel = true; };
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Proofread("原稿", options).text, "校正をキャンセルしました。");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

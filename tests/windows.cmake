@@ -8,7 +8,7 @@ add_library(brevita_test_support STATIC support/test_service.cpp support/test_se
 target_include_directories(brevita_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(brevita_test_support PUBLIC gtest nlohmann_json::nlohmann_json winhttp)
 
-add_executable(client_tests api_key_test.cpp proofreading_test.cpp transport_test.cpp integrity_test.cpp
+add_executable(client_tests api_key_test.cpp proofreading_test.cpp explanation_test.cpp transport_test.cpp integrity_test.cpp
   files_test.cpp files_win32_test.cpp)
 target_link_libraries(client_tests PRIVATE brevita_client brevita_test_support gtest_main)
 

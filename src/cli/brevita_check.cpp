@@ -1,5 +1,6 @@
 // brevita-check: proofreads a manuscript from a file or standard input and prints the advice.
 #include "client/api_key.h"
+#include "client/explanation.h"
 #include "client/models.h"
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
@@ -17,7 +18,7 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: brevita-check [--model NAME] [--format text|json|unix] [--fix] [FILE]\n"
+    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix] [FILE]\n"
     "       brevita-check --list-models\n"
     "       brevita-check --local [--format unix|json] [--fix] [--rule ID=off|N] [FILE...]\n"
     "\n"
@@ -26,6 +27,9 @@ static const char kUsage[] =
     "\n"
     "  --model NAME    the service's model (default gemini-flash-latest; the window's model setting in\n"
     "                  imgui.ini is not read here)\n"
+    "  --thinking low|medium|high\n"
+    "                  how long the model may think before it answers (default low: the first words\n"
+    "                  come soonest); models that do not think ignore it\n"
     "  --format text   the editor's advice as prose (the default)\n"
     "  --format json   a list of suggestions: {summary, suggestions: [{category, original, replacement,\n"
     "                  reason, found, line, column, start, end}]}; line and column 1-based, start and end\n"
@@ -44,7 +48,8 @@ static const char kUsage[] =
     "\n"
     "Exit status: 0 when the check ran and its whole answer was printed, 1 when an error text (or an\n"
     "answer cut short, with a line saying so) was printed, 2 for bad usage or a manuscript that cannot be\n"
-    "read, is empty or is larger than 16 MiB.\n"
+    "read, is empty or is larger than 16 MiB. When the check gave no whole answer, one line on standard\n"
+    "error says why in plain Japanese, and what to do.\n"
     "\n"
     "Environment:\n"
     "  GEMINI_API_KEY     the key, when api_key.txt holds none\n"
@@ -162,6 +167,7 @@ int main(int argc, char** argv)
             return RunLocalCheck(int(rest.size()), rest.data());
         }
     std::string model = kDefaultModel, format = "text";
+    Thinking thinking = Thinking::Low;
     const char* path = nullptr;
     bool listModels = false, sawFile = false, fix = false;
     for (int i = 1; i < argc; ++i) {
@@ -183,6 +189,11 @@ int main(int argc, char** argv)
             format = arg == "--format" ? argv[++i] : arg.substr(9);
             if (format != "text" && format != "json" && format != "unix")
                 return Usage("--format takes text, json or unix");
+        } else if (arg == "--thinking" || arg.rfind("--thinking=", 0) == 0) {
+            if (arg == "--thinking" && i + 1 == argc)
+                return Usage("--thinking needs low, medium or high");
+            if (!ParseThinking(arg == "--thinking" ? argv[++i] : arg.substr(11), thinking))
+                return Usage("--thinking takes low, medium or high");
         } else if (arg == "--fix") {
             fix = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -215,7 +226,17 @@ int main(int argc, char** argv)
     options.apiKey = ApiKey();
     bool suggestions = fix || format != "text";
     options.kind = suggestions ? CheckKind::Suggestions : CheckKind::Advice;
+    options.thinking = thinking;
+    options.onRetryWait = [](const RetryWait& wait) { // once a wait, not every second
+        static int told = 0;
+        if (wait.attempt != told)
+            std::fprintf(stderr, "brevita-check: %s\n", RetryNotice(wait).c_str());
+        told = wait.attempt;
+    };
     ProofreadingResult result = Proofread(manuscript, options);
+    std::string why = Explain(result.outcome, Frontend::Cli);
+    if (!why.empty())
+        std::fprintf(stderr, "brevita-check: %s\n", why.c_str());
     if (suggestions)
         return PrintSuggestions(result, manuscript, path, format, fix);
     if (!Print(result.text))

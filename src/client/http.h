@@ -41,9 +41,26 @@ enum class HttpFailure {
     CaBundle,    // the CA file to trust is not a readable regular file of a sane size
 };
 
+// What a Send or Receive failure was, in words a user can act on; each platform sorts its own codes.
+enum class TransportError {
+    Other,
+    Resolve,        // the host name was not found (offline, or no DNS)
+    Proxy,          // the proxy could not be found, reached or configured
+    Connect,        // nobody answered at the address (refused, unreachable)
+    Timeout,        // a phase took longer than its time-out
+    Tls,            // the secure connection could not be negotiated
+    Certificate,    // the server's certificate could not be trusted
+    ConnectionLost, // the connection ended before a (whole) reply
+};
+
+// The layer's own name, shown with its codes: "libcurl" or "WinHTTP".
+extern const char kHttpLayer[];
+TransportError ClassifyTransportError(unsigned long code);
+
 struct HttpReply {
     HttpFailure failure = HttpFailure::None;
     unsigned long errorCode = 0; // the platform's code for Send and Receive failures
+    TransportError error = TransportError::Other; // ... sorted
     bool timedOut = false;       // a Send or Receive failure that was a time-out
     long status = 0;             // HTTP status, when a reply arrived
     bool cut = false;            // failure None, but the connection failed after the status: the body is partial

@@ -95,6 +95,29 @@ bool RequestSent(CURL* curl, const HttpRequest& request)
 
 } // namespace
 
+const char kHttpLayer[] = "libcurl";
+
+TransportError ClassifyTransportError(unsigned long code)
+{
+    switch (static_cast<CURLcode>(code)) {
+    case CURLE_COULDNT_RESOLVE_HOST: return TransportError::Resolve;
+    case CURLE_COULDNT_RESOLVE_PROXY: return TransportError::Proxy;
+    case CURLE_COULDNT_CONNECT: return TransportError::Connect;
+    case CURLE_OPERATION_TIMEDOUT: return TransportError::Timeout;
+    case CURLE_SSL_CONNECT_ERROR: return TransportError::Tls;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return TransportError::Certificate;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return TransportError::ConnectionLost;
+    default: return TransportError::Other;
+    }
+}
+
 // A FIFO or a device named as the CA file would hang or flood the transfer: only a regular file is read.
 static bool UsableCaBundle(const std::string& path)
 {
@@ -168,6 +191,7 @@ HttpReply HttpExchange(const HttpRequest& request)
         result = CURLE_OPERATION_TIMEDOUT;
     if (result != CURLE_OK) {
         reply.errorCode = static_cast<unsigned long>(result);
+        reply.error = ClassifyTransportError(reply.errorCode);
         reply.timedOut = result == CURLE_OPERATION_TIMEDOUT;
         if (Cancelled(request))
             reply.failure = HttpFailure::Cancelled;

@@ -12,11 +12,50 @@ static bool Cancelled(const HttpRequest& request)
     return request.cancel && request.cancel->load();
 }
 
+const char kHttpLayer[] = "WinHTTP";
+
+TransportError ClassifyTransportError(unsigned long code)
+{
+    switch (code) {
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return TransportError::Resolve;
+    case ERROR_WINHTTP_AUTODETECTION_FAILED:
+    case ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT:
+    case ERROR_WINHTTP_BAD_AUTO_PROXY_SCRIPT:
+    case ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR: return TransportError::Proxy;
+    case ERROR_WINHTTP_CANNOT_CONNECT: return TransportError::Connect;
+    case ERROR_WINHTTP_TIMEOUT: return TransportError::Timeout;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return TransportError::Tls;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT: return TransportError::Certificate;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return TransportError::ConnectionLost;
+    default: return TransportError::Other;
+    }
+}
+
 static void Fail(HttpReply& reply, HttpFailure failure)
 {
     reply.failure = failure;
     reply.errorCode = GetLastError();
+    reply.error = ClassifyTransportError(reply.errorCode);
     reply.timedOut = reply.errorCode == ERROR_WINHTTP_TIMEOUT;
+}
+
+// The system's proxy settings, automatic configuration included (Windows 8.1 and later); older systems refuse that
+// access type, and get the proxy set with netsh.
+static HINTERNET OpenSession(const std::wstring& userAgent)
+{
+    HINTERNET session = WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session)
+        session = WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    return session;
 }
 
 HttpReply HttpExchange(const HttpRequest& request)
@@ -26,8 +65,7 @@ HttpReply HttpExchange(const HttpRequest& request)
         reply.failure = HttpFailure::Cancelled;
         return reply;
     }
-    HINTERNET session = WinHttpOpen(WideFromUtf8(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = OpenSession(WideFromUtf8(request.userAgent));
     if (!session) {
         reply.failure = HttpFailure::Open;
         return reply;

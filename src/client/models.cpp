@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 using json = nlohmann::json;
 
@@ -27,11 +28,95 @@ std::vector<ModelInfo> ParseModelPage(const std::string& body, std::string& next
         std::string name = model.at("name").get<std::string>();
         if (name.rfind("models/", 0) == 0)
             name.erase(0, 7);
-        if (!IsValidModelName(name))
-            continue; // never put a name we could not send into the list
+        if (!IsValidModelName(name) || !IsTextModel(name))
+            continue; // never put a name we could not send, or a model that cannot check, into the list
         models.push_back({name, model.value("displayName", "")});
     }
     return models;
+}
+
+static std::vector<std::string> Words(const std::string& id)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : id + "-") {
+        if (c == '-') {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return words;
+}
+
+bool IsTextModel(const std::string& id)
+{
+    static const char* const kOtherKinds[] = {"tts", "image", "live", "aqa", "audio", "imagen", "veo", "banana", "computer"};
+    for (const std::string& word : Words(id)) {
+        if (word.find("embedding") != std::string::npos)
+            return false;
+        for (const char* kind : kOtherKinds)
+            if (word == kind)
+                return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Generation {
+    std::string family;   // "gemini-flash-lite"
+    int major = -1, minor = 0; // -1: no version (an alias)
+    bool stable = true;
+};
+
+Generation GenerationOf(const std::string& id)
+{
+    Generation generation;
+    for (const std::string& word : Words(id)) {
+        bool digits = word.find_first_of("0123456789") != std::string::npos;
+        if (digits && generation.major < 0 && word.find_first_not_of("0123456789.") == std::string::npos) {
+            generation.major = std::atoi(word.c_str());
+            size_t dot = word.find('.');
+            generation.minor = dot == std::string::npos ? 0 : std::atoi(word.c_str() + dot + 1);
+        } else if (word == "preview" || word == "exp" || word == "experimental") {
+            generation.stable = false;
+        } else if (!digits && !word.empty() && word != "latest") {
+            generation.family += (generation.family.empty() ? "" : "-") + word;
+        }
+    }
+    return generation;
+}
+
+bool Newer(const Generation& a, const Generation& b)
+{
+    if (a.major != b.major)
+        return a.major > b.major;
+    if (a.minor != b.minor)
+        return a.minor > b.minor;
+    return a.stable && !b.stable;
+}
+
+} // namespace
+
+std::string NewestOfFamily(const std::string& failing, const std::vector<ModelInfo>& models)
+{
+    std::string family = GenerationOf(failing).family;
+    std::string best;
+    Generation bestGeneration;
+    for (const ModelInfo& model : models) {
+        Generation generation = GenerationOf(model.id);
+        if (model.id == failing || generation.family != family || !IsTextModel(model.id))
+            continue;
+        // Of the same generation, the shorter name: no date or number after it.
+        if (best.empty() || Newer(generation, bestGeneration) ||
+            (!Newer(bestGeneration, generation) && model.id.size() < best.size())) {
+            best = model.id;
+            bestGeneration = generation;
+        }
+    }
+    return best;
 }
 
 // A page token goes into the address: every byte but the unreserved ones is percent-encoded.

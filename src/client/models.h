@@ -11,7 +11,7 @@ struct ModelInfo {
 };
 
 struct ModelList {
-    std::vector<ModelInfo> models; // those that offer generateContent, in the service's order
+    std::vector<ModelInfo> models; // text models that offer generateContent, in the service's order
     std::string error;             // set when the listing failed: a text for one line of the dialog
 };
 
@@ -27,3 +27,10 @@ ModelList ListModels(const ListModelsOptions& options = {});
 // The models in one page of the listing, and the token of the next page ("" on the last). Throws nlohmann's
 // exceptions for a reply of another shape.
 std::vector<ModelInfo> ParseModelPage(const std::string& body, std::string& nextPageToken);
+
+// Whether a model answers a text check: speech, image, embedding, live and question-answering models do not.
+bool IsTextModel(const std::string& id);
+
+// After `failing` was not found: the newest listed model of its family (pro, flash, flash-lite ...), a stable one
+// before a preview of the same version; never `failing` itself; "" when the list has none.
+std::string NewestOfFamily(const std::string& failing, const std::vector<ModelInfo>& models);

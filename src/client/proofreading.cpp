@@ -2,6 +2,7 @@
 
 #include "api_key.h"
 #include "service_call.h"
+#include "service_error.h"
 #include "sse.h"
 #include "suggestions_request.h"
 
@@ -30,13 +31,23 @@ static const char kErrorEventLine[] = "\n（サービスがエラーを返した
 
 static ProofreadingResult Error(std::string text)
 {
-    return {std::move(text), false};
+    ProofreadingResult result;
+    result.text = std::move(text);
+    return result;
 }
 
-std::string BuildRequestBody(const std::string& manuscript)
+static ProofreadingResult Refused(std::string text, Refusal refusal)
+{
+    ProofreadingResult result = Error(std::move(text));
+    result.outcome.refusal = refusal;
+    return result;
+}
+
+std::string BuildRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking)
 {
     json document;
     document["contents"][0]["parts"][0]["text"] = kInstructionPrefix + manuscript;
+    AddCheckSettings(document, model, thinking);
     return document.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
@@ -44,7 +55,9 @@ std::string BuildRequestBody(const std::string& manuscript)
 // adds a line that says why it ends early, and the result no longer counts as complete advice.
 static ProofreadingResult ModelText(std::string text, const std::string& note)
 {
-    ProofreadingResult result{text + note, note.empty()};
+    ProofreadingResult result;
+    result.text = text + note;
+    result.isAdvice = note.empty();
     result.modelTextSize = text.size();
     return result;
 }
@@ -64,10 +77,22 @@ static ProofreadingResult WithFinishReason(std::string advice, const std::string
     return ModelText(std::move(advice), kStoppedLine + shown + "）");
 }
 
-ProofreadingResult InterpretReply(long httpStatus, const std::string& body)
+// What a whole reply says of its end besides the text: the first candidate's finish reason, a refused prompt.
+static void ReadOutcome(const json& document, Outcome& outcome)
+{
+    if (!document.is_object())
+        return;
+    if (document.contains("promptFeedback") && document["promptFeedback"].is_object())
+        outcome.blockReason = document["promptFeedback"].value("blockReason", "");
+    if (document.contains("candidates") && document["candidates"].is_array() && !document["candidates"].empty() &&
+        document["candidates"][0].is_object())
+        outcome.finishReason = document["candidates"][0].value("finishReason", "");
+}
+
+static ProofreadingResult InterpretBody(const std::string& body)
 {
     if (body.empty())
-        return Error("エラー: 空の応答を受信しました (HTTP " + std::to_string(httpStatus) + ")");
+        return Error("");
     std::string text(body.c_str()); // a zero byte ends the reply
     try {
         json document = json::parse(text.c_str());
@@ -94,8 +119,24 @@ ProofreadingResult InterpretReply(long httpStatus, const std::string& body)
             reason = candidate["finishReason"].get<std::string>();
         return WithFinishReason(std::move(advice), reason);
     } catch (const std::exception& e) {
-        return Error(kJsonErrorText + std::string(e.what()));
+        ProofreadingResult result = Error(kJsonErrorText + std::string(e.what()));
+        result.outcome.unreadable = true;
+        return result;
     }
+}
+
+ProofreadingResult InterpretReply(long httpStatus, const std::string& body)
+{
+    ProofreadingResult result = InterpretBody(body);
+    if (body.empty())
+        result.text = "エラー: 空の応答を受信しました (HTTP " + std::to_string(httpStatus) + ")";
+    Outcome& outcome = result.outcome;
+    outcome.status = httpStatus;
+    outcome.anyText = result.isAdvice || result.modelTextSize > 0;
+    if (httpStatus != 200)
+        outcome.body = BodyExcerpt(body);
+    ReadOutcome(json::parse(body.c_str(), nullptr, false), outcome);
+    return result;
 }
 
 bool IsValidModelName(const std::string& model)
@@ -107,21 +148,13 @@ bool IsValidModelName(const std::string& model)
 
 static bool ModelNotFound(const HttpReply& reply)
 {
-    if (reply.status != 404)
-        return false;
-    json document = json::parse(reply.body, nullptr, false);
-    return document.is_object() && document.contains("error") && document["error"].is_object() &&
-           document["error"].value("status", "") == "NOT_FOUND";
+    return reply.status == 404 && ParseServiceError(reply.body).status == "NOT_FOUND";
 }
 
 // A stream that began with 200: the joined text, marked where it ends early, or the reply itself when it held
 // no events at all.
-static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply)
+static ProofreadingResult StreamText(const SseReader& reader, const HttpReply& reply, bool cut)
 {
-    // A connection lost after the last event (the one that names why the output ended) costs nothing. A body that
-    // simply ended with its connection must show it is whole by that last event.
-    bool cut = (reply.cut || !reply.framed) && reader.finishReason.empty();
-    FinishSse(reader, cut);
     if (!reader.anyText && !reader.damaged && !reader.errorEvent) {
         // A service (or proxy) that answers with the whole reply at once instead of events.
         size_t start = reply.body.find_first_not_of(" \t\r\n");
@@ -144,60 +177,106 @@ static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply
     return result;
 }
 
+static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply)
+{
+    // A connection lost after the last event (the one that names why the output ended) costs nothing. A body that
+    // simply ended with its connection must show it is whole by that last event.
+    bool cut = (reply.cut || !reply.framed) && reader.finishReason.empty();
+    FinishSse(reader, cut);
+    ProofreadingResult result = StreamText(reader, reply, cut);
+    Outcome& outcome = result.outcome;
+    if (outcome.status == 200)
+        return result; // read as a whole reply
+    outcome.status = 200;
+    outcome.anyText = reader.anyText;
+    outcome.finishReason = reader.finishReason;
+    outcome.blockReason = reader.blockReason;
+    outcome.cut = cut;
+    outcome.damaged = reader.damaged;
+    outcome.streamError = reader.errorEvent;
+    return result;
+}
+
+static ProofreadingResult Failed(const HttpReply& reply)
+{
+    ProofreadingResult result = Error(FailureText(reply));
+    Outcome& outcome = result.outcome;
+    outcome.failure = reply.failure;
+    outcome.error = reply.error;
+    outcome.errorCode = reply.errorCode;
+    outcome.layer = kHttpLayer;
+    return result;
+}
+
+static ProofreadingResult Run(const std::string& manuscript, const ProofreadOptions& options)
+{
+    std::string key = options.apiKey.empty() ? GetApiKey() : options.apiKey;
+    if (key.empty())
+        return Refused(kNoKeyText, Refusal::NoKey);
+    if (!IsValidModelName(options.model))
+        return Refused(kBadModelText, Refusal::BadModel);
+    HttpRequest request;
+    Refusal refusal = Refusal::None;
+    std::string error = PrepareServiceRequest(request, key, &refusal);
+    if (!error.empty())
+        return Refused(error, refusal);
+    try {
+        request.body = options.kind == CheckKind::Suggestions
+                           ? BuildSuggestionsRequestBody(manuscript, options.model, options.thinking)
+                           : BuildRequestBody(manuscript, options.model, options.thinking);
+    } catch (const json::type_error&) {
+        return Refused(kBadManuscriptText, Refusal::BadManuscript);
+    }
+    bool streaming = static_cast<bool>(options.onText);
+    request.path = "/v1beta/models/" + options.model +
+                   (streaming ? ":streamGenerateContent?alt=sse" : ":generateContent");
+
+    CallOptions call;
+    call.timeoutMs = options.timeoutMs;
+    call.deadline = RequestDeadline();
+    call.cancel = options.cancel;
+    call.onRetryWait = options.onRetryWait;
+    call.retryBaseSeconds = options.retryBaseSeconds;
+    call.resendAfterTimeout = false; // the service may have taken it, and would bill it twice
+    SseReader reader;
+    auto beforeAttempt = [&] {
+        reader = SseReader();
+        if (streaming)
+            request.onData = [&](long status, const char* data, size_t size) {
+                if (status == 200 && !reader.errorEvent && FeedSse(reader, data, size))
+                    options.onText(reader.text);
+            };
+    };
+    HttpReply reply = ExchangeWithRetries(request, call, beforeAttempt);
+    if (reply.failure != HttpFailure::None)
+        return Failed(reply);
+    if (streaming && reply.status == 200)
+        return StreamResult(reader, reply);
+    ProofreadingResult result = InterpretReply(reply.status, reply.body);
+    if (reply.cut && result.isAdvice) {
+        Outcome outcome = result.outcome;
+        result = ModelText(result.text, kCutLine);
+        result.outcome = outcome;
+    }
+    result.outcome.cut = reply.cut;
+    result.modelNotFound = ModelNotFound(reply);
+    return result;
+}
+
 ProofreadingResult Proofread(const std::string& manuscript, const ProofreadOptions& options)
 {
+    ProofreadingResult result;
     try {
-        std::string key = options.apiKey.empty() ? GetApiKey() : options.apiKey;
-        if (key.empty())
-            return Error(kNoKeyText);
-        if (!IsValidModelName(options.model))
-            return Error(kBadModelText);
-        HttpRequest request;
-        std::string error = PrepareServiceRequest(request, key);
-        if (!error.empty())
-            return Error(error);
-        try {
-            request.body = options.kind == CheckKind::Suggestions ? BuildSuggestionsRequestBody(manuscript)
-                                                                  : BuildRequestBody(manuscript);
-        } catch (const json::type_error&) {
-            return Error(kBadManuscriptText);
-        }
-        bool streaming = static_cast<bool>(options.onText);
-        request.path = "/v1beta/models/" + options.model +
-                       (streaming ? ":streamGenerateContent?alt=sse" : ":generateContent");
-
-        CallOptions call;
-        call.timeoutMs = options.timeoutMs;
-        call.deadline = RequestDeadline();
-        call.cancel = options.cancel;
-        call.onRetry = options.onRetry;
-        call.retryBaseSeconds = options.retryBaseSeconds;
-        SseReader reader;
-        auto beforeAttempt = [&] {
-            reader = SseReader();
-            if (streaming)
-                request.onData = [&](long status, const char* data, size_t size) {
-                    if (status == 200 && !reader.errorEvent && FeedSse(reader, data, size))
-                        options.onText(reader.text);
-                };
-        };
-        HttpReply reply = ExchangeWithRetries(request, call, beforeAttempt);
-        if (reply.failure != HttpFailure::None)
-            return Error(FailureText(reply));
-        if (streaming && reply.status == 200)
-            return StreamResult(reader, reply);
-        ProofreadingResult result = InterpretReply(reply.status, reply.body);
-        if (reply.cut && result.isAdvice)
-            result = ModelText(result.text, kCutLine);
-        result.modelNotFound = ModelNotFound(reply);
-        return result;
+        result = Run(manuscript, options);
     } catch (const std::bad_alloc&) {
-        return Error("エラー: メモリが不足しているため校正できませんでした。");
+        result = Refused("エラー: メモリが不足しているため校正できませんでした。", Refusal::Internal);
     } catch (const std::exception& e) {
-        return Error(std::string("エラー: 校正中に問題が発生しました (") + e.what() + ")");
+        result = Refused(std::string("エラー: 校正中に問題が発生しました (") + e.what() + ")", Refusal::Internal);
     } catch (...) {
-        return Error("エラー: 校正中に問題が発生しました。");
+        result = Refused("エラー: 校正中に問題が発生しました。", Refusal::Internal);
     }
+    result.outcome.model = options.model;
+    return result;
 }
 
 std::string CallGeminiAPI(const std::string& manuscript)

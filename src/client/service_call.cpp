@@ -1,15 +1,14 @@
 #include "service_call.h"
 
 #include "service.h"
-
-#include <nlohmann/json.hpp>
+#include "service_error.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <thread>
 
-using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 const char kUnexpectedText[] = "エラー: 予期しないレスポンス形式です。\n";
@@ -26,13 +25,19 @@ static bool IsUsableKey(const std::string& key)
     return true;
 }
 
-std::string PrepareServiceRequest(HttpRequest& request, const std::string& key)
+std::string PrepareServiceRequest(HttpRequest& request, const std::string& key, Refusal* refusal)
 {
-    if (!IsUsableKey(key))
+    if (!IsUsableKey(key)) {
+        if (refusal)
+            *refusal = Refusal::BadKey;
         return kBadKeyText;
+    }
     ServiceEndpoint endpoint = ServiceEndpointFromEnvironment();
-    if (!endpoint.error.empty())
+    if (!endpoint.error.empty()) {
+        if (refusal)
+            *refusal = Refusal::BadHost;
         return endpoint.error;
+    }
     request.host = endpoint.host;
     request.port = endpoint.port;
     request.caBundle = endpoint.caBundle;
@@ -42,43 +47,44 @@ std::string PrepareServiceRequest(HttpRequest& request, const std::string& key)
     return "";
 }
 
-static bool Retryable(const HttpReply& reply)
+static const double kLongestWait = 60.0;
+
+// Whether another try can help, and why it is made.
+static bool Retryable(const HttpReply& reply, const ServiceError& error, bool resendAfterTimeout, RetryCause& cause)
 {
-    if (reply.failure == HttpFailure::Send || reply.failure == HttpFailure::Receive)
-        return reply.timedOut;
+    cause = RetryCause::Busy;
+    if (reply.failure == HttpFailure::Send || reply.failure == HttpFailure::Receive) {
+        cause = RetryCause::Timeout;
+        return reply.timedOut && (reply.failure == HttpFailure::Send || resendAfterTimeout);
+    }
     if (reply.failure != HttpFailure::None || reply.cut)
         return false;
-    for (long status : {408L, 429L, 500L, 502L, 503L, 504L})
-        if (reply.status == status)
-            return true;
-    return false;
-}
-
-// The wait the service asks for (google.rpc.RetryInfo), in seconds; negative when it names none.
-static double RetryDelay(const std::string& body)
-{
-    json document = json::parse(body, nullptr, false);
-    if (!document.is_object() || !document.contains("error") || !document["error"].is_object() ||
-        !document["error"].contains("details") || !document["error"]["details"].is_array())
-        return -1.0;
-    for (const json& detail : document["error"]["details"]) {
-        if (detail.is_object() && detail.value("@type", "").find("google.rpc.RetryInfo") != std::string::npos &&
-            detail.contains("retryDelay") && detail["retryDelay"].is_string())
-            return std::atof(detail["retryDelay"].get<std::string>().c_str()); // "7s", "1.5s"
+    if (reply.status == 429) {
+        if (IsDailyQuota(error) || error.retryDelay > kLongestWait)
+            return false; // a few seconds cannot help: one request only
+        if (!error.quotaIds.empty())
+            cause = RetryCause::MinuteQuota;
+        return true;
     }
-    return -1.0;
+    return reply.status == 408 || reply.status == 500 || reply.status == 503;
 }
 
-// Sleeps, but wakes at once on a cancel. False when cancelled.
-static bool Wait(double seconds, const std::atomic<bool>* cancel)
+// Sleeps, counting down whole seconds, but wakes at once on a cancel. False when cancelled.
+static bool Wait(double seconds, RetryWait wait, const CallOptions& options)
 {
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (cancel && cancel->load())
+    wait.secondsLeft = -1;
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        if (options.cancel && options.cancel->load())
             return false;
+        int left = static_cast<int>(std::ceil(std::chrono::duration<double>(end - now).count()));
+        if (left != wait.secondsLeft && options.onRetryWait) {
+            wait.secondsLeft = left;
+            options.onRetryWait(wait);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return !(cancel && cancel->load());
+    return !(options.cancel && options.cancel->load());
 }
 
 HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
@@ -92,17 +98,19 @@ HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
         if (beforeAttempt)
             beforeAttempt();
         HttpReply reply = HttpExchange(request);
-        double delay = RetryDelay(reply.body);
-        if (attempt >= kAttempts || !Retryable(reply) || delay > 30.0)
+        ServiceError error = ParseServiceError(reply.body);
+        RetryWait wait;
+        if (attempt >= kAttempts || !Retryable(reply, error, options.resendAfterTimeout, wait.cause))
             return reply;
+        double delay = error.retryDelay;
         if (delay < 0.0) // no wish of the service's own: back off, with jitter so clients spread out
             delay = options.retryBaseSeconds * (1 << (attempt - 1)) *
                     std::uniform_real_distribution<double>(0.8, 1.2)(random);
         if (Clock::now() + std::chrono::duration<double>(delay) >= options.deadline)
             return reply; // no time left for another try: this reply is the answer
-        if (options.onRetry)
-            options.onRetry(attempt + 1, kAttempts);
-        if (!Wait(delay, options.cancel)) {
+        wait.attempt = attempt + 1;
+        wait.attempts = kAttempts;
+        if (!Wait(delay, wait, options)) {
             HttpReply cancelled;
             cancelled.failure = HttpFailure::Cancelled;
             return cancelled;
@@ -133,11 +141,7 @@ std::string FailureText(const HttpReply& reply)
 
 std::string ServiceErrorMessage(const std::string& body)
 {
-    json document = json::parse(body, nullptr, false);
-    if (document.is_object() && document.contains("error") && document["error"].is_object() &&
-        document["error"].contains("message") && document["error"]["message"].is_string())
-        return document["error"]["message"].get<std::string>();
-    return "";
+    return ParseServiceError(body).message;
 }
 
 std::string BodyExcerpt(const std::string& body)

@@ -1,4 +1,5 @@
 #pragma once
+#include "explanation.h"
 #include "http.h"
 #include "proofreading.h"
 
@@ -15,15 +16,20 @@ struct CallOptions {
     long timeoutMs = 60000;                    // for each network phase
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
-    std::function<void(int attempt, int attempts)> onRetry;
+    // Called when a wait before another try begins, and again each time a second of it has passed.
+    std::function<void(const RetryWait& wait)> onRetryWait;
     double retryBaseSeconds = 1.0;
+    // A request that went out and then timed out may have been answered (and billed): a listing is sent again, a
+    // check is not.
+    bool resendAfterTimeout = true;
 };
 
 // Checks the key and BREVITA_API_HOST and fills the request's address and headers; an error text when they
-// cannot be used (nothing is contacted then).
-std::string PrepareServiceRequest(HttpRequest& request, const std::string& key);
+// cannot be used (nothing is contacted then), and which of them it was.
+std::string PrepareServiceRequest(HttpRequest& request, const std::string& key, Refusal* refusal = nullptr);
 
-// The exchange, tried again (at most three times in all) when the service is busy or a phase timed out.
+// The exchange, tried again (at most three times in all) when the reply says so (408, 500, 503, a quota per minute
+// whose wait is at most a minute) or a phase timed out.
 // `beforeAttempt` runs before each try, to reset what a streamed reply had collected.
 HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
                               const std::function<void()>& beforeAttempt = {});

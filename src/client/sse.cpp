@@ -31,6 +31,9 @@ static bool Dispatch(SseReader& reader)
             reader.errorMessage = error["message"].get<std::string>();
         return false;
     }
+    if (event.contains("promptFeedback") && event["promptFeedback"].is_object() &&
+        event["promptFeedback"].contains("blockReason") && event["promptFeedback"]["blockReason"].is_string())
+        reader.blockReason = event["promptFeedback"]["blockReason"];
     const json* candidates = event.contains("candidates") ? &event["candidates"] : nullptr;
     if (!candidates || !candidates->is_array() || candidates->empty() || !(*candidates)[0].is_object())
         return false; // usage metadata and the like carry no text

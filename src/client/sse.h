@@ -15,6 +15,7 @@ struct SseReader {
     bool errorEvent = false;    // the service reported a failure in the stream: nothing after it is read
     std::string errorMessage;   // ... and its explanation
     std::string finishReason;   // the last one the stream named
+    std::string blockReason;    // the prompt was refused (promptFeedback): no candidates follow
 };
 
 // Returns true when `text` grew.

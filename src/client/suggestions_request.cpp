@@ -41,11 +41,12 @@ static json ResponseSchema()
     };
 }
 
-std::string BuildSuggestionsRequestBody(const std::string& manuscript)
+std::string BuildSuggestionsRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking)
 {
     json document;
     document["contents"][0]["parts"][0]["text"] = kSuggestionsInstruction + manuscript;
     document["generationConfig"]["responseMimeType"] = "application/json";
     document["generationConfig"]["responseSchema"] = ResponseSchema();
+    AddCheckSettings(document, model, thinking);
     return document.dump(-1, ' ', false, json::error_handler_t::strict);
 }

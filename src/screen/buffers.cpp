@@ -17,6 +17,7 @@ std::string g_feedbackBuffer = kWelcomeText;
 char g_apiKeyBuffer[256];
 std::string g_model = kDefaultModel;
 char g_modelBuffer[128];
+Thinking g_thinking = Thinking::Low;
 
 void SetApiKeyBuffer(const std::string& key)
 {
@@ -40,6 +41,8 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
     if (std::strncmp(line, "Model=", 6) == 0 && line[6]) {
         g_model = line + 6;
         ResetModelBuffer();
+    } else if (std::strncmp(line, "Thinking=", 9) == 0) {
+        ParseThinking(line + 9, g_thinking); // an unknown value keeps the default
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
     } else {
@@ -49,8 +52,9 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n%s\n", handler->TypeName, g_model.c_str(),
-                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", LintSettingLines().c_str());
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nThinking=%s\n%s\n", handler->TypeName, g_model.c_str(),
+                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", ThinkingName(g_thinking),
+                 LintSettingLines().c_str());
 }
 
 void RegisterSettingsHandler()

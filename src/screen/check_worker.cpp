@@ -17,15 +17,19 @@ struct CheckJob {
     std::string manuscript;
     std::string model;
     CheckKind kind = CheckKind::Advice;
-    std::mutex progressLock; // guards the three below
+    Thinking thinking = Thinking::Low;
+    std::mutex progressLock; // guards the three below, and the notice
     std::string fresh;       // text not yet taken by the screen
     bool replaces = true;    // `fresh` replaces what the screen shows, rather than adding to it
     bool progressChanged = false;
     size_t sent = 0;         // how much of the streamed text went to the screen so far
     bool lastStreamed = false;
+    std::string notice;
+    bool noticeChanged = false;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     ProofreadingResult result; // written by the worker before `done`
+    std::string offeredModel;  // ... and this
 };
 
 std::shared_ptr<CheckJob> g_job; // the check the screen waits for
@@ -66,12 +70,28 @@ static void Report(CheckJob& job, const std::string& shown, bool streamed)
     WakeUpScreen();
 }
 
-void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind)
+// A model the service no longer knows: the newest of its family that the key can use, or the alias the service keeps
+// current, never the one that just failed.
+static std::string OfferedModel(CheckJob& job)
+{
+    ListModelsOptions options;
+    options.cancel = &job.cancel;
+    ModelList list = ListModels(options);
+    std::string newest = NewestOfFamily(job.model, list.models);
+    if (newest.empty() && job.model != kDefaultModel)
+        for (const ModelInfo& model : list.models)
+            if (model.id == kDefaultModel)
+                newest = model.id;
+    return newest;
+}
+
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind, Thinking thinking)
 {
     auto job = std::make_shared<CheckJob>();
     job->manuscript = manuscript;
     job->model = model;
     job->kind = kind;
+    job->thinking = thinking;
     g_job = job;
     g_started = std::chrono::steady_clock::now();
     ++g_threadsAlive;
@@ -79,14 +99,21 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
         ProofreadOptions options;
         options.model = job->model;
         options.kind = job->kind;
+        options.thinking = job->thinking;
         options.cancel = &job->cancel;
         options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
-        options.onRetry = [&job = *job](int attempt, int attempts) {
-            char notice[64];
-            std::snprintf(notice, sizeof notice, "再試行中 (%d/%d)...", attempt, attempts);
-            Report(job, notice, false);
+        options.onRetryWait = [&job = *job](const RetryWait& wait) {
+            {
+                std::lock_guard<std::mutex> lock(job.progressLock);
+                job.notice = RetryNotice(wait);
+                job.noticeChanged = true;
+                job.lastStreamed = false; // the next try's text replaces what was shown
+            }
+            WakeUpScreen();
         };
         job->result = Proofread(job->manuscript, options);
+        if (job->result.modelNotFound && !job->cancel)
+            job->offeredModel = OfferedModel(*job);
         job->done = true;
         WakeUpScreen();
         --g_threadsAlive; // last: after this the thread touches nothing shared
@@ -122,11 +149,25 @@ bool TakeCheckProgress(std::string& shown, bool* replaced)
     return true;
 }
 
-bool TakeCheckResult(ProofreadingResult& result)
+bool TakeCheckNotice(std::string& notice)
+{
+    if (!g_job)
+        return false;
+    std::lock_guard<std::mutex> lock(g_job->progressLock);
+    if (!g_job->noticeChanged)
+        return false;
+    g_job->noticeChanged = false;
+    notice = g_job->notice;
+    return true;
+}
+
+bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel)
 {
     if (!g_job || !g_job->done)
         return false;
     result = std::move(g_job->result);
+    if (offeredModel)
+        *offeredModel = g_job->offeredModel;
     g_job.reset();
     return true;
 }

@@ -11,19 +11,24 @@ void SetCheckWakeUp(void (*wakeUp)());
 void WakeUpScreen(); // from any thread: calls that function, when one is set
 
 // The advice (or the suggestion list) streams in; `model` names the service's model.
-void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind = CheckKind::Advice);
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind = CheckKind::Advice,
+                Thinking thinking = Thinking::Low);
 bool CheckRunning();
 
 // Seconds since the running check started.
 double CheckElapsedSeconds();
 
-// What the running check has to show so far (the advice streaming in, or a retry notice); false when
-// nothing changed since the last call. `replaced`, when given, says whether `shown` was replaced (a notice, or a new
-// attempt's text) rather than added to.
+// What the running check has to show so far (the advice streaming in); false when nothing changed since the last
+// call. `replaced`, when given, says whether `shown` was replaced (a new attempt's text) rather than added to.
 bool TakeCheckProgress(std::string& shown, bool* replaced = nullptr);
 
-// Moves a finished result into `result`; false while there is none.
-bool TakeCheckResult(ProofreadingResult& result);
+// The running check's notice while it waits to try again ("… 17 秒後に自動で再試行します (2/3)。"), counting down;
+// false when it did not change since the last call.
+bool TakeCheckNotice(std::string& notice);
+
+// Moves a finished result into `result`; false while there is none. When the service did not know the model,
+// `offeredModel` gets the newest listed model of its family ("" when there is none).
+bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel = nullptr);
 
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();

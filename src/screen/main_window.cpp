@@ -11,6 +11,7 @@
 #include "style.h"
 #include "texts.h"
 
+#include "client/explanation.h"
 #include "client/proofreading.h"
 
 #include <imgui.h>
@@ -18,8 +19,13 @@
 #include <imgui_stdlib.h>
 
 #include <cfloat>
+#include <cstdio>
 
 static bool g_modelHint = false;  // the last reply said the model is unknown
+static std::string g_offeredModel; // ... and this model of its family is there instead ("" when none)
+static std::string g_explanation;  // the advice pane's first line: why there is no (whole) advice, what to do
+static bool g_foldDetails = false; // the raw result text is an error: shown only under 「詳細」
+static bool g_closeDetails = false; // a new error: 「詳細」 starts folded
 static bool g_adviceIsText = true; // the advice pane holds advice (Markdown), not an error text or a notice
 
 void CreateScreenContext()
@@ -39,9 +45,11 @@ static void RunCheck()
         return;
     }
     bool suggestions = g_checkMode == CheckMode::Suggestions;
-    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice);
+    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking);
     g_feedbackBuffer = kCheckingText;
     g_modelHint = false;
+    g_explanation.clear();
+    g_foldDetails = false;
     if (suggestions)
         ResetSuggestionList();
 }
@@ -88,12 +96,16 @@ void DrawMainWindow()
     UpdateLocalChecks(); // before anything reads the findings this frame
     ProofreadingResult result;
     bool replaced = false;
-    if (TakeCheckResult(result)) {
+    if (TakeCheckResult(result, &g_offeredModel)) {
         if (g_checkMode == CheckMode::Suggestions)
             FinishSuggestionList(result);
         ShowAdviceAs(result.isAdvice || result.modelTextSize > 0);
+        g_explanation = Explain(result.outcome, Frontend::Window);
+        g_foldDetails = !result.isAdvice && result.modelTextSize == 0 && !g_explanation.empty();
+        g_closeDetails = g_foldDetails;
         g_feedbackBuffer = std::move(result.text);
         g_modelHint = result.modelNotFound;
+    } else if (TakeCheckNotice(g_explanation)) {
     } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
         if (g_checkMode == CheckMode::Suggestions)
             FeedSuggestionList(g_feedbackBuffer, replaced);
@@ -143,6 +155,7 @@ void DrawMainWindow()
                 CancelCheck();
                 ShowAdviceAs(false);
                 g_feedbackBuffer = kCancelledText;
+                g_explanation.clear();
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
@@ -152,24 +165,45 @@ void DrawMainWindow()
 
         ImGui::TableNextColumn();
         DrawAdviceHeading();
+        if (!g_explanation.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram));
+            ImGui::TextWrapped("%s", g_explanation.c_str());
+            ImGui::PopStyleColor();
+        }
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         if (g_checkMode == CheckMode::Suggestions)
             DrawSuggestionList(ImVec2(-FLT_MIN, -below));
         else {
             float local = LocalCheckSectionHeight(ImGui::GetContentRegionAvail().y - below);
-            DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+            if (g_foldDetails) { // the raw text, as the service or the transport gave it
+                if (g_closeDetails)
+                    ImGui::SetNextItemOpen(false);
+                g_closeDetails = false;
+                if (ImGui::TreeNodeEx(kDetailsLabel, ImGuiTreeNodeFlags_NoAutoOpenOnLog)) {
+                    DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+                    ImGui::TreePop();
+                } else {
+                    ImGui::Dummy(ImVec2(0.0f, ImGui::GetContentRegionAvail().y - below - local));
+                }
+            } else {
+                DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+            }
             DrawLocalCheckSection(local);
         }
         if (g_modelHint) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);
-            ImGui::SameLine();
-            // A retired model mid-work: one click to the alias the service keeps current, and the check again.
-            if (ImGui::Button(kSwitchModelButton) && !CheckRunning()) {
-                g_model = kDefaultModel;
-                ResetModelBuffer();
-                ImGui::MarkIniSettingsDirty();
-                RunCheck();
+            // A retired model mid-work: one click to the newest of its family, and the check again.
+            char label[192];
+            std::snprintf(label, sizeof label, kSwitchModelFormat, g_offeredModel.c_str());
+            if (!g_offeredModel.empty()) {
+                ImGui::SameLine();
+                if (ImGui::Button(label) && !CheckRunning()) {
+                    g_model = g_offeredModel;
+                    ResetModelBuffer();
+                    ImGui::MarkIniSettingsDirty();
+                    RunCheck();
+                }
             }
         }
         ImGui::EndTable();

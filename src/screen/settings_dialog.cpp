@@ -19,6 +19,7 @@ static std::shared_ptr<ModelJob> g_listJob, g_testJob;
 static std::vector<ModelInfo> g_listed;  // the models the key can use, as last listed
 static std::string g_listError;          // why the last listing failed
 static std::string g_testLine;           // what the last key test found
+static int g_thinkingChoice = 0;         // the dialog's 「思考の深さ」, saved with the model
 
 static void TakeFinishedJobs()
 {
@@ -87,6 +88,17 @@ static void DrawModelChoice()
         ImGui::TextDisabled("%s%s", kModelsFailedText, g_listError.c_str());
 }
 
+static void DrawThinkingChoice()
+{
+    ImGui::Text("%s", kThinkingLabel);
+    for (int i = 0; i < 3; ++i) {
+        ImGui::SameLine();
+        ImGui::RadioButton(kThinkingChoices[i], &g_thinkingChoice, i);
+    }
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", kThinkingNote);
+}
+
 void DrawSettingsDialog()
 {
     bool appearing = ImGui::IsWindowAppearing();
@@ -94,6 +106,7 @@ void DrawSettingsDialog()
         g_listError.clear();
         g_testLine.clear();
         StartModelJob(g_listJob, g_apiKeyBuffer);
+        g_thinkingChoice = static_cast<int>(g_thinking);
     }
     TakeFinishedJobs();
 
@@ -113,6 +126,7 @@ void DrawSettingsDialog()
     else if (!g_testLine.empty())
         ImGui::TextWrapped("%s", g_testLine.c_str());
     DrawModelChoice();
+    DrawThinkingChoice();
     ImGui::Spacing();
     ImGui::TextDisabled("%s", kApiKeyNote);
     ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
@@ -127,6 +141,7 @@ void DrawSettingsDialog()
         g_saveError = saved.error;
         if (saved.ok) {
             g_model = g_modelBuffer;
+            g_thinking = static_cast<Thinking>(g_thinkingChoice);
             ImGui::MarkIniSettingsDirty();
             CloseDialog();
         }

@@ -15,6 +15,7 @@ class TestService:
         self.info_line = self.process.stdout.readline()  # what a test binary that cannot start it is handed
         info = json.loads(self.info_line)
         self.port, self.control, self.ca = info["port"], info["control"], info["ca"]
+        self.refused_port = info["refused_port"]
         self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
     def call(self, path, value=None):
