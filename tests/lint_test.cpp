@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <iterator>
@@ -423,4 +425,67 @@ TEST(Lint, ParagraphAndWholeChecksRunAtOnce)
         rounds++;
     }
     worker.join();
+}
+
+// Every fix offered on real Japanese prose (documentation Debian ships, brought by scripts/setup), applied alone:
+// the bytes and MeCab's words outside its span stay as they were, and the rule has nothing more to say there.
+TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(BREVITA_PROSE, error))
+        if (entry.path().extension() == ".txt") {
+            std::ifstream file(entry.path(), std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    if (files.empty())
+        GTEST_SKIP() << "no prose in " << BREVITA_PROSE << ": run scripts/setup";
+    LintSettings settings = DefaultLintSettings();
+    size_t fixes = 0;
+    for (const std::string& text : files) {
+        LintTally tally;
+        for (const LintFinding& f : LintText(text, settings, &tally)) {
+            if (!f.hasFix)
+                continue;
+            fixes++;
+            std::string fixed = ApplyLintFixes(text, {f});
+            std::string flagged = text.substr(f.begin, f.end - f.begin);
+            SCOPED_TRACE(std::string(f.rule) + ": \"" + flagged + "\" -> \"" + f.fix + "\"");
+            ASSERT_EQ(fixed.size(), text.size() - (f.end - f.begin) + f.fix.size());
+            EXPECT_EQ(fixed.compare(0, f.begin, text, 0, f.begin), 0);
+            EXPECT_EQ(fixed.compare(f.begin + f.fix.size(), std::string::npos, text, f.end), 0);
+            for (unsigned char ch : f.fix)
+                EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "a control character in the fix";
+
+            // The rule is satisfied there now.
+            size_t end = f.begin + f.fix.size();
+            for (const LintFinding& again : LintParagraph(fixed, f.begin, settings, tally))
+                if (std::string(again.rule) == f.rule && again.begin <= end && f.begin <= again.end &&
+                    again.begin != again.end)
+                    ADD_FAILURE() << "still flagged: \"" << fixed.substr(again.begin, again.end - again.begin) << "\"";
+
+            // MeCab reads the words around the fix as before.
+            size_t pb, pe;
+            LintParagraphRange(text, f.begin, &pb, &pe);
+            std::vector<LintWord> before = SplitLintWords(std::string_view(text).substr(pb, pe - pb));
+            std::vector<LintWord> after = SplitLintWords(
+                std::string_view(fixed).substr(pb, pe - pb + f.fix.size() - (f.end - f.begin)));
+            auto outside = [&](const std::vector<LintWord>& words, size_t b, size_t e, const std::string& in) {
+                std::vector<std::string> kept;
+                for (const LintWord& w : words)
+                    if (pb + w.end <= b || pb + w.begin >= e)
+                        kept.push_back(std::to_string(pb + w.begin < b ? pb + w.begin : pb + w.begin - e) + ":" +
+                                       in.substr(pb + w.begin, w.end - w.begin));
+                return kept;
+            };
+            std::vector<std::string> was = outside(before, f.begin, f.end, text);
+            std::vector<std::string> now = outside(after, f.begin, end, fixed);
+            for (const std::string& w : was)
+                if (std::find(now.begin(), now.end(), w) == now.end())
+                    ADD_FAILURE() << "word changed: " << w;
+        }
+    }
+    EXPECT_GT(fixes, 0u);
+    std::printf("%zu fixes tried\n", fixes);
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -63,6 +64,17 @@ static bool ReadAll(const char* path, std::string* text)
     return !file.bad();
 }
 
+// A .md or .markdown file is read as Markdown whatever it holds (other text only when it looks like Markdown).
+static bool MarkdownName(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* e : {".md", ".markdown"})
+        if (name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::string::npos, e) == 0)
+            return true;
+    return false;
+}
+
 int RunLocalCheck(int argc, char** argv)
 {
     LintSettings settings = DefaultLintSettings();
@@ -118,6 +130,7 @@ int RunLocalCheck(int argc, char** argv)
             std::fprintf(stderr, "brevita-check: cannot read %s\n", path);
             return 2;
         }
+        settings.markdown = MarkdownName(path);
         std::vector<LintFinding> findings = LintText(text, settings);
         total += findings.size();
         if (fix) {

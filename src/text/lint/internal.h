@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The order of the rule table (rules.cpp).
@@ -34,6 +35,29 @@ bool EndsWith(std::string_view s, std::string_view p);
 int Count(std::string_view s, std::string_view what);
 bool IsControl(uint32_t c);    // what a manuscript never holds: C0 but tab, CR and LF; DEL; C1; bidi overrides
 bool HasControl(std::string_view s);
+
+// A list of phrases found in one pass over a text: each code point looks up the phrases that begin with it,
+// instead of one search of the whole text per phrase.
+struct PhraseIndex
+{
+    std::vector<std::string_view> phrases;
+    std::unordered_map<uint32_t, std::vector<size_t>> byFirst;
+
+    explicit PhraseIndex(std::vector<std::string_view> list);
+    // f(at, index) for each phrase that occurs at byte `at` of s.
+    template <typename F>
+    void Find(std::string_view s, F f) const
+    {
+        for (size_t i = 0; i < s.size();) {
+            size_t at = i;
+            auto it = byFirst.find(Next(s, &i));
+            if (it != byFirst.end())
+                for (size_t k : it->second)
+                    if (s.compare(at, phrases[k].size(), phrases[k]) == 0)
+                        f(at, k);
+        }
+    }
+};
 
 // --- a paragraph cut into units (units.cpp) ---
 enum UnitKind { U_Body, U_Heading, U_List, U_Quote, U_Table };
@@ -98,6 +122,7 @@ struct Checker
     const Prose* line = nullptr;
     std::vector<LintWord> words; // of the unit being checked, absolute positions
     std::vector<SpellingHit>* hits = nullptr; // the whole check collects spelling pairs here
+    std::vector<bool> spellingsInPlay;        // per spelling pair: both spellings may be in the manuscript
 
     Checker(std::string_view t, const LintSettings& s, const LintTally& ta, std::vector<LintFinding>* o)
         : text(t), settings(s), tally(ta), out(o) {}
@@ -132,6 +157,11 @@ void CheckSentenceLength(Checker& c, const Unit& u);                        // p
 void CheckPhrases(Checker& c, const Unit& u);                               // phrases.cpp
 void CheckWordRules(Checker& c, const Unit& u, std::string* conjunction);   // words.cpp
 void CheckMaxTen(Checker& c, const Unit& u);                                // words.cpp
+bool UnitNeedsWords(const Checker& c, const Unit& u);                       // words.cpp
+bool MayHoldPhrase(const Checker& c, std::string_view s);                   // phrases.cpp
+bool MayHoldSpelling(const Checker& c, std::string_view s);                 // spelling.cpp
+// The spelling pairs worth splitting words for: both spellings in the text, or counted in the tally.
+std::vector<bool> SpellingsInPlay(std::string_view text, const LintTally* tally); // spelling.cpp
 void CheckSpellings(Checker& c, const Unit& u);                             // spelling.cpp
 void TallySpellings(Checker& c, const Unit& u, LintTally* t);               // spelling.cpp
 void CountKatakana(const Checker& c, const Unit& u, LintTally* t);          // spelling.cpp

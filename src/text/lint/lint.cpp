@@ -104,7 +104,7 @@ static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
     CheckPeriod(c);
     std::string conjunction;
     for (const Unit& u : prose->units) {
-        if (words)
+        if (words && UnitNeedsWords(c, u))
             SplitUnit(c, u);
         else
             c.words.clear();
@@ -136,6 +136,7 @@ static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
     LintSettings settings = DefaultLintSettings();
     std::vector<LintFinding> none;
     Checker c{text, settings, t, &none};
+    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
     Prose prose;
     ForEachLine(text, [&](const Line& line) {
         if (line.fence)
@@ -164,6 +165,7 @@ std::vector<LintFinding> LintText(std::string_view text, const LintSettings& set
     std::vector<SpellingHit> hits;
     Checker c{text, settings, tally, &findings};
     c.hits = &hits;
+    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
     Prose prose;
     bool words = WordsWanted(settings);
     ForEachLine(text, [&](const Line& line) { CheckLine(c, line, &prose, words); });
@@ -213,6 +215,7 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
         sized.markdown = tally.markdown || settings.markdown;
     }
     Checker c{text, settings, usable ? tally : sized, &findings};
+    c.spellingsInPlay = SpellingsInPlay(text, &c.tally);
     Prose prose;
     CheckLine(c, line, &prose, WordsWanted(settings));
     SortFindings(&findings);

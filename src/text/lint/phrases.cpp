@@ -20,51 +20,86 @@ void CheckSentenceLength(Checker& c, const Unit& u)
 
 struct Phrase
 {
+    int rule;
     const char* text;
     const char* fix; // nullptr: no fix
 };
 
-// Calls f(begin) for each place in the unit where `phrase` begins a word.
-template <typename F>
-static void EachPhrase(const Checker& c, const Unit& u, std::string_view phrase, bool wordStart, F f)
+// Each fix must read right whatever follows the phrase; misuses get a fix only where the right form conjugates the
+// same way.
+static const Phrase kPhrases[] = {
+    {R_DoubleNegative, "ないことはない", nullptr}, {R_DoubleNegative, "ないこともない", nullptr},
+    {R_DoubleNegative, "ない事はない", nullptr}, {R_DoubleNegative, "ない事もない", nullptr},
+    {R_DoubleNegative, "ないことはありません", nullptr}, {R_DoubleNegative, "ないこともありません", nullptr},
+    {R_DoubleNegative, "なくはない", nullptr}, {R_DoubleNegative, "なくもない", nullptr},
+    {R_DoubleNegative, "なくは無い", nullptr}, {R_DoubleNegative, "なくもありません", nullptr},
+    {R_DoubleNegative, "なくはありません", nullptr}, {R_DoubleNegative, "ないではない", nullptr},
+    {R_DoubleNegative, "ないでもない", nullptr}, {R_DoubleNegative, "ないでもありません", nullptr},
+    {R_DoubleNegative, "ないものでもない", nullptr}, {R_DoubleNegative, "ないものではない", nullptr},
+    {R_DoubleNegative, "ないわけではない", nullptr}, {R_DoubleNegative, "ないわけでもない", nullptr},
+    {R_DoubleNegative, "ない訳ではない", nullptr}, {R_DoubleNegative, "ないわけではありません", nullptr},
+    {R_DoubleNegative, "ないとは言えない", nullptr}, {R_DoubleNegative, "ないとはいえない", nullptr},
+    {R_DoubleNegative, "ないとは限らない", nullptr}, {R_DoubleNegative, "とは言い切れない", nullptr},
+    {R_DoubleNegative, "とはいいきれない", nullptr}, {R_DoubleNegative, "とも限らない", nullptr},
+    {R_DoubleNegative, "ともかぎらない", nullptr},
+
+    {R_WeakPhrase, "かもしれない", nullptr}, {R_WeakPhrase, "かもしれません", nullptr},
+    {R_WeakPhrase, "かも知れない", nullptr}, {R_WeakPhrase, "かも知れません", nullptr}, {R_WeakPhrase, "と思う", nullptr},
+    {R_WeakPhrase, "と思います", nullptr}, {R_WeakPhrase, "と思われる", nullptr}, {R_WeakPhrase, "と思われます", nullptr},
+    {R_WeakPhrase, "ような気がする", nullptr}, {R_WeakPhrase, "ような気がします", nullptr},
+    {R_WeakPhrase, "可能性を示唆", nullptr},
+
+    {R_Redundant, "まず最初に", "最初に"}, {R_Redundant, "一番最初", "最初"}, {R_Redundant, "必ず必要", "必要"},
+    {R_Redundant, "頭痛が痛い", nullptr}, {R_Redundant, "後で後悔", "後悔"}, {R_Redundant, "馬から落馬", "落馬"},
+    {R_Redundant, "違和感を感じ", "違和感を覚え"}, {R_Redundant, "過半数を超え", "過半数を占め"},
+    {R_Redundant, "であると言え", nullptr}, {R_Redundant, "であるといえ", nullptr},
+    {R_Redundant, "であると考えてい", nullptr}, {R_Redundant, "であると考えてお", nullptr},
+
+    {R_Misuse, "シュミレーション", "シミュレーション"}, {R_Misuse, "コミニュケーション", "コミュニケーション"},
+    {R_Misuse, "アボガド", "アボカド"}, {R_Misuse, "目に止ま", "目に留ま"}, {R_Misuse, "目に止め", "目に留め"},
+    {R_Misuse, "的を得", "的を射"}, {R_Misuse, "汚名挽回", "汚名返上"}, {R_Misuse, "絶対絶命", "絶体絶命"},
+    {R_Misuse, "危機一発", "危機一髪"}, {R_Misuse, "五里夢中", "五里霧中"}, {R_Misuse, "短刀直入", "単刀直入"},
+    {R_Misuse, "一同に会", "一堂に会"}, {R_Misuse, "念頭に入れ", nullptr}, {R_Misuse, "雪辱を晴ら", "雪辱を果た"},
+    {R_Misuse, "明るみになっ", nullptr}, {R_Misuse, "足元をすくわ", "足をすくわ"},
+    {R_Misuse, "押しも押されぬ", "押しも押されもせぬ"}, {R_Misuse, "首実験", "首実検"}, {R_Misuse, "完壁", "完璧"},
+    {R_Misuse, "専問", "専門"}, {R_Misuse, "意味慎重", "意味深長"}, {R_Misuse, "熱にうなされ", "熱に浮かされ"},
+    {R_Misuse, "口を濁", "言葉を濁"}, {R_Misuse, "寸暇を惜しまず", "寸暇を惜しんで"}, {R_Misuse, "公算が強", "公算が大き"},
+    {R_Misuse, "例外を補足", "例外を捕捉"}, {R_Misuse, "設定を適応", "設定を適用"}, {R_Misuse, "値を返却", nullptr},
+    {R_Misuse, "可変する", nullptr}, {R_Misuse, "愛嬌を振りま", "愛想を振りま"}, {R_Misuse, "上へ下への", "上を下への"},
+    {R_Misuse, "取り付く暇", "取り付く島"}, {R_Misuse, "取りつく暇", "取りつく島"}, {R_Misuse, "采配を振るう", "采配を振る"},
+};
+const size_t kPhraseCount = sizeof(kPhrases) / sizeof(kPhrases[0]);
+
+// What the word-based checks below look for, as text: a unit without any of it needs no words for them.
+static const Phrase kWordPatterns[] = {
+    {R_Redundant, "すること", nullptr}, {R_Redundant, "する事", nullptr}, {R_Redundant, "を行", nullptr},
+    {R_Redundant, "を実行", nullptr}, {R_Misuse, "以外と", nullptr},
+};
+
+static const PhraseIndex& Phrases()
 {
-    std::string_view s = c.P(u);
-    for (size_t at = s.find(phrase); at != std::string_view::npos; at = s.find(phrase, at + 1))
-        if (!wordStart || c.WordStart(u.begin + at))
-            f(u.begin + at);
+    static const PhraseIndex index = [] {
+        std::vector<std::string_view> list;
+        for (const Phrase& p : kPhrases)
+            list.push_back(p.text);
+        for (const Phrase& p : kWordPatterns)
+            list.push_back(p.text);
+        return PhraseIndex(list);
+    }();
+    return index;
 }
 
-static const char* const kDoubleNegative[] = {
-    "ないことはない", "ないこともない", "ない事はない", "ない事もない", "ないことはありません", "ないこともありません",
-    "なくはない", "なくもない", "なくは無い", "なくもありません", "なくはありません", "ないではない", "ないでもない",
-    "ないでもありません", "ないものでもない", "ないものではない", "ないわけではない", "ないわけでもない",
-    "ない訳ではない", "ないわけではありません", "ないとは言えない", "ないとはいえない", "ないとは限らない",
-    "とは言い切れない", "とはいいきれない", "とも限らない", "ともかぎらない"};
+static const Phrase& PhraseAt(size_t k)
+{
+    return k < kPhraseCount ? kPhrases[k] : kWordPatterns[k - kPhraseCount];
+}
 
-static const char* const kWeak[] = {"かもしれない", "かもしれません", "かも知れない", "かも知れません", "と思う",
-                                    "と思います", "と思われる", "と思われます", "ような気がする", "ような気がします",
-                                    "可能性を示唆", "と考えられなくもない"};
-
-// Each fix must read right whatever follows the phrase.
-static const Phrase kRedundant[] = {
-    {"まず最初に", "最初に"}, {"一番最初", "最初"}, {"必ず必要", "必要"}, {"頭痛が痛い", nullptr},
-    {"後で後悔", "後悔"}, {"馬から落馬", "落馬"}, {"違和感を感じ", "違和感を覚え"}, {"過半数を超え", "過半数を占め"},
-    {"であると言え", nullptr}, {"であるといえ", nullptr}, {"であると考えてい", nullptr}, {"であると考えてお", nullptr},
-};
-
-// Misuses that read wrong wherever they stand; a fix only where the right form conjugates the same way.
-static const Phrase kMisuse[] = {
-    {"シュミレーション", "シミュレーション"}, {"コミニュケーション", "コミュニケーション"}, {"アボガド", "アボカド"},
-    {"目に止ま", "目に留ま"}, {"目に止め", "目に留め"}, {"的を得", "的を射"}, {"汚名挽回", "汚名返上"},
-    {"絶対絶命", "絶体絶命"}, {"危機一発", "危機一髪"}, {"五里夢中", "五里霧中"}, {"短刀直入", "単刀直入"},
-    {"一同に会", "一堂に会"}, {"念頭に入れ", nullptr}, {"雪辱を晴ら", "雪辱を果た"}, {"明るみになっ", nullptr},
-    {"足元をすくわ", "足をすくわ"}, {"押しも押されぬ", "押しも押されもせぬ"}, {"首実験", "首実検"},
-    {"完壁", "完璧"}, {"専問", "専門"}, {"意味慎重", "意味深長"}, {"熱にうなされ", "熱に浮かされ"},
-    {"口を濁", "言葉を濁"}, {"寸暇を惜しまず", "寸暇を惜しんで"}, {"公算が強", "公算が大き"},
-    {"例外を補足", "例外を捕捉"}, {"設定を適応", "設定を適用"}, {"値を返却", nullptr}, {"可変する", nullptr},
-    {"愛嬌を振りま", "愛想を振りま"}, {"上へ下への", "上を下への"}, {"取り付く暇", "取り付く島"},
-    {"取りつく暇", "取りつく島"}, {"采配を振るう", "采配を振る"},
-};
+bool MayHoldPhrase(const Checker& c, std::string_view s)
+{
+    bool found = false;
+    Phrases().Find(s, [&](size_t, size_t k) { found = found || c.On(PhraseAt(k).rule); });
+    return found;
+}
 
 static bool IsSahenNoun(const LintWord& w)
 {
@@ -118,7 +153,9 @@ static void CheckRedundantWords(Checker& c)
         if (!IsSahenNoun(w[k]) || s(k + 1) != "を" || AllowedBeforeDo(s(k)))
             continue;
         if (w[k + 2].pos == "動詞" && w[k + 2].base == "行う") {
-            const char* suru = SuruFor(w[k + 2].conjForm);
+            // 〜を行うことができる would only become another redundant phrase: no fix there.
+            bool koto = k + 3 < w.size() && (s(k + 3) == "こと" || s(k + 3) == "事");
+            const char* suru = koto ? nullptr : SuruFor(w[k + 2].conjForm);
             std::string message = "冗長な表現です（「" + std::string(s(k)) + "する」で足ります）";
             if (suru)
                 c.AddFix(R_Redundant, w[k + 1].begin, w[k + 2].end, message, suru);
@@ -168,41 +205,29 @@ static bool Quoted(std::string_view s, size_t at)
 
 void CheckPhrases(Checker& c, const Unit& u)
 {
-    if (c.On(R_DoubleNegative))
-        for (const char* p : kDoubleNegative)
-            EachPhrase(c, u, p, false, [&](size_t b) {
-                c.Add(R_DoubleNegative, b, b + std::strlen(p), "二重否定は読み手を迷わせます（肯定の形にしましょう）");
-            });
-    if (c.On(R_WeakPhrase))
-        for (const char* p : kWeak)
-            EachPhrase(c, u, p, true, [&](size_t b) {
-                if (!Volitional(c, b))
-                    c.Add(R_WeakPhrase, b, b + std::strlen(p), "弱い表現です（言い切れるなら言い切りましょう）");
-            });
-    if (c.On(R_Redundant)) {
-        for (const Phrase& p : kRedundant)
-            EachPhrase(c, u, p.text, true, [&](size_t b) {
-                size_t e = b + std::strlen(p.text);
-                if (p.fix)
-                    c.AddFix(R_Redundant, b, e, std::string("冗長な表現です（「") + p.fix + "」で足ります）", p.fix);
-                else
-                    c.Add(R_Redundant, b, e, "冗長な表現です");
-            });
+    Phrases().Find(c.P(u), [&](size_t at, size_t k) {
+        const Phrase& p = PhraseAt(k);
+        size_t b = u.begin + at, e = b + std::strlen(p.text);
+        // A double negative is grammar and may end any word (行けないことはない); the others begin a word.
+        if (k >= kPhraseCount || !c.On(p.rule) || (p.rule != R_DoubleNegative && !c.WordStart(b)))
+            return;
+        if (p.rule == R_DoubleNegative)
+            c.Add(p.rule, b, e, "二重否定は読み手を迷わせます（肯定の形にしましょう）");
+        else if (p.rule == R_WeakPhrase && !Volitional(c, b))
+            c.Add(p.rule, b, e, "弱い表現です（言い切れるなら言い切りましょう）");
+        else if (p.rule == R_Redundant && p.fix)
+            c.AddFix(p.rule, b, e, std::string("冗長な表現です（「") + p.fix + "」で足ります）", p.fix);
+        else if (p.rule == R_Redundant)
+            c.Add(p.rule, b, e, "冗長な表現です");
+        else if (p.rule == R_Misuse && p.fix)
+            c.AddFix(p.rule, b, e, std::string("よくある誤用です（「") + p.fix + "」）", p.fix);
+        else if (p.rule == R_Misuse)
+            c.Add(p.rule, b, e, "よくある誤用です");
+    });
+    if (c.On(R_Redundant))
         CheckRedundantWords(c);
-    }
-    if (c.On(R_Misuse)) {
-        for (const Phrase& p : kMisuse)
-            EachPhrase(c, u, p.text, true, [&](size_t b) {
-                size_t e = b + std::strlen(p.text);
-                std::string message = "よくある誤用です";
-                if (p.fix) {
-                    c.AddFix(R_Misuse, b, e, message + "（「" + p.fix + "」）", p.fix);
-                } else {
-                    c.Add(R_Misuse, b, e, message);
-                }
-            });
+    if (c.On(R_Misuse))
         CheckIgaiTo(c);
-    }
     if (c.On(R_Exclamation)) {
         // Every run of ! ? ！ ？: technical prose states; "Yahoo!" is a name.
         std::string_view s = c.P(u);

@@ -77,7 +77,7 @@ static void EachSpelling(const Checker& c, F f)
     const auto& byBase = ByBase();
     for (const LintWord& w : c.words) {
         auto it = byBase.find(w.base);
-        if (it == byBase.end())
+        if (it == byBase.end() || !c.spellingsInPlay[it->second.group])
             continue;
         const Spelling& sp = kSpellings[it->second.group];
         if (sp.pos1 && w.pos1 != sp.pos1)
@@ -93,8 +93,48 @@ static void EachSpelling(const Checker& c, F f)
     }
 }
 
+static std::string_view Stem(int g, int side)
+{
+    std::string_view kanji = kSpellings[g].kanji, kana = kSpellings[g].kana;
+    size_t tail = CommonTail(kanji, kana);
+    return side ? kana.substr(0, kana.size() - tail) : kanji.substr(0, kanji.size() - tail);
+}
+
+// Every stem of every pair, kanji side at 2g and kana side at 2g + 1.
+static const PhraseIndex& Stems()
+{
+    static const PhraseIndex index = [] {
+        std::vector<std::string_view> list;
+        for (int g = 0; g < kGroups; g++) {
+            list.push_back(Stem(g, 0));
+            list.push_back(Stem(g, 1));
+        }
+        return PhraseIndex(list);
+    }();
+    return index;
+}
+
+std::vector<bool> SpellingsInPlay(std::string_view text, const LintTally* tally)
+{
+    std::vector<bool> on(kGroups), seen(kGroups * 2);
+    if (!tally)
+        Stems().Find(text, [&](size_t, size_t k) { seen[k] = true; });
+    for (int g = 0; g < kGroups; g++)
+        on[g] = tally ? tally->spellings[g * 2] > 0 && tally->spellings[g * 2 + 1] > 0 : seen[g * 2] && seen[g * 2 + 1];
+    return on;
+}
+
+bool MayHoldSpelling(const Checker& c, std::string_view s)
+{
+    bool found = false;
+    Stems().Find(s, [&](size_t, size_t k) { found = found || c.spellingsInPlay[k / 2]; });
+    return found;
+}
+
 void TallySpellings(Checker& c, const Unit& u, LintTally* t)
 {
+    if (!MayHoldSpelling(c, c.P(u)))
+        return;
     SplitUnit(c, u);
     EachSpelling(c, [&](int g, int side, size_t, size_t, const std::string&) { t->spellings[g * 2 + side]++; });
     c.words.clear();
@@ -171,6 +211,6 @@ void ReportSpelling(Checker& c, const SpellingHit& h)
     int mine = c.tally.spellings[h.group * 2 + h.side], theirs = c.tally.spellings[h.group * 2 + 1 - h.side];
     if (mine >= theirs || h.fix.empty())
         return;
-    std::string majority = h.side ? kSpellings[h.group].kanji : kSpellings[h.group].kana;
-    c.AddFix(R_HyoukiYure, h.begin, h.end, "表記ゆれです（この原稿では「" + majority + "」が多く使われています）", h.fix);
+    c.AddFix(R_HyoukiYure, h.begin, h.end, "表記ゆれです（この原稿では「" + h.fix + "」の書き方が多く使われています）",
+             h.fix);
 }

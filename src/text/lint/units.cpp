@@ -5,6 +5,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 bool IsFenceLine(std::string_view line)
@@ -151,13 +152,15 @@ bool IsTerminator(uint32_t c)
     return c == u'。' || c == u'．' || c == u'！' || c == u'？';
 }
 
-// Emoticons such as :-) and ;) are not brackets.
+// Emoticons such as :-) and ;) are not brackets; "Subject:)" is a closing bracket after a colon.
 static bool IsEmoticon(std::string_view s, size_t at)
 {
     size_t k = at;
     if (k > 0 && s[k - 1] == '-')
         k--;
-    return k > 0 && (s[k - 1] == ':' || s[k - 1] == ';');
+    if (k == 0 || (s[k - 1] != ':' && s[k - 1] != ';'))
+        return false;
+    return k < 2 || !std::isalnum(static_cast<unsigned char>(s[k - 2]));
 }
 
 std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b, size_t e)
@@ -176,6 +179,12 @@ std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b,
         if ((ch == ')' || ch == '(') && IsEmoticon(prose, at))
             continue;
         Bracket br{base + at, base + i, ch, false, 0, false};
+        // A " closes the open " even across ASCII brackets quoted inside it ("[" is a command's name).
+        while (ch == '"' && !open.empty() && all[open.back()].ch < 0x80 && all[open.back()].ch != '"' &&
+               std::find_if(open.begin(), open.end(), [&](size_t k) { return all[k].ch == '"'; }) != open.end()) {
+            all.erase(all.begin() + long(open.back()));
+            open.pop_back();
+        }
         if (opener && !(ch == '"' && !open.empty() && all[open.back()].ch == '"')) {
             br.opener = true;
             open.push_back(all.size());

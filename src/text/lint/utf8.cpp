@@ -136,3 +136,11 @@ bool HasControl(std::string_view s)
             return true;
     return false;
 }
+
+PhraseIndex::PhraseIndex(std::vector<std::string_view> list) : phrases(std::move(list))
+{
+    for (size_t k = 0; k < phrases.size(); k++) {
+        size_t i = 0;
+        byFirst[Next(phrases[k], &i)].push_back(k);
+    }
+}

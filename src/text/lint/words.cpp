@@ -2,6 +2,9 @@
 // commas max-ten counts (those between two nouns of a list are not clauses).
 #include "text/lint/internal.h"
 
+#include <algorithm>
+#include <cstring>
+
 static void CheckRaNuki(Checker& c)
 {
     const std::vector<LintWord>& words = c.words;
@@ -48,8 +51,16 @@ static void CheckRepeatedWord(Checker& c)
             a.pos == "感動詞" || a.pos == "副詞" || s == "…" || s == "‥" || s == "―" || s == "—" || s == "-" ||
             s == "！" || s == "？" || s == "!" || s == "?" || s == "・" || s == "々")
             continue;
-        c.AddFix(R_RepeatedWord, a.begin, b.end, "同じ語「" + std::string(s) + "」が続いています", std::string(s));
-        i++;
+        size_t last = i + 1; // a run of three or more is one finding
+        while (last + 1 < words.size() && words[last + 1].begin == words[last].end &&
+               c.Surface(words[last + 1]) == s)
+            last++;
+        std::string message = "同じ語「" + std::string(s) + "」が続いています";
+        if (a.pos == "記号") // 。。。 may be meant as a pause: not sure enough to fix
+            c.Add(R_RepeatedWord, a.begin, words[last].end, message);
+        else
+            c.AddFix(R_RepeatedWord, a.begin, words[last].end, message, std::string(s));
+        i = last;
     }
 }
 
@@ -115,8 +126,10 @@ static void CheckDoubledConjunction(Checker& c, std::string* previous)
 
 void CheckWordRules(Checker& c, const Unit&, std::string* conjunction)
 {
-    if (c.words.empty())
+    if (c.words.empty()) {
+        conjunction->clear(); // a unit left unsplit opens with no conjunction
         return;
+    }
     if (c.On(R_RaNuki))
         CheckRaNuki(c);
     if (c.On(R_RepeatedWord))
@@ -157,4 +170,82 @@ void CheckMaxTen(Checker& c, const Unit& u)
     if (ten > c.Number(R_MaxTen))
         c.Add(R_MaxTen, u.begin, u.end, "一文に読点が" + std::to_string(ten) + "個あります（上限" +
                                             std::to_string(c.Number(R_MaxTen)) + "個）");
+}
+
+// --- which units need MeCab at all ---
+// Splitting words is by far the dearest step of a check, so a unit is split only when some word rule could find
+// something in it; each test below is a cheap superset of what its rule looks for.
+
+// ら抜き: れ after an い/え-row kana or one of the one-kanji 一段 and カ変 stems.
+static bool MayHoldRaNuki(std::string_view s)
+{
+    static const char* const kStems[] = {"い", "き", "ぎ", "し", "じ", "ち", "に", "ひ", "び", "み", "り", "え", "け",
+                                         "げ", "せ", "ぜ", "て", "で", "ね", "べ", "め", "れ", "見", "来", "着", "寝",
+                                         "出", "居", "似", "煮", "得", "経", "こ"};
+    for (size_t at = s.find("れ"); at != std::string_view::npos; at = s.find("れ", at + 3))
+        for (const char* stem : kStems)
+            if (at >= std::strlen(stem) && s.compare(at - std::strlen(stem), std::strlen(stem), stem) == 0)
+                return true;
+    return false;
+}
+
+// Some stretch of one to six characters twice in a row.
+static bool MayHoldRepeat(std::string_view s)
+{
+    thread_local std::vector<size_t> starts; // kept: this runs on every sentence
+    starts.clear();
+    for (size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        Next(s, &i);
+    }
+    starts.push_back(s.size());
+    for (size_t i = 0; i + 2 < starts.size(); i++)
+        for (size_t k = 1; k <= 6 && i + 2 * k < starts.size(); k++) {
+            size_t len = starts[i + k] - starts[i];
+            if (starts[i + 2 * k] - starts[i + k] == len && s.compare(starts[i], len, s.substr(starts[i + k], len)) == 0)
+                return true;
+        }
+    return false;
+}
+
+// A particle twice within one stretch between commas and brackets.
+static bool MayHoldDoubledParticle(std::string_view s)
+{
+    static const std::vector<std::string_view> kCuts = {"、", "，", "「", "」", "（", "）", "(", ")"};
+    static const PhraseIndex index({"、", "，", "「", "」", "（", "）", "(", ")", "は", "が", "に", "で", "と", "も", "や",
+                                    "か", "へ", "から", "より", "まで", "ほど", "だけ", "しか", "さえ", "こそ", "ば", "し",
+                                    "な", "ね", "よ", "ぞ", "わ", "など", "なり", "やら", "だの", "って", "けど", "のに",
+                                    "ので", "ながら", "つつ"});
+    std::vector<int> seen(index.phrases.size());
+    bool twice = false;
+    index.Find(s, [&](size_t, size_t k) {
+        if (k < kCuts.size())
+            std::fill(seen.begin(), seen.end(), 0);
+        else
+            twice = twice || ++seen[k] >= 2;
+    });
+    return twice;
+}
+
+static const char* const kConjunctions[] = {
+    "しかし", "しかも", "そして", "また", "さらに", "更に", "ただし", "但し", "なお", "つまり", "だから", "それで",
+    "ところが", "けれども", "けれど", "でも", "だが", "一方", "および", "及び", "または", "又は", "もしくは",
+    "あるいは", "或いは", "すると", "それから", "ところで", "したがって", "従って", "ですから", "なぜなら",
+    "それでも", "そこで", "すなわち", "ゆえに", "故に", "ならびに", "並びに", "かつ", "且つ", "次に", "それに",
+    "だって", "ただ", "では", "じゃあ", "さて", "まず", "例えば", "たとえば", "むしろ", "とはいえ", "要するに"};
+
+bool UnitNeedsWords(const Checker& c, const Unit& u)
+{
+    std::string_view s = c.P(u);
+    if ((c.On(R_RaNuki) && MayHoldRaNuki(s)) || (c.On(R_RepeatedWord) && MayHoldRepeat(s)) ||
+        (c.On(R_DoubledJoshi) && MayHoldDoubledParticle(s)) || (c.On(R_DoubledGa) && Count(s, "が、") >= 1 &&
+                                                                 Count(s, "が") >= 2) ||
+        (c.On(R_MaxTen) && Count(s, "、") + Count(s, "，") > c.Number(R_MaxTen)) ||
+        (c.On(R_HyoukiYure) && MayHoldSpelling(c, s)))
+        return true;
+    if (c.On(R_DoubledConjunction))
+        for (const char* k : kConjunctions)
+            if (StartsWith(s, k))
+                return true;
+    return MayHoldPhrase(c, s);
 }
