@@ -22,7 +22,7 @@ struct LintRuleInfo
     const char* name;          // Japanese, for the settings
     bool onByDefault;
     int defaultNumber;         // the rule's limit; 0 when it has none
-    bool needsWords;           // runs only with the word-class dictionary
+    bool needsWords;           // reads word classes: in full only with the word-class dictionary
     const char* const* choices = nullptr; // a rule whose number picks one of these ids (nullptr-terminated)
     const char* choiceNames = nullptr;    // their Japanese names, each ended by '\0' (as ImGui::Combo takes them)
 };
