@@ -215,6 +215,33 @@ TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)
     }
 }
 
+// Markdown (a .md file, or text in which MD4C finds headings, lists or code): code, link targets and HTML are not
+// prose; headings and list items are weighed on their own.
+TEST(Lint, MarkdownIsReadAsMarkdown)
+{
+    ASSERT_TRUE(WordsOpen());
+    const std::string longTarget = "(docs/" + std::string(120, 'x') + ".html)";
+    struct Case { std::string text; bool mdFile; const char* rule; size_t count; };
+    const Case cases[] = {
+        {"関数 `open(` を呼ぶと開きます。\n", false, "unmatched-bracket", 0}, // a code span makes it Markdown
+        {"関数 open( を呼ぶと開きます。\n", false, "unmatched-bracket", 1},
+        {"詳しくは[説明]" + longTarget + "を読みます。\n", true, "sentence-length", 0},
+        {"詳しくは[説明]" + longTarget + "を読みます。\n", false, "sentence-length", 1},
+        {"<span title=\"（\">本文です。</span>\n", true, "unmatched-bracket", 0},
+        {"これは`x`は何かを書く。\n", true, "doubled-joshi", 1}, // code is no particle, the two は meet
+        {"# 見出しです\n\n本文である。本文である。\n", false, "style-mix", 0},
+        {"- 項目です\n- 項目だ\n- 項目だ\n\n本文です。\n", false, "style-mix", 1},
+        {"```\n括弧（\n```\n", false, "unmatched-bracket", 0},
+        {"「**強調**の中」です。\n", true, "unmatched-bracket", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LintSettings settings = DefaultLintSettings();
+        settings.markdown = c.mdFile;
+        EXPECT_EQ(Of(LintText(c.text, settings), c.rule).size(), c.count);
+    }
+}
+
 TEST(Lint, SentenceLengthCountsCodePoints)
 {
     struct Case { const char* unit; int repeat; bool hit; };

@@ -43,16 +43,21 @@ static size_t ContentStart(std::string_view line, UnitKind* kind)
 
 // --- Markdown ---
 
-static int FoundMarkdownBlock(MD_BLOCKTYPE type, void* detail, void*)
+// Headings, lists, fenced code and code spans make a text Markdown. The callbacks note what they saw and ask MD4C
+// to stop (a request some versions finish the current block before honouring).
+static int FoundMarkdownBlock(MD_BLOCKTYPE type, void* detail, void* found)
 {
-    if (type == MD_BLOCK_H || type == MD_BLOCK_UL || type == MD_BLOCK_OL)
-        return 1;
-    return type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char ? 1 : 0;
+    bool code = type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char;
+    if (type == MD_BLOCK_H || type == MD_BLOCK_UL || type == MD_BLOCK_OL || code)
+        *static_cast<bool*>(found) = true;
+    return *static_cast<bool*>(found) ? 1 : 0;
 }
 
-static int FoundMarkdownSpan(MD_SPANTYPE type, void*, void*)
+static int FoundMarkdownSpan(MD_SPANTYPE type, void*, void* found)
 {
-    return type == MD_SPAN_CODE ? 1 : 0;
+    if (type == MD_SPAN_CODE)
+        *static_cast<bool*>(found) = true;
+    return *static_cast<bool*>(found) ? 1 : 0;
 }
 
 static int Nothing(MD_BLOCKTYPE, void*, void*) { return 0; }
@@ -63,7 +68,9 @@ bool LooksLikeMarkdown(std::string_view text)
 {
     MD_PARSER parser = {0, MD_FLAG_STRIKETHROUGH, FoundMarkdownBlock, Nothing, FoundMarkdownSpan, NoSpan, NoText,
                         nullptr, nullptr};
-    return md_parse(text.data(), MD_SIZE(text.size()), &parser, nullptr) == 1;
+    bool found = false;
+    md_parse(text.data(), MD_SIZE(text.size()), &parser, &found);
+    return found;
 }
 
 struct Marking
