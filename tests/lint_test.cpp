@@ -187,6 +187,12 @@ static const RuleCase kRuleCases[] = {
     {"stray-alphabet", "リイr−スの準備。", "r", nullptr},
     {"stray-alphabet", "対応でｋない。", "ｋ", nullptr},
     {"stray-alphabet", "リリースの準備。C言語とx軸とiモード。This is a pen.", nullptr, nullptr},
+    {"misuse", "新しい設定を適応する。", "を適応", "を適用"},
+    // spacing: none between full-width characters or around full-width parentheses
+    {"spacing", "日本語の 文章です。", " ", ""},
+    {"spacing", "これは （注記）です。", " ", ""},
+    {"spacing", "ハロー　ワールドと書く。", "　", nullptr},
+    {"spacing", "本当か？　本当だ。Debian は OS です。「**強調**」", nullptr, nullptr},
 };
 
 TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)

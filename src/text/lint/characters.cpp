@@ -186,3 +186,57 @@ void CheckStrayAlphabet(Checker& c, const Unit& u)
             break;
     }
 }
+
+// Full-width characters: kana, kanji, Japanese punctuation and full-width forms.
+static bool IsWide(uint32_t c)
+{
+    return IsJapanese(c) || (c > 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60);
+}
+
+// Spaces where Japanese text has none: between two full-width characters and inside or around full-width
+// parentheses. A full-width space after ！ or ？ that ends a sentence mid-paragraph is the custom, and between
+// katakana words a 中黒 or a half-width space is.
+void CheckSpacing(Checker& c)
+{
+    if (!c.On(R_Spacing))
+        return;
+    std::string_view s = c.line->text;
+    size_t base = c.line->base;
+    uint32_t before = 0;
+    for (size_t i = c.line->content - base; i < s.size();) {
+        size_t sb = i;
+        uint32_t ch = Next(s, &i);
+        if (ch != ' ' && ch != 0x3000) {
+            before = ch;
+            continue;
+        }
+        bool wide = ch == 0x3000, ascii = ch == ' ';
+        size_t se = i;
+        uint32_t after = 0;
+        while (se < s.size()) {
+            size_t k = se;
+            after = Next(s, &k);
+            if (after != ' ' && after != 0x3000)
+                break;
+            wide = wide || after == 0x3000;
+            ascii = ascii || after == ' ';
+            se = k;
+            after = 0;
+        }
+        i = se;
+        if (!before || !after || c.Markup(base + sb, base + se))
+            continue;
+        bool paren = before == u'（' || after == u'）' || (after == u'（' && IsWide(before)) ||
+                     (before == u'）' && IsWide(after));
+        if (paren) {
+            c.AddFix(R_Spacing, base + sb, base + se, "全角の括弧の内側や外側に空白があります", "");
+        } else if (IsWide(before) && IsWide(after)) {
+            if ((before == u'！' || before == u'？') && wide && !ascii && se - sb == 3)
+                continue;
+            if (IsKatakana(before) && IsKatakana(after))
+                c.Add(R_Spacing, base + sb, base + se, "カタカナ語の間は中黒「・」か半角スペースで区切ります");
+            else
+                c.AddFix(R_Spacing, base + sb, base + se, "全角文字の間に空白があります", "");
+        }
+    }
+}

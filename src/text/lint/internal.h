@@ -16,7 +16,7 @@ enum RuleIndex
     R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_DoubledJoshi,
     R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana, R_Nfd,
     R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket, R_HyoukiYure, R_Misuse, R_StrayAlphabet,
-    R_Count
+    R_Spacing, R_Count
 };
 
 // --- UTF-8 (utf8.cpp) ---
@@ -149,6 +149,7 @@ void SplitUnit(Checker& c, const Unit& u);
 void CheckCharacters(Checker& c, const Line& line);                         // characters.cpp
 void CheckRuns(Checker& c);                                                 // characters.cpp
 void CheckBrackets(Checker& c);                                             // characters.cpp
+void CheckSpacing(Checker& c);                                              // characters.cpp
 void CheckStrayAlphabet(Checker& c, const Unit& u);                         // characters.cpp
 void CheckStyle(Checker& c, const Unit& u);                                 // style.cpp
 void CheckPeriod(Checker& c);                                               // style.cpp

@@ -101,6 +101,7 @@ static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
     c.line = prose;
     CheckRuns(c);
     CheckBrackets(c);
+    CheckSpacing(c);
     CheckPeriod(c);
     std::string conjunction;
     for (const Unit& u : prose->units) {

@@ -64,7 +64,7 @@ static const Phrase kPhrases[] = {
     {R_Misuse, "押しも押されぬ", "押しも押されもせぬ"}, {R_Misuse, "首実験", "首実検"}, {R_Misuse, "完壁", "完璧"},
     {R_Misuse, "専問", "専門"}, {R_Misuse, "意味慎重", "意味深長"}, {R_Misuse, "熱にうなされ", "熱に浮かされ"},
     {R_Misuse, "口を濁", "言葉を濁"}, {R_Misuse, "寸暇を惜しまず", "寸暇を惜しんで"}, {R_Misuse, "公算が強", "公算が大き"},
-    {R_Misuse, "例外を補足", "例外を捕捉"}, {R_Misuse, "設定を適応", "設定を適用"}, {R_Misuse, "値を返却", nullptr},
+    {R_Misuse, "例外を補足", "例外を捕捉"}, {R_Misuse, "を適応", "を適用"}, {R_Misuse, "値を返却", nullptr},
     {R_Misuse, "可変する", nullptr}, {R_Misuse, "愛嬌を振りま", "愛想を振りま"}, {R_Misuse, "上へ下への", "上を下への"},
     {R_Misuse, "取り付く暇", "取り付く島"}, {R_Misuse, "取りつく暇", "取りつく島"}, {R_Misuse, "采配を振るう", "采配を振る"},
 };
