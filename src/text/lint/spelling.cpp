@@ -100,25 +100,40 @@ static std::string_view Stem(int g, int side)
     return side ? kana.substr(0, kana.size() - tail) : kanji.substr(0, kanji.size() - tail);
 }
 
-// Every stem of every pair, kanji side at 2g and kana side at 2g + 1.
+// What a unit must hold to be worth splitting for a pair, kanji side at 2g and kana side at 2g + 1: the stem, or
+// the whole dictionary form where the stem is one character (な of ない is everywhere).
 static const PhraseIndex& Stems()
 {
     static const PhraseIndex index = [] {
         std::vector<std::string_view> list;
-        for (int g = 0; g < kGroups; g++) {
-            list.push_back(Stem(g, 0));
-            list.push_back(Stem(g, 1));
-        }
+        for (int g = 0; g < kGroups; g++)
+            for (int side = 0; side < 2; side++) {
+                std::string_view stem = Stem(g, side);
+                list.push_back(CodePoints(stem) >= 2 ? stem : side ? kSpellings[g].kana : kSpellings[g].kanji);
+            }
         return PhraseIndex(list);
     }();
     return index;
+}
+
+// A one-kanji form (事, 時) counts only standing alone: inside 事故 or 時間 it is another word.
+static bool Alone(std::string_view s, size_t at, size_t k)
+{
+    std::string_view key = Stems().phrases[k];
+    size_t i = 0;
+    if (!IsKanji(Next(key, &i)) || i != key.size())
+        return true;
+    size_t after = at + key.size();
+    bool kanjiBefore = at > 0 && IsKanji(Last(s.substr(0, at), nullptr));
+    bool kanjiAfter = after < s.size() && IsKanji(Next(s, &after));
+    return !kanjiBefore && !kanjiAfter;
 }
 
 std::vector<bool> SpellingsInPlay(std::string_view text, const LintTally* tally)
 {
     std::vector<bool> on(kGroups), seen(kGroups * 2);
     if (!tally)
-        Stems().Find(text, [&](size_t, size_t k) { seen[k] = true; });
+        Stems().Find(text, [&](size_t at, size_t k) { seen[k] = seen[k] || Alone(text, at, k); });
     for (int g = 0; g < kGroups; g++)
         on[g] = tally ? tally->spellings[g * 2] > 0 && tally->spellings[g * 2 + 1] > 0 : seen[g * 2] && seen[g * 2 + 1];
     return on;
@@ -127,7 +142,7 @@ std::vector<bool> SpellingsInPlay(std::string_view text, const LintTally* tally)
 bool MayHoldSpelling(const Checker& c, std::string_view s)
 {
     bool found = false;
-    Stems().Find(s, [&](size_t, size_t k) { found = found || c.spellingsInPlay[k / 2]; });
+    Stems().Find(s, [&](size_t at, size_t k) { found = found || (c.spellingsInPlay[k / 2] && Alone(s, at, k)); });
     return found;
 }
 

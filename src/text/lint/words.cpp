@@ -249,3 +249,4 @@ bool UnitNeedsWords(const Checker& c, const Unit& u)
                 return true;
     return MayHoldPhrase(c, s);
 }
+
