@@ -183,11 +183,11 @@ static const RuleCase kRuleCases[] = {
     {"misuse", "以外と簡単だった。", "以外", "意外"},
     {"misuse", "それ以外と比べる。", nullptr, nullptr},
     {"misuse", "的を射た意見だ。", nullptr, nullptr},
+    {"misuse", "新しい設定を適応する。", "を適応", "を適用"},
     // stray-alphabet: a lower-case letter between Japanese characters
     {"stray-alphabet", "リイr−スの準備。", "r", nullptr},
     {"stray-alphabet", "対応でｋない。", "ｋ", nullptr},
     {"stray-alphabet", "リリースの準備。C言語とx軸とiモード。This is a pen.", nullptr, nullptr},
-    {"misuse", "新しい設定を適応する。", "を適応", "を適用"},
     // spacing: none between full-width characters or around full-width parentheses
     {"spacing", "日本語の 文章です。", " ", ""},
     {"spacing", "これは （注記）です。", " ", ""},

@@ -155,9 +155,10 @@ void TallySpellings(Checker& c, const Unit& u, LintTally* t)
     c.words.clear();
 }
 
-void CountKatakana(const Checker& c, const Unit& u, LintTally* t)
+// f(begin, end) for each run of katakana (ー included) in s.
+template <typename F>
+static void EachKatakanaRun(std::string_view s, F f)
 {
-    std::string_view s = c.P(u);
     for (size_t i = 0; i < s.size();) {
         size_t b = i;
         while (i < s.size()) {
@@ -166,45 +167,40 @@ void CountKatakana(const Checker& c, const Unit& u, LintTally* t)
                 break;
             i = k;
         }
-        if (i - b >= 6) // two characters or more
-            t->katakana[std::string(s.substr(b, i - b))]++;
-        if (i == b)
+        if (i > b)
+            f(b, i);
+        else
             Next(s, &i);
     }
+}
+
+void CountKatakana(const Checker& c, const Unit& u, LintTally* t)
+{
+    std::string_view s = c.P(u);
+    EachKatakanaRun(s, [&](size_t b, size_t e) {
+        if (e - b >= 6) // two characters or more
+            t->katakana[std::string(s.substr(b, e - b))]++;
+    });
 }
 
 static void CheckLongVowels(Checker& c, const Unit& u)
 {
     std::string_view s = c.P(u);
-    for (size_t i = 0; i < s.size();) {
-        size_t b = i;
-        while (i < s.size()) {
-            size_t k = i;
-            if (!IsKatakana(Next(s, &k)))
-                break;
-            i = k;
-        }
-        if (i == b) {
-            Next(s, &i);
-            continue;
-        }
-        std::string run(s.substr(b, i - b)), other;
-        if (EndsWith(run, "ー"))
-            other = run.substr(0, run.size() - 3);
-        else
-            other = run + "ー";
+    EachKatakanaRun(s, [&](size_t b, size_t e) {
+        std::string run(s.substr(b, e - b));
+        std::string other = EndsWith(run, "ー") ? run.substr(0, run.size() - 3) : run + "ー";
         if (CodePoints(other) < 2 || CodePoints(run) < 2)
-            continue;
+            return;
         auto mine = c.tally.katakana.find(run), theirs = c.tally.katakana.find(other);
         if (mine == c.tally.katakana.end() || theirs == c.tally.katakana.end())
-            continue;
+            return;
         bool shortForm = other.size() > run.size();
         std::string message = "表記ゆれです（長音「ー」の有無。この原稿では「" + other + "」";
         if (mine->second < theirs->second)
-            c.AddFix(R_HyoukiYure, u.begin + b, u.begin + i, message + "が多く使われています）", other);
+            c.AddFix(R_HyoukiYure, u.begin + b, u.begin + e, message + "が多く使われています）", other);
         else if (mine->second == theirs->second && shortForm)
-            c.Add(R_HyoukiYure, u.begin + b, u.begin + i, message + "も使われています）");
-    }
+            c.Add(R_HyoukiYure, u.begin + b, u.begin + e, message + "も使われています）");
+    });
 }
 
 void CheckSpellings(Checker& c, const Unit& u)
