@@ -262,6 +262,19 @@ TEST(Lint, SentenceLengthCountsCodePoints)
     }
 }
 
+// A quoted monologue of many kilobytes is one sentence, but the word rules still read it (in pieces).
+TEST(Lint, LongQuotationKeepsTheWordRules)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::string text = "彼は「";
+    while (text.size() < 6000)
+        text += "今日は朝から雨が降っていたので、家で本を読んで過ごしました。";
+    text += "窓から富士山が見れる。」と言った。\n";
+    std::vector<LintFinding> found = Of(LintText(text, DefaultLintSettings()), "ra-nuki");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(text.substr(found[0].begin, found[0].end - found[0].begin), "見れる");
+}
+
 // Natural, well-written paragraphs in both styles, with headings, lists, a code block and links.
 TEST(Lint, NaturalParagraphsStayClean)
 {
@@ -332,6 +345,13 @@ TEST(Lint, SettingsChangeWhatIsFound)
     EXPECT_TRUE(Of(LintText(text, s), "weak-phrase").empty());
     ASSERT_TRUE(ParseLintRuleSetting("sentence-length=10", &s, &error));
     EXPECT_EQ(Of(LintText(text, s), "sentence-length").size(), 2u);
+
+    // The preferred style: the majority by default, or the writer's choice whatever the majority.
+    std::string styles = "晴れです。雨です。風である。\n";
+    EXPECT_EQ(Of(LintText(styles, s), "style-mix").size(), 1u);
+    ASSERT_TRUE(ParseLintRuleSetting("style-mix=dearu", &s, &error));
+    EXPECT_EQ(Of(LintText(styles, s), "style-mix").size(), 2u);
+    EXPECT_EQ(Of(LintText("晴れです。雨です。\n", s), "style-mix").size(), 2u);
 }
 
 // The paragraph check must agree with the whole check on every paragraph, so marks do not change when the worker's
