@@ -141,7 +141,8 @@ static void CheckRedundantWords(Checker& c)
         if (k + 3 < w.size() && s(k) == "する" && w[k].base == "する" && (s(k + 1) == "こと" || s(k + 1) == "事") &&
             w[k + 2].pos == "助詞") {
             bool can = w[k + 3].base == "できる" || w[k + 3].base == "出来る";
-            bool possible = StartsWith(s(k + 3), "可能") || StartsWith(s(k + 3), "不可能");
+            std::string_view rest = c.P(w[k + 3].begin, w.back().end);
+            bool possible = StartsWith(rest, "可能") || StartsWith(rest, "不可能");
             bool sure = can && s(k + 2) == "が" && k > 0 && IsSahenNoun(w[k - 1]) && w[k - 1].end == w[k].begin;
             if (can && sure)
                 c.AddFix(R_Redundant, w[k].begin, w[k + 3].end, "冗長な表現です（「することができる」は「できる」で足ります）",
