@@ -6,7 +6,7 @@ set(MECAB_DICTIONARY_FILES char.bin dicrc matrix.bin sys.dic unk.dic)
 
 if(NOT EXISTS "${MECAB_DIR}/src/tagger.cpp" OR NOT EXISTS "${MECAB_DICTIONARY_SOURCE}/sys.dic")
   message(WARNING "MeCab's sources or IPADIC not found: the word-class lint rules are off in this build")
-  target_sources(brevita_lint PRIVATE src/text/lint_words_none.cpp src/text/lint_words_folder_win32.cpp)
+  target_sources(brevita_lint PRIVATE src/text/lint/words_none.cpp src/text/lint/words_folder_win32.cpp)
   return()
 endif()
 
@@ -22,13 +22,13 @@ set_target_properties(mecab PROPERTIES CXX_STANDARD 11)
 target_compile_options(mecab PRIVATE -w)
 target_include_directories(mecab SYSTEM PUBLIC ${MECAB_DIR}/src)
 # What its configure script would put in config.h, for Windows. The resource file is always given (-r), so the
-# default path is never read. DLL_EXPORT is mecab.h's only spelling without dllimport (see lint_words_mecab.cpp).
+# default path is never read. DLL_EXPORT is mecab.h's only spelling without dllimport (see lint/words_mecab.cpp).
 target_compile_definitions(mecab PRIVATE DIC_VERSION=102 VERSION="0.996" PACKAGE="mecab" MECAB_DEFAULT_RC="mecabrc"
                                          HAVE_WINDOWS_H HAVE_UNSIGNED_LONG_LONG_INT UNICODE _UNICODE
                                          _stdcall=__stdcall DLL_EXPORT)
 target_link_libraries(mecab PUBLIC advapi32)
 
-target_sources(brevita_lint PRIVATE src/text/lint_words_mecab.cpp src/text/lint_words_folder_win32.cpp)
+target_sources(brevita_lint PRIVATE src/text/lint/words_mecab.cpp src/text/lint/words_folder_win32.cpp)
 target_link_libraries(brevita_lint PRIVATE mecab)
 
 set(ipadic_outputs)

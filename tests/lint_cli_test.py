@@ -131,6 +131,29 @@ class LocalCheck(unittest.TestCase):
                     files = [f["file"] for f in json.loads(done.stdout)["findings"]]
                 self.assertEqual(files, [FAULTS] * len(PLANTED) + [sjis])
 
+    def test_fix_leaves_words_that_merely_contain_a_pattern(self):
+        text = ("設定の変更には時間がかかる。さらに待つ。さらに待つ。\n人を愛することができる。\n"
+                "この道を行った先に店がある。\n画面がカクカクした。\nここから富士山が見れる。\nｶﾌｪに行く。\n")
+        done = self.run_check("--local", "--fix", stdin=text.encode())
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stdout.decode(), text.replace("見れる", "見られる").replace("ｶﾌｪ", "カフェ"))
+
+    def test_markdown_code_and_link_targets_are_not_prose(self):
+        text = "# 使い方\n\n関数 `open(` を呼ぶと、[説明](docs/" + "/".join("part%d" % i for i in range(20)) + ".html)のとおりに開きます。\n"
+        with tempfile.TemporaryDirectory() as folder:
+            for name, expected in (("guide.md", []), ("guide.txt", [])):
+                path = os.path.join(folder, name)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                done = self.run_check("--local", path)
+                self.assertEqual(findings(done.stdout, path), expected, name)
+            # Plain text without any Markdown in it keeps its brackets and long targets as prose.
+            path = os.path.join(folder, "plain.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("# 使い方\n\n", "").replace("`", ""))
+            done = self.run_check("--local", path)
+            self.assertEqual([f[2] for f in findings(done.stdout, path)], ["sentence-length", "unmatched-bracket"])
+
     def test_rule_overrides(self):
         cases = [
             (("--rule", "kanji-run=off", "--rule=max-ten=off"), [p for p in PLANTED if p[2] not in ("kanji-run", "max-ten")]),

@@ -147,7 +147,7 @@ TEST_F(LocalChecks, SuggestionsModeListsThemUnderTheAiList)
 
 TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni)
 {
-    g_textBuffer = "昨日、友人と、駅前の、喫茶店で、話をした。"; // four 読点 in one sentence
+    g_textBuffer = "昨日は、友人と、駅前の、喫茶店で、話をした。"; // four 読点 in one sentence
     screen.Frame();
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("max-ten").size() == 1; }, 5s));
     screen.Click("⚙ 設定");

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,17 @@ struct PositionWalker
         }
     }
 };
+
+// A .md or .markdown file is read as Markdown whatever it holds (other text only when it looks like Markdown).
+static bool MarkdownName(std::string name)
+{
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* e : {".md", ".markdown"})
+        if (name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::string::npos, e) == 0)
+            return true;
+    return false;
+}
 
 int RunLocalCheck(int argc, char** argv)
 {
@@ -108,6 +120,7 @@ int RunLocalCheck(int argc, char** argv)
         if (!in.note.empty())
             std::fprintf(stderr, "brevita-check: %s: %s\n", name, in.note.c_str());
         const std::string& text = in.text;
+        settings.markdown = MarkdownName(path);
         std::vector<LintFinding> findings = LintText(text, settings);
         total += findings.size();
         if (fix) {

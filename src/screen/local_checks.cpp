@@ -445,6 +445,12 @@ void DrawLintSettings(bool appearing)
         bool on = g_draft.on[i];
         if (ImGui::Checkbox((std::string(rules[i].name) + "##rule." + rules[i].id).c_str(), &on))
             g_draft.on[i] = on;
+        if (rules[i].choices && on) {
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(ImGui::GetFontSize() * 8.0f);
+            ImGui::Combo((std::string("##rule.choice.") + rules[i].id).c_str(), &g_draft.number[i],
+                         rules[i].choiceNames);
+        }
         if (rules[i].defaultNumber > 0 && on) {
             ImGui::SameLine();
             ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6.0f);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct LintFinding
@@ -21,7 +22,9 @@ struct LintRuleInfo
     const char* name;          // Japanese, for the settings
     bool onByDefault;
     int defaultNumber;         // the rule's limit; 0 when it has none
-    bool needsWords;           // runs only with the word-class dictionary
+    bool needsWords;           // reads word classes: in full only with the word-class dictionary
+    const char* const* choices = nullptr; // a rule whose number picks one of these ids (nullptr-terminated)
+    const char* choiceNames = nullptr;    // their Japanese names, each ended by '\0' (as ImGui::Combo takes them)
 };
 
 // Every rule, in a fixed order (the settings list them in this order).
@@ -31,28 +34,31 @@ int FindLintRule(std::string_view id); // index into LintRules(), or -1
 struct LintSettings
 {
     std::vector<bool> on;      // per rule, indexed as LintRules()
-    std::vector<int> number;
+    std::vector<int> number;   // the limit, or the index into the rule's choices
+    bool markdown = false;     // a .md manuscript: Markdown whatever it holds (otherwise only when it looks like it)
 };
 LintSettings DefaultLintSettings();
-// "ID=off", "ID=on" or "ID=N" (N a positive number, for rules that have one), as in imgui.ini's `Rule.ID=...`
+// "ID=off", "ID=on", "ID=N" (N a positive number, for rules that have one) or "ID=CHOICE", as in imgui.ini's `Rule.ID=...`
 // lines (the "Rule." prefix may be there or not) and the command line's --rule. False with a message (English,
 // naming the rule and value) for anything else; the settings are then unchanged.
 bool ParseLintRuleSetting(std::string_view text, LintSettings* settings, std::string* error);
-// The value part for rule `index`: "off", "on" or the number (a rule with a number that is on).
+// The value part for rule `index`: "off", "on", the number or the choice (a rule that is on).
 std::string FormatLintRuleSetting(const LintSettings& settings, int index);
 
 // What the manuscript-wide rules weigh a paragraph against: the majority style, period and spellings.
 struct LintTally
 {
-    int desumasu = 0, dearu = 0;
+    int desumasu[3] = {}, dearu[3] = {};   // sentence ends in body text, headings and list items
     int maru = 0, dot = 0;                 // 。 and ．
-    std::vector<int> spellings;            // per form of the built-in spelling pairs
+    std::vector<int> spellings;            // per side of the built-in spelling pairs
+    std::unordered_map<std::string, int> katakana; // katakana words, for long-vowel pairs (サーバ / サーバー)
+    bool markdown = false;                 // read as Markdown (code, link targets and HTML are not prose)
 };
 
 // The whole manuscript (run it on a worker for big texts). Findings are sorted by position.
 std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tally = nullptr);
 // The counts LintText weighs with, on their own (cheap compared to a whole check).
-LintTally LintTallyOf(std::string_view text);
+LintTally LintTallyOf(std::string_view text, bool markdownFile = false);
 // Only the paragraph (line) that holds byte `at`, weighed against a tally of the whole text: cheap enough for the
 // UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these. Before the
 // first whole check a default LintTally will do (the manuscript-wide rules then wait for it).

@@ -38,17 +38,20 @@ bool LintWordsReady()
     return g_Ready;
 }
 
-// The n-th comma-separated field of a MeCab feature string.
-static std::string Field(const char* feature, int n)
+// The first seven comma-separated fields of a MeCab feature string: class, three subclasses, conjugation type and
+// form, dictionary form.
+static void Fields(const char* feature, LintWord* w)
 {
+    std::string* out[7] = {&w->pos, &w->pos1, nullptr, nullptr, &w->conjType, &w->conjForm, &w->base};
     const char* p = feature;
-    for (; n > 0 && *p; p++)
-        if (*p == ',')
-            n--;
-    const char* e = p;
-    while (*e && *e != ',')
-        e++;
-    return std::string(p, e);
+    for (int n = 0; n < 7 && *p; n++) {
+        const char* e = p;
+        while (*e && *e != ',')
+            e++;
+        if (out[n])
+            out[n]->assign(p, e);
+        p = *e ? e + 1 : e;
+    }
 }
 
 std::vector<LintWord> SplitLintWords(std::string_view text)
@@ -56,8 +59,13 @@ std::vector<LintWord> SplitLintWords(std::string_view text)
     std::vector<LintWord> words;
     if (!g_Ready || text.empty())
         return words;
-    std::unique_ptr<MeCab::Tagger> tagger(g_Model->createTagger());
-    std::unique_ptr<MeCab::Lattice> lattice(g_Model->createLattice());
+    // One tagger and lattice per thread, kept: making them for each sentence cost as much as the parse.
+    thread_local std::unique_ptr<MeCab::Tagger> tagger;
+    thread_local std::unique_ptr<MeCab::Lattice> lattice;
+    if (!tagger) {
+        tagger.reset(g_Model->createTagger());
+        lattice.reset(g_Model->createLattice());
+    }
     if (!tagger || !lattice)
         return words;
     lattice->set_sentence(text.data(), text.size());
@@ -69,11 +77,7 @@ std::vector<LintWord> SplitLintWords(std::string_view text)
         LintWord w;
         w.begin = size_t(node->surface - text.data());
         w.end = w.begin + node->length;
-        w.pos = Field(node->feature, 0);
-        w.pos1 = Field(node->feature, 1);
-        w.conjType = Field(node->feature, 4);
-        w.conjForm = Field(node->feature, 5);
-        w.base = Field(node->feature, 6);
+        Fields(node->feature, &w);
         words.push_back(std::move(w));
     }
     return words;

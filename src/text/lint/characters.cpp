@@ -1,0 +1,242 @@
+// Rules on characters: invisible and control characters, decomposed sound marks, half-width kana, runs of kanji,
+// brackets without a partner, and a stray Latin letter left by an input method.
+#include "text/lint/internal.h"
+
+// U+FF61..U+FF9F in order, as full-width characters.
+static const char* const kFullWidth[] = {
+    "。", "「", "」", "、", "・", "ヲ", "ァ", "ィ", "ゥ", "ェ", "ォ", "ャ", "ュ", "ョ", "ッ", "ー", "ア", "イ", "ウ",
+    "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ", "ス", "セ", "ソ", "タ", "チ", "ツ", "テ", "ト", "ナ", "ニ",
+    "ヌ", "ネ", "ノ", "ハ", "ヒ", "フ", "ヘ", "ホ", "マ", "ミ", "ム", "メ", "モ", "ヤ", "ユ", "ヨ", "ラ", "リ", "ル",
+    "レ", "ロ", "ワ", "ン", "゛", "゜"};
+
+// The kana with a voiced (mark U+3099 or U+309B) or semi-voiced (U+309A or U+309C) form, composed; 0 when none.
+static uint32_t Compose(uint32_t base, uint32_t mark)
+{
+    static const char16_t kVoiced[] = u"かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ";
+    static const char16_t kSemi[] = u"はひふへほハヒフヘホ";
+    if (mark == 0x3099 || mark == 0x309B) {
+        if (base == u'う') return u'ゔ';
+        if (base == u'ウ') return u'ヴ';
+        if (base == u'ゝ' || base == u'ヽ') return base + 1;
+        if (base >= 0x30EF && base <= 0x30F2) // ワヰヱヲ
+            return base + 8;
+        for (const char16_t* k = kVoiced; *k; k++)
+            if (*k == base)
+                return base + 1;
+    } else if (mark == 0x309A || mark == 0x309C) {
+        for (const char16_t* k = kSemi; *k; k++)
+            if (*k == base)
+                return base + 2;
+    }
+    return 0;
+}
+
+// Full-width text for a run of half-width kana: a sound mark joins the kana before it where Unicode has the
+// composed letter, and is a combining mark on it where it has none (ｱﾞ → ア゙).
+static std::string FullWidth(std::string_view run)
+{
+    std::string out;
+    uint32_t held = 0; // the previous kana, full-width, not yet written
+    size_t i = 0;
+    while (i < run.size()) {
+        uint32_t c = Next(run, &i);
+        bool mark = c == 0xFF9E || c == 0xFF9F;
+        if (mark && held) {
+            uint32_t composed = Compose(held, c == 0xFF9E ? 0x3099 : 0x309A);
+            Append(&out, composed ? composed : held);
+            if (!composed)
+                Append(&out, c == 0xFF9E ? 0x3099 : 0x309A);
+            held = 0;
+            continue;
+        }
+        if (held)
+            Append(&out, held);
+        size_t k = 0;
+        std::string_view full = kFullWidth[c - 0xFF61];
+        held = Next(full, &k);
+    }
+    if (held)
+        Append(&out, held);
+    return out;
+}
+
+static bool IsEmoji(uint32_t c)
+{
+    return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF);
+}
+
+// Invisible and decomposed characters: checked everywhere, code blocks too.
+void CheckCharacters(Checker& c, const Line& line)
+{
+    std::string_view text = c.text;
+    uint32_t previous = 0;
+    for (size_t i = line.begin; i < line.end;) {
+        size_t b = i;
+        uint32_t ch = Next(text, &i);
+        if (IsControl(ch) && c.On(R_ControlChar)) {
+            c.AddFix(R_ControlChar, b, i, "制御文字が含まれています", "");
+        } else if ((ch == 0x200B || ch == 0x200C || (ch == 0xFEFF && b != 0) ||
+                    (ch == 0x200D && !IsEmoji(previous))) && c.On(R_ZeroWidthSpace)) {
+            c.AddFix(R_ZeroWidthSpace, b, i, "ゼロ幅スペースが含まれています", "");
+        } else if (i < line.end && c.On(R_Nfd)) {
+            size_t j = i;
+            uint32_t mark = Next(text, &j);
+            uint32_t composed = mark >= 0x3099 && mark <= 0x309C ? Compose(ch, mark) : 0;
+            if (composed) {
+                std::string fix;
+                Append(&fix, composed);
+                c.AddFix(R_Nfd, b, j, "濁点・半濁点が分かれています（一文字にしましょう）", fix);
+                i = j;
+            }
+        }
+        previous = ch;
+    }
+}
+
+// Runs of kanji and of half-width kana, in the prose after the block marker.
+void CheckRuns(Checker& c)
+{
+    std::string_view s = c.line->text;
+    size_t base = c.line->base;
+    size_t kanjiBegin = 0, kanji = 0, kanaBegin = 0;
+    bool inKana = false;
+    for (size_t i = c.line->content - base;;) {
+        size_t at = i;
+        uint32_t ch = i < s.size() ? Next(s, &i) : 0;
+        if (IsKanji(ch)) {
+            if (kanji++ == 0)
+                kanjiBegin = at;
+        } else {
+            if (kanji > size_t(c.Number(R_KanjiRun)) && c.On(R_KanjiRun))
+                c.Add(R_KanjiRun, base + kanjiBegin, base + at,
+                      "漢字が" + std::to_string(kanji) + "文字続いています（上限" +
+                          std::to_string(c.Number(R_KanjiRun)) + "文字）");
+            kanji = 0;
+        }
+        bool kana = ch >= 0xFF61 && ch <= 0xFF9F;
+        if (kana && !inKana)
+            kanaBegin = at;
+        if (!kana && inKana && c.On(R_HankakuKana))
+            c.AddFix(R_HankakuKana, base + kanaBegin, base + at, "半角カナが使われています",
+                     FullWidth(s.substr(kanaBegin, at - kanaBegin)));
+        inKana = kana;
+        if (at >= s.size())
+            break;
+    }
+}
+
+void CheckBrackets(Checker& c)
+{
+    if (!c.On(R_UnmatchedBracket))
+        return;
+    for (const Bracket& b : ScanBrackets(c.line->text, c.line->base, c.line->content, c.line->base + c.line->text.size())) {
+        if (b.paired)
+            continue;
+        std::string due;
+        Append(&due, b.expected);
+        if (!b.expected)
+            c.Add(R_UnmatchedBracket, b.begin, b.end, "対応する開き括弧がありません");
+        else if (b.opener)
+            c.Add(R_UnmatchedBracket, b.begin, b.end, "括弧が閉じられていません（「" + due + "」がありません）");
+        else
+            c.Add(R_UnmatchedBracket, b.begin, b.end, "括弧の組み合わせが違います（「" + due + "」のはずです）");
+    }
+}
+
+static bool IsLatinLower(uint32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+static bool IsLatin(uint32_t c)
+{
+    return IsLatinLower(c) || (c >= 'A' && c <= 'Z') || (c >= 0xFF21 && c <= 0xFF3A);
+}
+
+// A single lower-case letter between Japanese characters is an input method's slip (リイr−ス, 対応でｋない).
+// Vowels and n are what a slip never leaves (they become kana), capitals are abbreviations, and a variable before
+// a kanji (x軸, k番目) is meant.
+void CheckStrayAlphabet(Checker& c, const Unit& u)
+{
+    if (!c.On(R_StrayAlphabet))
+        return;
+    std::string_view s = c.P(u);
+    uint32_t before = 0, letter = 0;
+    size_t letterBegin = 0, letterEnd = 0;
+    auto japanese = [](uint32_t ch) { return IsJapanese(ch) || ch == 0x2212 || ch == u'ー'; };
+    for (size_t i = 0; i <= s.size();) {
+        size_t at = i;
+        uint32_t ch = i < s.size() ? Next(s, &i) : 0;
+        if (letter && japanese(before) && japanese(ch)) {
+            uint32_t ascii = letter >= 0xFF41 ? letter - 0xFF41 + 'a' : letter;
+            bool variable = IsKanji(ch) && std::string_view("xyzkmpqt").find(char(ascii)) != std::string_view::npos;
+            if (std::string_view("aiueon").find(char(ascii)) == std::string_view::npos && !variable)
+                c.Add(R_StrayAlphabet, u.begin + letterBegin, u.begin + letterEnd,
+                      "日本語の中に不自然なアルファベットがあります（入力の誤り？）");
+        }
+        if (IsLatinLower(ch) && !IsLatin(before) && letter == 0) {
+            letter = ch;
+            letterBegin = at;
+            letterEnd = i;
+            continue; // `before` stays the character in front of the letter
+        }
+        letter = 0;
+        before = ch;
+        if (at >= s.size())
+            break;
+    }
+}
+
+// Full-width characters: kana, kanji, Japanese punctuation and full-width forms.
+static bool IsWide(uint32_t c)
+{
+    return IsJapanese(c) || (c > 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60);
+}
+
+// Spaces where Japanese text has none: between two full-width characters and inside or around full-width
+// parentheses. A full-width space after ！ or ？ that ends a sentence mid-paragraph is the custom, and between
+// katakana words a 中黒 or a half-width space is.
+void CheckSpacing(Checker& c)
+{
+    if (!c.On(R_Spacing))
+        return;
+    std::string_view s = c.line->text;
+    size_t base = c.line->base;
+    uint32_t before = 0;
+    for (size_t i = c.line->content - base; i < s.size();) {
+        size_t sb = i;
+        uint32_t ch = Next(s, &i);
+        if (ch != ' ' && ch != 0x3000) {
+            before = ch;
+            continue;
+        }
+        bool wide = ch == 0x3000, ascii = ch == ' ';
+        size_t se = i;
+        uint32_t after = 0;
+        while (se < s.size()) {
+            size_t k = se;
+            after = Next(s, &k);
+            if (after != ' ' && after != 0x3000)
+                break;
+            wide = wide || after == 0x3000;
+            ascii = ascii || after == ' ';
+            se = k;
+            after = 0;
+        }
+        i = se;
+        if (!before || !after || c.Markup(base + sb, base + se))
+            continue;
+        bool paren = before == u'（' || after == u'）' || (after == u'（' && IsWide(before)) ||
+                     (before == u'）' && IsWide(after));
+        if (paren) {
+            c.AddFix(R_Spacing, base + sb, base + se, "全角の括弧の内側や外側に空白があります", "");
+        } else if (IsWide(before) && IsWide(after)) {
+            if ((before == u'！' || before == u'？') && wide && !ascii && se - sb == 3)
+                continue;
+            if (IsKatakana(before) && IsKatakana(after))
+                c.Add(R_Spacing, base + sb, base + se, "カタカナ語の間は中黒「・」か半角スペースで区切ります");
+            else
+                c.AddFix(R_Spacing, base + sb, base + se, "全角文字の間に空白があります", "");
+        }
+    }
+}

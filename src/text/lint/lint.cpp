@@ -1,0 +1,246 @@
+// The local checks: a manuscript is read line by line (a line is a paragraph), each line cut into units (sentences,
+// or a heading, list item, quote or table row), and every rule family runs on the units. Fenced code is left alone
+// except for invisible characters.
+#include "text/lint/internal.h"
+
+#include <algorithm>
+
+bool Checker::Markup(size_t b, size_t e) const
+{
+    if (!line)
+        return false; // words (all that is reported after the lines) never cover markup
+    for (size_t i = b; i < e; i++)
+        if (line->markup[i - line->base])
+            return true;
+    return false;
+}
+
+void Checker::Add(int rule, size_t b, size_t e, std::string message)
+{
+    out->push_back({LintRules()[rule].id, b, e, std::move(message), false, {}});
+}
+
+void Checker::AddFix(int rule, size_t b, size_t e, std::string message, std::string fix)
+{
+    bool safe = !HasControl(fix) && !Markup(b, e);
+    out->push_back({LintRules()[rule].id, b, e, std::move(message), safe, safe ? std::move(fix) : std::string()});
+}
+
+bool Checker::WordStart(size_t at) const
+{
+    if (words.empty())
+        return true;
+    auto it = std::lower_bound(words.begin(), words.end(), at,
+                               [](const LintWord& w, size_t p) { return w.begin < p; });
+    return it != words.end() && it->begin == at;
+}
+
+bool Checker::WordEnd(size_t at) const
+{
+    if (words.empty())
+        return true;
+    auto it = std::lower_bound(words.begin(), words.end(), at, [](const LintWord& w, size_t p) { return w.end < p; });
+    return it != words.end() && it->end == at;
+}
+
+// MeCab's cost grows fast with the length of what it is given: a unit of thousands of characters (a long quoted
+// monologue, pasted data) is split in pieces at its inner sentence ends, or at a comma or space near the limit.
+const size_t kPiece = 2048;
+
+void SplitUnit(Checker& c, const Unit& u)
+{
+    c.words.clear();
+    if (!LintWordsReady())
+        return;
+    std::string_view s = c.P(u);
+    for (size_t b = 0; b < s.size();) {
+        size_t e = s.size();
+        if (e - b > kPiece) {
+            e = std::string_view::npos;
+            for (const char* cut : {"。", "！", "？", "、", "　", " "}) {
+                size_t at = s.rfind(cut, b + kPiece);
+                if (at != std::string_view::npos && at > b) {
+                    e = at + std::string_view(cut).size();
+                    break;
+                }
+            }
+            if (e == std::string_view::npos) { // no place to cut: at a code point near the limit
+                e = b + kPiece;
+                while (e > b && (static_cast<unsigned char>(s[e]) & 0xC0) == 0x80)
+                    e--;
+            }
+        }
+        for (LintWord& w : SplitLintWords(s.substr(b, e - b))) {
+            w.begin += u.begin + b;
+            w.end += u.begin + b;
+            c.words.push_back(std::move(w));
+        }
+        b = e;
+    }
+}
+
+static bool WordsWanted(const LintSettings& s)
+{
+    if (!LintWordsReady())
+        return false;
+    for (int rule : {R_MaxTen, R_RaNuki, R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord,
+                     R_Redundant, R_HyoukiYure, R_Misuse})
+        if (s.on[rule])
+            return true;
+    return false;
+}
+
+static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
+{
+    CheckCharacters(c, line);
+    if (line.fence)
+        return;
+    ReadProse(c.text, line, c.tally.markdown, prose);
+    if (prose->units.empty())
+        return;
+    c.line = prose;
+    CheckRuns(c);
+    CheckBrackets(c);
+    CheckSpacing(c);
+    CheckPeriod(c);
+    std::string conjunction;
+    for (const Unit& u : prose->units) {
+        if (words && UnitNeedsWords(c, u))
+            SplitUnit(c, u);
+        else
+            c.words.clear();
+        CheckSentenceLength(c, u);
+        CheckStyle(c, u);
+        CheckPhrases(c, u);
+        CheckStrayAlphabet(c, u);
+        CheckMaxTen(c, u);
+        CheckWordRules(c, u, &conjunction);
+        CheckSpellings(c, u);
+    }
+    c.line = nullptr;
+}
+
+static void SortFindings(std::vector<LintFinding>* findings)
+{
+    std::stable_sort(findings->begin(), findings->end(), [](const LintFinding& a, const LintFinding& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+}
+
+// Style, period and katakana counts; spelling pairs too when `spellings` (they need MeCab, which the whole check
+// runs anyway and counts them on the way).
+static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
+{
+    LintTally t;
+    t.spellings.assign(SpellingSlots(), 0);
+    t.markdown = markdownFile || LooksLikeMarkdown(text);
+    LintSettings settings = DefaultLintSettings();
+    std::vector<LintFinding> none;
+    Checker c{text, settings, t, &none};
+    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    Prose prose;
+    ForEachLine(text, [&](const Line& line) {
+        if (line.fence)
+            return;
+        ReadProse(text, line, t.markdown, &prose);
+        c.line = &prose;
+        for (const Unit& u : prose.units) {
+            TallyStyle(c, u, &t);
+            CountKatakana(c, u, &t);
+            if (spellings)
+                TallySpellings(c, u, &t);
+        }
+    });
+    return t;
+}
+
+LintTally LintTallyOf(std::string_view text, bool markdownFile)
+{
+    return Tally(text, markdownFile, true);
+}
+
+std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tallyOut)
+{
+    LintTally tally = Tally(text, settings.markdown, false);
+    std::vector<LintFinding> findings;
+    std::vector<SpellingHit> hits;
+    Checker c{text, settings, tally, &findings};
+    c.hits = &hits;
+    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    Prose prose;
+    bool words = WordsWanted(settings);
+    ForEachLine(text, [&](const Line& line) { CheckLine(c, line, &prose, words); });
+    for (const SpellingHit& h : hits)
+        tally.spellings[h.group * 2 + h.side]++;
+    c.line = nullptr;
+    for (const SpellingHit& h : hits)
+        ReportSpelling(c, h);
+    SortFindings(&findings);
+    if (tallyOut)
+        *tallyOut = std::move(tally);
+    return findings;
+}
+
+void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end)
+{
+    at = std::min(at, text.size());
+    size_t b = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    *begin = b == std::string_view::npos ? 0 : b + 1;
+    size_t e = text.find('\n', at);
+    *end = e == std::string_view::npos ? text.size() : e;
+}
+
+std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
+                                       const LintTally& tally)
+{
+    Line line{0, 0, false};
+    LintParagraphRange(text, at, &line.begin, &line.end);
+    if (line.end > line.begin && text[line.end - 1] == '\r')
+        line.end--;
+    // Inside a code block when an odd number of fence lines come before.
+    bool fence = IsFenceLine(text.substr(line.begin, line.end - line.begin));
+    for (size_t b = 0; !fence && b < line.begin;) {
+        size_t nl = text.find('\n', b);
+        if (IsFenceLine(text.substr(b, nl - b)))
+            line.fence = !line.fence;
+        b = nl + 1;
+    }
+    line.fence = line.fence || fence;
+    std::vector<LintFinding> findings;
+    // A default tally (before the first whole check) is sized here; a real one is used as it is, never copied.
+    LintTally sized;
+    bool usable = tally.spellings.size() == SpellingSlots() && (tally.markdown || !settings.markdown);
+    if (!usable) {
+        sized = tally;
+        sized.spellings.resize(SpellingSlots(), 0);
+        sized.markdown = tally.markdown || settings.markdown;
+    }
+    Checker c{text, settings, usable ? tally : sized, &findings};
+    c.spellingsInPlay = SpellingsInPlay(text, &c.tally);
+    Prose prose;
+    CheckLine(c, line, &prose, WordsWanted(settings));
+    SortFindings(&findings);
+    return findings;
+}
+
+std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings)
+{
+    std::vector<const LintFinding*> fixes;
+    for (const LintFinding& f : findings)
+        if (f.hasFix && f.begin <= f.end && f.end <= text.size() && !HasControl(f.fix))
+            fixes.push_back(&f);
+    std::stable_sort(fixes.begin(), fixes.end(), [](const LintFinding* a, const LintFinding* b) {
+        return a->begin < b->begin;
+    });
+    std::string out;
+    size_t done = 0;
+    for (const LintFinding* f : fixes) {
+        if (f->begin < done)
+            continue;
+        out.append(text.substr(done, f->begin - done));
+        out += f->fix;
+        done = f->end;
+    }
+    out.append(text.substr(done));
+    return out;
+}

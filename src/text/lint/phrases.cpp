@@ -1,0 +1,253 @@
+// Rules on phrases within a sentence: its length, double negatives, weak and redundant phrasing, exclamation and
+// question marks, and common misuses. A phrase counts only where a word begins (MeCab's words), so a pattern inside
+// a longer word is never flagged or fixed.
+#include "text/lint/internal.h"
+
+#include <cstring>
+
+void CheckSentenceLength(Checker& c, const Unit& u)
+{
+    if (!c.On(R_SentenceLength) || u.kind == U_Quote || u.kind == U_Table)
+        return;
+    // Code, link targets and URLs do not count.
+    size_t length = 0;
+    for (size_t i = u.begin; i < u.end; i++)
+        length += (static_cast<unsigned char>(c.text[i]) & 0xC0) != 0x80 && !c.line->markup[i - c.line->base];
+    if (length > size_t(c.Number(R_SentenceLength)))
+        c.Add(R_SentenceLength, u.begin, u.end, "一文が長すぎます（" + std::to_string(length) + "文字、上限" +
+                                                    std::to_string(c.Number(R_SentenceLength)) + "文字）");
+}
+
+struct Phrase
+{
+    int rule;
+    const char* text;
+    const char* fix; // nullptr: no fix
+};
+
+// Each fix must read right whatever follows the phrase; misuses get a fix only where the right form conjugates the
+// same way.
+static const Phrase kPhrases[] = {
+    {R_DoubleNegative, "ないことはない", nullptr}, {R_DoubleNegative, "ないこともない", nullptr},
+    {R_DoubleNegative, "ない事はない", nullptr}, {R_DoubleNegative, "ない事もない", nullptr},
+    {R_DoubleNegative, "ないことはありません", nullptr}, {R_DoubleNegative, "ないこともありません", nullptr},
+    {R_DoubleNegative, "なくはない", nullptr}, {R_DoubleNegative, "なくもない", nullptr},
+    {R_DoubleNegative, "なくは無い", nullptr}, {R_DoubleNegative, "なくもありません", nullptr},
+    {R_DoubleNegative, "なくはありません", nullptr}, {R_DoubleNegative, "ないではない", nullptr},
+    {R_DoubleNegative, "ないでもない", nullptr}, {R_DoubleNegative, "ないでもありません", nullptr},
+    {R_DoubleNegative, "ないものでもない", nullptr}, {R_DoubleNegative, "ないものではない", nullptr},
+    {R_DoubleNegative, "ないわけではない", nullptr}, {R_DoubleNegative, "ないわけでもない", nullptr},
+    {R_DoubleNegative, "ない訳ではない", nullptr}, {R_DoubleNegative, "ないわけではありません", nullptr},
+    {R_DoubleNegative, "ないとは言えない", nullptr}, {R_DoubleNegative, "ないとはいえない", nullptr},
+    {R_DoubleNegative, "ないとは限らない", nullptr}, {R_DoubleNegative, "とは言い切れない", nullptr},
+    {R_DoubleNegative, "とはいいきれない", nullptr}, {R_DoubleNegative, "とも限らない", nullptr},
+    {R_DoubleNegative, "ともかぎらない", nullptr},
+
+    {R_WeakPhrase, "かもしれない", nullptr}, {R_WeakPhrase, "かもしれません", nullptr},
+    {R_WeakPhrase, "かも知れない", nullptr}, {R_WeakPhrase, "かも知れません", nullptr}, {R_WeakPhrase, "と思う", nullptr},
+    {R_WeakPhrase, "と思います", nullptr}, {R_WeakPhrase, "と思われる", nullptr}, {R_WeakPhrase, "と思われます", nullptr},
+    {R_WeakPhrase, "ような気がする", nullptr}, {R_WeakPhrase, "ような気がします", nullptr},
+    {R_WeakPhrase, "可能性を示唆", nullptr},
+
+    {R_Redundant, "まず最初に", "最初に"}, {R_Redundant, "一番最初", "最初"}, {R_Redundant, "必ず必要", "必要"},
+    {R_Redundant, "頭痛が痛い", nullptr}, {R_Redundant, "後で後悔", "後悔"}, {R_Redundant, "馬から落馬", "落馬"},
+    {R_Redundant, "違和感を感じ", "違和感を覚え"}, {R_Redundant, "過半数を超え", "過半数を占め"},
+    {R_Redundant, "であると言え", nullptr}, {R_Redundant, "であるといえ", nullptr},
+    {R_Redundant, "であると考えてい", nullptr}, {R_Redundant, "であると考えてお", nullptr},
+
+    {R_Misuse, "シュミレーション", "シミュレーション"}, {R_Misuse, "コミニュケーション", "コミュニケーション"},
+    {R_Misuse, "アボガド", "アボカド"}, {R_Misuse, "目に止ま", "目に留ま"}, {R_Misuse, "目に止め", "目に留め"},
+    {R_Misuse, "的を得", "的を射"}, {R_Misuse, "汚名挽回", "汚名返上"}, {R_Misuse, "絶対絶命", "絶体絶命"},
+    {R_Misuse, "危機一発", "危機一髪"}, {R_Misuse, "五里夢中", "五里霧中"}, {R_Misuse, "短刀直入", "単刀直入"},
+    {R_Misuse, "一同に会", "一堂に会"}, {R_Misuse, "念頭に入れ", nullptr}, {R_Misuse, "雪辱を晴ら", "雪辱を果た"},
+    {R_Misuse, "明るみになっ", nullptr}, {R_Misuse, "足元をすくわ", "足をすくわ"},
+    {R_Misuse, "押しも押されぬ", "押しも押されもせぬ"}, {R_Misuse, "首実験", "首実検"}, {R_Misuse, "完壁", "完璧"},
+    {R_Misuse, "専問", "専門"}, {R_Misuse, "意味慎重", "意味深長"}, {R_Misuse, "熱にうなされ", "熱に浮かされ"},
+    {R_Misuse, "口を濁", "言葉を濁"}, {R_Misuse, "寸暇を惜しまず", "寸暇を惜しんで"}, {R_Misuse, "公算が強", "公算が大き"},
+    {R_Misuse, "例外を補足", "例外を捕捉"}, {R_Misuse, "を適応", "を適用"}, {R_Misuse, "値を返却", nullptr},
+    {R_Misuse, "可変する", nullptr}, {R_Misuse, "愛嬌を振りま", "愛想を振りま"}, {R_Misuse, "上へ下への", "上を下への"},
+    {R_Misuse, "取り付く暇", "取り付く島"}, {R_Misuse, "取りつく暇", "取りつく島"}, {R_Misuse, "采配を振るう", "采配を振る"},
+};
+const size_t kPhraseCount = sizeof(kPhrases) / sizeof(kPhrases[0]);
+
+// What the word-based checks below look for, as text: a unit without any of it needs no words for them.
+static const Phrase kWordPatterns[] = {
+    {R_Redundant, "すること", nullptr}, {R_Redundant, "する事", nullptr}, {R_Redundant, "を行", nullptr},
+    {R_Redundant, "を実行", nullptr}, {R_Misuse, "以外と", nullptr},
+};
+
+static const PhraseIndex& Phrases()
+{
+    static const PhraseIndex index = [] {
+        std::vector<std::string_view> list;
+        for (const Phrase& p : kPhrases)
+            list.push_back(p.text);
+        for (const Phrase& p : kWordPatterns)
+            list.push_back(p.text);
+        return PhraseIndex(list);
+    }();
+    return index;
+}
+
+static const Phrase& PhraseAt(size_t k)
+{
+    return k < kPhraseCount ? kPhrases[k] : kWordPatterns[k - kPhraseCount];
+}
+
+bool MayHoldPhrase(const Checker& c, std::string_view s)
+{
+    bool found = false;
+    Phrases().Find(s, [&](size_t, size_t k) { found = found || c.On(PhraseAt(k).rule); });
+    return found;
+}
+
+static bool IsSahenNoun(const LintWord& w)
+{
+    return w.pos == "名詞" && w.pos1 == "サ変接続";
+}
+
+// Katakana words, Latin words and 処理 are left alone before を行う / を実行: they read naturally there.
+static bool AllowedBeforeDo(std::string_view s)
+{
+    if (s == "処理")
+        return true;
+    bool katakana = true, latin = true;
+    for (size_t i = 0; i < s.size();) {
+        uint32_t ch = Next(s, &i);
+        katakana = katakana && IsKatakana(ch);
+        latin = latin && ch < 0x80;
+    }
+    return katakana || latin;
+}
+
+// する in the form 行う had: 調査を行った → 調査した. Nothing for forms where する conjugates otherwise.
+static const char* SuruFor(const std::string& conjForm)
+{
+    if (conjForm == "基本形" || conjForm == "体言接続")
+        return "する";
+    if (conjForm == "連用形" || conjForm == "連用タ接続")
+        return "し";
+    if (conjForm == "仮定形")
+        return "すれ";
+    return nullptr;
+}
+
+static void CheckRedundantWords(Checker& c)
+{
+    const std::vector<LintWord>& w = c.words;
+    for (size_t k = 0; k + 2 < w.size(); k++) {
+        auto s = [&](size_t i) { return c.Surface(w[i]); };
+        // すること[が/は/も]できる, すること[が/は/も](不)可能: only a する of its own (勉強する), not 愛する.
+        if (k + 3 < w.size() && s(k) == "する" && w[k].base == "する" && (s(k + 1) == "こと" || s(k + 1) == "事") &&
+            w[k + 2].pos == "助詞") {
+            bool can = w[k + 3].base == "できる" || w[k + 3].base == "出来る";
+            std::string_view rest = c.P(w[k + 3].begin, w.back().end);
+            bool possible = StartsWith(rest, "可能") || StartsWith(rest, "不可能");
+            bool sure = can && s(k + 2) == "が" && k > 0 && IsSahenNoun(w[k - 1]) && w[k - 1].end == w[k].begin;
+            if (can && sure)
+                c.AddFix(R_Redundant, w[k].begin, w[k + 3].end, "冗長な表現です（「することができる」は「できる」で足ります）",
+                         std::string(s(k + 3)));
+            else if (can || possible)
+                c.Add(R_Redundant, w[k].begin, w[k + 3].end, "冗長な表現です（「すること」を省けます）");
+        }
+        // [サ変名詞]を行う / を実行する → [サ変名詞]する
+        if (!IsSahenNoun(w[k]) || s(k + 1) != "を" || AllowedBeforeDo(s(k)))
+            continue;
+        if (w[k + 2].pos == "動詞" && w[k + 2].base == "行う") {
+            // 〜を行うことができる would only become another redundant phrase: no fix there.
+            bool koto = k + 3 < w.size() && (s(k + 3) == "こと" || s(k + 3) == "事");
+            const char* suru = koto ? nullptr : SuruFor(w[k + 2].conjForm);
+            std::string message = "冗長な表現です（「" + std::string(s(k)) + "する」で足ります）";
+            if (suru)
+                c.AddFix(R_Redundant, w[k + 1].begin, w[k + 2].end, message, suru);
+            else
+                c.Add(R_Redundant, w[k + 1].begin, w[k + 2].end, message);
+        } else if (s(k + 2) == "実行") {
+            std::string message = "冗長な表現です（「" + std::string(s(k)) + "する」で足ります）";
+            if (k + 3 < w.size() && w[k + 3].base == "する" && w[k + 3].begin == w[k + 2].end)
+                c.AddFix(R_Redundant, w[k + 1].begin, w[k + 3].end, message, std::string(s(k + 3)));
+            else
+                c.Add(R_Redundant, w[k + 1].begin, w[k + 2].end, message);
+        }
+    }
+}
+
+// 以外と used as the adverb 意外と: at the start of a clause and before a description (以外と簡単だ), not after a
+// noun (それ以外と比べる).
+static void CheckIgaiTo(Checker& c)
+{
+    const std::vector<LintWord>& w = c.words;
+    for (size_t k = 0; k + 2 < w.size(); k++) {
+        if (c.Surface(w[k]) != "以外" || c.Surface(w[k + 1]) != "と")
+            continue;
+        bool clauseStart = k == 0 || w[k - 1].pos == "記号" || w[k - 1].pos == "助詞" || w[k - 1].pos == "接続詞";
+        const LintWord& next = w[k + 2];
+        bool description = next.pos == "形容詞" || next.pos == "副詞" || next.pos1 == "形容動詞語幹";
+        if (clauseStart && description)
+            c.AddFix(R_Misuse, w[k].begin, w[k].end, "誤用です（副詞の「いがいと」は「意外と」）", "意外");
+    }
+}
+
+// 行こうと思う states an intention, not a guess.
+static bool Volitional(const Checker& c, size_t at)
+{
+    for (size_t k = 0; k + 1 < c.words.size(); k++)
+        if (c.words[k + 1].begin == at)
+            return c.words[k].pos == "助動詞" && (c.words[k].base == "う" || c.words[k].base == "よう");
+    return false;
+}
+
+// Whether `at` lies inside 「」 or 『』 of the unit: quoted speech is the speaker's, not the writer's.
+static bool Quoted(std::string_view s, size_t at)
+{
+    std::string_view before = s.substr(0, at);
+    return Count(before, "「") + Count(before, "『") > Count(before, "」") + Count(before, "』");
+}
+
+void CheckPhrases(Checker& c, const Unit& u)
+{
+    Phrases().Find(c.P(u), [&](size_t at, size_t k) {
+        const Phrase& p = PhraseAt(k);
+        size_t b = u.begin + at, e = b + std::strlen(p.text);
+        // A double negative is grammar and may end any word (行けないことはない); the others begin a word.
+        if (k >= kPhraseCount || !c.On(p.rule) || (p.rule != R_DoubleNegative && !c.WordStart(b)))
+            return;
+        if (p.rule == R_DoubleNegative)
+            c.Add(p.rule, b, e, "二重否定は読み手を迷わせます（肯定の形にしましょう）");
+        else if (p.rule == R_WeakPhrase && !Volitional(c, b))
+            c.Add(p.rule, b, e, "弱い表現です（言い切れるなら言い切りましょう）");
+        else if (p.rule == R_Redundant && p.fix)
+            c.AddFix(p.rule, b, e, std::string("冗長な表現です（「") + p.fix + "」で足ります）", p.fix);
+        else if (p.rule == R_Redundant)
+            c.Add(p.rule, b, e, "冗長な表現です");
+        else if (p.rule == R_Misuse && p.fix)
+            c.AddFix(p.rule, b, e, std::string("よくある誤用です（「") + p.fix + "」）", p.fix);
+        else if (p.rule == R_Misuse)
+            c.Add(p.rule, b, e, "よくある誤用です");
+    });
+    if (c.On(R_Redundant))
+        CheckRedundantWords(c);
+    if (c.On(R_Misuse))
+        CheckIgaiTo(c);
+    if (c.On(R_Exclamation)) {
+        // Every run of ! ? ！ ？: technical prose states; "Yahoo!" is a name.
+        std::string_view s = c.P(u);
+        for (size_t i = 0; i < s.size();) {
+            size_t at = i;
+            uint32_t ch = Next(s, &i);
+            if (ch != '!' && ch != '?' && ch != u'！' && ch != u'？')
+                continue;
+            size_t e = i;
+            for (size_t k = i; k < s.size();) {
+                uint32_t d = Next(s, &k);
+                if (d != '!' && d != '?' && d != u'！' && d != u'？')
+                    break;
+                e = k;
+            }
+            i = e;
+            if ((ch == '!' && EndsWith(s.substr(0, at), "Yahoo")) || Quoted(s, at))
+                continue;
+            c.Add(R_Exclamation, u.begin + at, u.begin + e, "感嘆符・疑問符は使わずに書きましょう");
+        }
+    }
+}

@@ -1,0 +1,252 @@
+// Rules that read word classes (MeCab): ら抜き, particles and conjunctions used twice, a word typed twice, and the
+// commas max-ten counts (those between two nouns of a list are not clauses).
+#include "text/lint/internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+static void CheckRaNuki(Checker& c)
+{
+    const std::vector<LintWord>& words = c.words;
+    for (size_t i = 0; i < words.size(); i++) {
+        const LintWord& w = words[i];
+        if (w.pos != "動詞")
+            continue;
+        bool ichidan = w.conjType == "一段" || StartsWith(w.conjType, "カ変");
+        if (ichidan && w.conjForm == "未然形" && i + 1 < words.size() && words[i + 1].pos == "動詞" &&
+            words[i + 1].pos1 == "接尾" && words[i + 1].base == "れる") {
+            std::string fix = std::string(c.Surface(w)) + "ら" + std::string(c.Surface(words[i + 1]));
+            c.AddFix(R_RaNuki, w.begin, words[i + 1].end, "ら抜き言葉です（「" + fix + "」）", fix);
+        } else if (w.base == "見れる" || w.base == "来れる" || w.base == "これる" || w.base == "着れる" ||
+                   w.base == "寝れる" || w.base == "出れる") {
+            // The dictionary knows a few ら抜き forms as words of their own.
+            std::string s(c.Surface(w));
+            size_t re = s.find("れ");
+            if (re == std::string::npos)
+                continue;
+            std::string fix = s.substr(0, re) + "ら" + s.substr(re);
+            c.AddFix(R_RaNuki, w.begin, w.end, "ら抜き言葉です（「" + fix + "」）", fix);
+        }
+    }
+}
+
+static bool AllKatakana(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();)
+        if (!IsKatakana(Next(s, &i)))
+            return false;
+    return true;
+}
+
+// The same word twice in a row is a slip, unless it is one word said twice: カクカク, 時々, or a symbol that is
+// doubled by custom (……, ――).
+static void CheckRepeatedWord(Checker& c)
+{
+    const std::vector<LintWord>& words = c.words;
+    for (size_t i = 0; i + 1 < words.size(); i++) {
+        const LintWord& a = words[i];
+        const LintWord& b = words[i + 1];
+        std::string_view s = c.Surface(a);
+        if (a.end != b.begin || s != c.Surface(b) || a.pos != b.pos || a.pos1 == "数" || AllKatakana(s) ||
+            a.pos == "感動詞" || a.pos == "副詞" || s == "…" || s == "‥" || s == "―" || s == "—" || s == "-" ||
+            s == "！" || s == "？" || s == "!" || s == "?" || s == "・" || s == "々")
+            continue;
+        size_t last = i + 1; // a run of three or more is one finding
+        while (last + 1 < words.size() && words[last + 1].begin == words[last].end &&
+               c.Surface(words[last + 1]) == s)
+            last++;
+        std::string message = "同じ語「" + std::string(s) + "」が続いています";
+        if (a.pos == "記号") // 。。。 may be meant as a pause: not sure enough to fix
+            c.Add(R_RepeatedWord, a.begin, words[last].end, message);
+        else
+            c.AddFix(R_RepeatedWord, a.begin, words[last].end, message, std::string(s));
+        i = last;
+    }
+}
+
+// Two of the same particle with no other particle, comma or bracket between them (材料不足で代替素材で作った).
+// Particles next to each other read as one (には, では), and the usual exceptions are kept: の, を, て, たり,
+// and か in 〜かどうか.
+static void CheckDoubledJoshi(Checker& c)
+{
+    const std::vector<LintWord>& words = c.words;
+    std::string previous; // the last particle with its class ("" after a comma or bracket)
+    for (size_t k = 0; k < words.size(); k++) {
+        const LintWord& w = words[k];
+        std::string_view s = c.Surface(w);
+        if (w.pos == "記号") {
+            if (s == "、" || s == "，" || s == "," || w.pos1.find("括弧") != std::string::npos)
+                previous.clear();
+            continue;
+        }
+        if (w.pos != "助詞")
+            continue;
+        size_t end = k;
+        while (end + 1 < words.size() && words[end + 1].pos == "助詞" && words[end + 1].begin == words[end].end)
+            end++;
+        std::string particle(c.P(w.begin, words[end].end));
+        std::string key = particle + "/" + w.pos1;
+        bool exempt = end == k && ((s == "の" && w.pos1 == "連体化") || (s == "を" && w.pos1 == "格助詞") ||
+                                   (s == "て" && w.pos1 == "接続助詞") || s == "たり" || s == "だり" ||
+                                   (s == "か" && k > 0 && c.Surface(words[k - 1]) == "どう"));
+        if (!exempt && key == previous)
+            c.Add(R_DoubledJoshi, w.begin, words[end].end, "一文に同じ助詞「" + particle + "」が続けて使われています");
+        previous = key;
+        k = end;
+    }
+}
+
+static void CheckDoubledGa(Checker& c)
+{
+    int ga = 0;
+    for (const LintWord& w : c.words)
+        if (w.pos == "助詞" && w.pos1 == "接続助詞" && c.Surface(w) == "が" && ++ga >= 2)
+            c.Add(R_DoubledGa, w.begin, w.end, "逆接の「が」が一文に複数あります");
+}
+
+// Two sentences in a row that open with the same conjunction (しかし〜。しかし、〜。).
+static void CheckDoubledConjunction(Checker& c, std::string* previous)
+{
+    std::string conjunction;
+    size_t b = 0, e = 0;
+    for (const LintWord& w : c.words) {
+        if (w.pos == "記号")
+            continue;
+        if (w.pos == "接続詞") {
+            conjunction = c.Surface(w);
+            b = w.begin;
+            e = w.end;
+        }
+        break;
+    }
+    if (!conjunction.empty() && conjunction == *previous)
+        c.Add(R_DoubledConjunction, b, e, "同じ接続詞「" + conjunction + "」で始まる文が続いています");
+    *previous = conjunction;
+}
+
+void CheckWordRules(Checker& c, const Unit&, std::string* conjunction)
+{
+    if (c.words.empty()) {
+        conjunction->clear(); // a unit left unsplit opens with no conjunction
+        return;
+    }
+    if (c.On(R_RaNuki))
+        CheckRaNuki(c);
+    if (c.On(R_RepeatedWord))
+        CheckRepeatedWord(c);
+    if (c.On(R_DoubledJoshi))
+        CheckDoubledJoshi(c);
+    if (c.On(R_DoubledGa))
+        CheckDoubledGa(c);
+    if (c.On(R_DoubledConjunction))
+        CheckDoubledConjunction(c, conjunction);
+}
+
+// Commas of a sentence, except those between two nouns (作成、移植、保守の三つ): a list is not a clause.
+void CheckMaxTen(Checker& c, const Unit& u)
+{
+    if (!c.On(R_MaxTen))
+        return;
+    std::string_view s = c.P(u);
+    int ten = Count(s, "、") + Count(s, "，");
+    if (ten <= c.Number(R_MaxTen))
+        return;
+    const std::vector<LintWord>& w = c.words;
+    for (size_t k = 1; k + 1 < w.size(); k++) {
+        std::string_view t = c.Surface(w[k]);
+        if (t != "、" && t != "，")
+            continue;
+        size_t before = k - 1;
+        if (w[before].pos == "記号" && w[before].pos1.find("括弧閉") != std::string::npos && before > 0) {
+            // 名詞(注)、 : the bracket explains the noun before it
+            size_t open = before;
+            while (open > 0 && w[open].pos1.find("括弧開") == std::string::npos)
+                open--;
+            before = open > 0 ? open - 1 : before;
+        }
+        if (w[before].pos == "名詞" && w[k + 1].pos == "名詞")
+            ten--;
+    }
+    if (ten > c.Number(R_MaxTen))
+        c.Add(R_MaxTen, u.begin, u.end, "一文に読点が" + std::to_string(ten) + "個あります（上限" +
+                                            std::to_string(c.Number(R_MaxTen)) + "個）");
+}
+
+// --- which units need MeCab at all ---
+// Splitting words is by far the dearest step of a check, so a unit is split only when some word rule could find
+// something in it; each test below is a cheap superset of what its rule looks for.
+
+// ら抜き: れ after an い/え-row kana or one of the one-kanji 一段 and カ変 stems.
+static bool MayHoldRaNuki(std::string_view s)
+{
+    static const char* const kStems[] = {"い", "き", "ぎ", "し", "じ", "ち", "に", "ひ", "び", "み", "り", "え", "け",
+                                         "げ", "せ", "ぜ", "て", "で", "ね", "べ", "め", "れ", "見", "来", "着", "寝",
+                                         "出", "居", "似", "煮", "得", "経", "こ"};
+    for (size_t at = s.find("れ"); at != std::string_view::npos; at = s.find("れ", at + 3))
+        for (const char* stem : kStems)
+            if (at >= std::strlen(stem) && s.compare(at - std::strlen(stem), std::strlen(stem), stem) == 0)
+                return true;
+    return false;
+}
+
+// Some stretch of one to six characters twice in a row.
+static bool MayHoldRepeat(std::string_view s)
+{
+    thread_local std::vector<size_t> starts; // kept: this runs on every sentence
+    starts.clear();
+    for (size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        Next(s, &i);
+    }
+    starts.push_back(s.size());
+    for (size_t i = 0; i + 2 < starts.size(); i++)
+        for (size_t k = 1; k <= 6 && i + 2 * k < starts.size(); k++) {
+            size_t len = starts[i + k] - starts[i];
+            if (starts[i + 2 * k] - starts[i + k] == len && s.compare(starts[i], len, s.substr(starts[i + k], len)) == 0)
+                return true;
+        }
+    return false;
+}
+
+// A particle twice within one stretch between commas and brackets.
+static bool MayHoldDoubledParticle(std::string_view s)
+{
+    static const std::vector<std::string_view> kCuts = {"、", "，", "「", "」", "（", "）", "(", ")"};
+    static const PhraseIndex index({"、", "，", "「", "」", "（", "）", "(", ")", "は", "が", "に", "で", "と", "も", "や",
+                                    "か", "へ", "から", "より", "まで", "ほど", "だけ", "しか", "さえ", "こそ", "ば", "し",
+                                    "な", "ね", "よ", "ぞ", "わ", "など", "なり", "やら", "だの", "って", "けど", "のに",
+                                    "ので", "ながら", "つつ"});
+    std::vector<int> seen(index.phrases.size());
+    bool twice = false;
+    index.Find(s, [&](size_t, size_t k) {
+        if (k < kCuts.size())
+            std::fill(seen.begin(), seen.end(), 0);
+        else
+            twice = twice || ++seen[k] >= 2;
+    });
+    return twice;
+}
+
+static const char* const kConjunctions[] = {
+    "しかし", "しかも", "そして", "また", "さらに", "更に", "ただし", "但し", "なお", "つまり", "だから", "それで",
+    "ところが", "けれども", "けれど", "でも", "だが", "一方", "および", "及び", "または", "又は", "もしくは",
+    "あるいは", "或いは", "すると", "それから", "ところで", "したがって", "従って", "ですから", "なぜなら",
+    "それでも", "そこで", "すなわち", "ゆえに", "故に", "ならびに", "並びに", "かつ", "且つ", "次に", "それに",
+    "だって", "ただ", "では", "じゃあ", "さて", "まず", "例えば", "たとえば", "むしろ", "とはいえ", "要するに"};
+
+bool UnitNeedsWords(const Checker& c, const Unit& u)
+{
+    std::string_view s = c.P(u);
+    if ((c.On(R_RaNuki) && MayHoldRaNuki(s)) || (c.On(R_RepeatedWord) && MayHoldRepeat(s)) ||
+        (c.On(R_DoubledJoshi) && MayHoldDoubledParticle(s)) || (c.On(R_DoubledGa) && Count(s, "が、") >= 1 &&
+                                                                 Count(s, "が") >= 2) ||
+        (c.On(R_MaxTen) && Count(s, "、") + Count(s, "，") > c.Number(R_MaxTen)) ||
+        (c.On(R_HyoukiYure) && MayHoldSpelling(c, s)))
+        return true;
+    if (c.On(R_DoubledConjunction))
+        for (const char* k : kConjunctions)
+            if (StartsWith(s, k))
+                return true;
+    return MayHoldPhrase(c, s);
+}
+
