@@ -1,5 +1,6 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
+#include "text/findings.h"
 #include "text/lint.h"
 #include "text/lint_words.h"
 
@@ -63,6 +64,30 @@ static bool ReadAll(const char* path, std::string* text)
     return !file.bad();
 }
 
+// The text with every fix applied through the same guarded replacement as the window's; the fixes left out (two
+// on one span, a fix with control characters) are listed on standard error.
+static void PrintFixed(const char* name, const std::string& text, const std::vector<LintFinding>& lint)
+{
+    std::vector<Finding> findings;
+    std::vector<size_t> fixable;
+    for (const LintFinding& f : lint) {
+        if (f.hasFix)
+            fixable.push_back(findings.size());
+        findings.push_back(MakeLocalFinding(text, f.rule, f.begin, f.end, f.message, f.hasFix, f.fix));
+    }
+    ApplyPlan plan = PlanApply(findings, fixable, text);
+    Document doc;
+    ResetDocument(doc, text);
+    ReplaceRanges(doc, plan.edits);
+    std::fwrite(doc.text.data(), 1, doc.text.size(), stdout);
+    PositionWalker at{text};
+    for (const auto& [i, why] : plan.skipped) {
+        at.To(findings[i].begin);
+        std::fprintf(stderr, "%s:%zu:%zu: [%s] %s\n", name, at.line, at.codePoint - at.lineStart + 1,
+                     findings[i].rule.c_str(), why);
+    }
+}
+
 int RunLocalCheck(int argc, char** argv)
 {
     LintSettings settings = DefaultLintSettings();
@@ -120,12 +145,11 @@ int RunLocalCheck(int argc, char** argv)
         }
         std::vector<LintFinding> findings = LintText(text, settings);
         total += findings.size();
+        const char* name = std::strcmp(path, "-") ? path : "<stdin>";
         if (fix) {
-            std::string fixed = ApplyLintFixes(text, findings);
-            std::fwrite(fixed.data(), 1, fixed.size(), stdout);
+            PrintFixed(name, text, findings);
             continue;
         }
-        const char* name = std::strcmp(path, "-") ? path : "<stdin>";
         PositionWalker at{text};
         for (const LintFinding& f : findings) {
             at.To(f.begin);
