@@ -73,7 +73,7 @@ static void PrintFixed(const char* name, const std::string& text, const std::vec
     for (const LintFinding& f : lint) {
         if (f.hasFix)
             fixable.push_back(findings.size());
-        findings.push_back(MakeLocalFinding(text, f.rule, f.begin, f.end, f.message, f.hasFix, f.fix));
+        findings.push_back(FindingOf(text, f));
     }
     ApplyPlan plan = PlanApply(findings, fixable, text);
     Document doc;

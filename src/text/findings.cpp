@@ -1,5 +1,6 @@
 #include "findings.h"
 
+#include "lint.h"
 #include "locate.h"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ std::vector<Finding> SuggestionFindings(const std::string& text, const std::vect
             PlaceFinding(findings.back(), text, located[i].begin, located[i].end);
     }
     return findings;
+}
+
+Finding FindingOf(const std::string& text, const LintFinding& lint)
+{
+    return MakeLocalFinding(text, lint.rule, lint.begin, lint.end, lint.message, lint.hasFix, lint.fix);
 }
 
 // Bytes outside white space in text[0, end).
@@ -136,18 +142,26 @@ void FollowChange(Finding& f, const TextChange& c)
         f.end = c.newEnd;
         return;
     }
-    // Before it. Text typed right at its start is not its own, unless an edit went through it: then it may be the
-    // undo bringing back what that edit took.
-    if (c.oldEnd < f.begin || (c.oldEnd == f.begin && !(insertion && f.damaged))) {
+    // Put back right where an edit took its text from: the undo of that edit.
+    bool restores = f.damaged && f.lost && insertion && c.begin == f.begin;
+    // Before it (text put in right at its start is not its own), or after it.
+    if (!restores && c.oldEnd <= f.begin) {
         f.begin = f.begin - c.oldEnd + c.newEnd;
         f.end = f.end - c.oldEnd + c.newEnd;
         return;
     }
     if (c.begin > f.end || (c.begin == f.end && !(insertion && f.damaged)))
-        return; // after it
-    // Through it: the anchor covers all that the edit touched, and is found again inside that once it settles.
+        return;
+    // Through it: the anchor covers all the edit touched, and keeps where its own text began (or, when the edit
+    // took that, where in the edit it was) for the undo that brings it back.
+    size_t point = f.begin + (f.damaged ? f.inner : 0);
+    bool takes = c.begin <= point && point < c.oldEnd;
+    if (!restores && !takes && point >= c.oldEnd)
+        point = point - c.oldEnd + c.newEnd;
+    f.lost = takes || (f.lost && !restores);
     f.end = f.end > c.oldEnd ? f.end - c.oldEnd + c.newEnd : c.newEnd;
     f.begin = std::min(f.begin, c.begin);
+    f.inner = point - f.begin;
     f.damaged = true;
 }
 
@@ -163,29 +177,37 @@ static size_t FindOnce(const std::string& text, size_t begin, size_t end, const 
     return again != std::string::npos && again + needle.size() <= end ? std::string::npos : at;
 }
 
-// After edits: an anchor that holds neither its expected text nor its fix looks for them inside its own span.
+// After edits: an anchor that an edit went through looks for its expected text inside its span (once, or it
+// stays stale), and for its fix only where its text began: what the writer types there never reads as applied.
 static void Settle(Finding& f, const std::string& text)
 {
     if (!f.placed)
         return;
     f.end = std::min(f.end, text.size());
     f.begin = std::min(f.begin, f.end);
-    if (text.compare(f.begin, f.end - f.begin, f.expected) == 0)
+    auto at = [&](size_t begin, const std::string& what) {
+        return begin + what.size() <= f.end && text.compare(begin, what.size(), what) == 0;
+    };
+    if (f.end - f.begin == f.expected.size() && at(f.begin, f.expected))
         return void(f.damaged = false);
     f.ignored = false; // the text there changed: what was set aside is gone
-    if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0)
+    if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed))
         return void(f.damaged = false);
-    size_t at = FindOnce(text, f.begin, f.end, f.expected);
-    size_t length = f.expected.size();
-    if (at == std::string::npos && f.hasFix && f.fixed != f.expected) {
-        at = FindOnce(text, f.begin, f.end, f.fixed);
+    if (!f.damaged) { // its span retyped whole: the undo of that brings it back
+        f.damaged = true;
+        f.inner = 0;
+        f.lost = false;
+    }
+    size_t begin = FindOnce(text, f.begin, f.end, f.expected), length = f.expected.size();
+    if (begin == std::string::npos && f.hasFix && at(f.begin + f.inner, f.fixed)) {
+        begin = f.begin + f.inner;
         length = f.fixed.size();
     }
-    if (at != std::string::npos) {
-        f.begin = at;
-        f.end = at + length;
+    if (begin != std::string::npos) {
+        f.begin = begin;
+        f.end = begin + length;
+        f.damaged = f.lost = false;
     }
-    f.damaged = at == std::string::npos;
 }
 
 bool FollowDocument(std::vector<Finding>& findings, unsigned& version, const Document& doc)

@@ -28,7 +28,9 @@ struct Finding {
     size_t begin = 0, end = 0;
     std::string expected;    // the text's own bytes at the anchor when it was found
     std::string fixed;       // what stands there once applied: the replacement, the text's own white space kept
-    bool damaged = false;    // an edit went through the anchor: it may cover more than the expected text
+    bool damaged = false;    // an edit went through the anchor: it may cover more than the expected text, ...
+    size_t inner = 0;        // ... which began this far into it before
+    bool lost = false;       // ... in text an edit took away (its undo puts it back)
     bool ignored = false;    // set aside by the writer until the text there changes
 };
 
@@ -41,6 +43,10 @@ Finding MakeLocalFinding(const std::string& text, const char* rule, size_t begin
 // The suggestions as findings, placed where `located` (LocateSuggestions on `text`) found them.
 std::vector<Finding> SuggestionFindings(const std::string& text, const std::vector<Suggestion>& suggestions,
                                         const std::vector<Located>& located);
+
+// A local rule's finding in `text` (the text it was found in).
+struct LintFinding;
+Finding FindingOf(const std::string& text, const LintFinding& lint);
 
 // Anchors `f` at text[begin, end), which matched its original exactly or loosely (across other white space).
 void PlaceFinding(Finding& f, const std::string& text, size_t begin, size_t end);
