@@ -283,6 +283,36 @@ class BrevitaCheck(unittest.TestCase):
                                                              "HARM_CATEGORY_DANGEROUS_CONTENT")})
         self.assertEqual(self.run_check("--thinking", "max").returncode, 2)
 
+    def test_fix_prints_the_whole_manuscript_or_nothing(self):
+        manuscript = "遠くまで行きました。\n\n　次の段落は以外と短い。了解です。"
+        reply = {"summary": "s", "suggestions": [
+            {"category": "表現", "original": "行きました。次の段落", "replacement": "行った。次の段落", "reason": "r"},
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "r"},
+            {"category": "表現", "original": "了解", "replacement": "了\u0000解\u001b[2J", "reason": "r"}]}
+        text = json.dumps(reply, ensure_ascii=False)
+        candidate = lambda finish, text=text: {
+            "candidates": [{"content": {"parts": [{"text": text}]}, "finishReason": finish}]}
+        cases = [  # reply, exit status, standard output
+            ({"body": json.dumps(candidate("STOP"))}, 0,
+             manuscript.replace("以外と", "意外と").encode()),
+            ({"body": json.dumps(candidate("MAX_TOKENS", text[:text.index("了解")]))}, 1, b""),  # cut: nothing
+            ({"status": 503, "body": '{"error":{"code":503,"message":"overloaded"}}'}, 1, b""),
+        ]
+        for reply_, code, stdout in cases:
+            self.service.reset()
+            self.service.queue([reply_] * 3)  # a 503 is tried three times
+            done = self.run_check("--fix", stdin=manuscript.encode())
+            self.assertEqual((done.returncode, done.stdout), (code, stdout), done.stderr.decode())
+            self.assertTrue(done.stderr)
+        self.assertIn("overloaded", done.stderr.decode())  # the service's error on standard error
+        done_lines = done.stderr.decode()
+        self.service.reset()
+        self.service.queue({"body": json.dumps(candidate("STOP"))})
+        stderr = self.run_check("--fix", stdin=manuscript.encode()).stderr.decode()
+        self.assertIn("行きました。次の段落 → 行った。次の段落 (r)（本文中に見つかりません）", stderr)
+        self.assertIn("了\\x00解\\x1B[2J (r)（置き換える文に制御文字が含まれているため適用できません）", stderr)
+        self.assertNotIn("\x1b", stderr + done_lines)
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)

@@ -33,16 +33,16 @@ protected:
     static std::vector<std::string> Flagged(const char* rule)
     {
         std::vector<std::string> texts;
-        for (const LintFinding& f : LocalFindings())
-            if (std::strcmp(f.rule, rule) == 0)
+        for (const Finding& f : LocalFindings())
+            if (f.rule == rule)
                 texts.push_back(f.end <= g_textBuffer.size() ? g_textBuffer.substr(f.begin, f.end - f.begin) : "?");
         return texts;
     }
     static int IndexOf(const char* rule)
     {
-        const std::vector<LintFinding>& all = LocalFindings();
+        const std::vector<Finding>& all = LocalFindings();
         for (size_t i = 0; i < all.size(); ++i)
-            if (std::strcmp(all[i].rule, rule) == 0)
+            if (all[i].rule == rule)
                 return static_cast<int>(i);
         return -1;
     }

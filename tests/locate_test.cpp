@@ -44,21 +44,26 @@ TEST(Locate, FindsEachSuggestionByItsRules)
          {"C", "Aは"}, {{"C", 1}, {"Aは", 1}}},
         {"an exact match before the previous one beats a loose one after it", "ABは。X。A Bは", {"X", "ABは"},
          {{"X", 1}, {"ABは", 1}}},
-        {"a loose match before the previous one when there is none after", "a\nb。x", {"x", "ab"},
-         {{"x", 1}, {"a\nb", 1}}},
+        {"a loose match before the previous one when there is none after", "a b。x", {"x", "ab"},
+         {{"x", 1}, {"a b", 1}}},
         {"a suggestion not found leaves the previous one's place", "一二三、一二三",
          {"二", "五", "一"}, {{"二", 1}, {nullptr, 0}, {"一", 2}}},
-        {"a line break the model left out", "今日は\n晴れです。", {"今日は晴れ"}, {{"今日は\n晴れ", 1}}},
+        {"a line break the model left out: never joined", "今日は\n晴れです。", {"今日は晴れ"}, {{nullptr, 0}}},
+        {"a paragraph break and indent the model left out", "行きました。\n\n　次の段落", {"行きました。次の段落"},
+         {{nullptr, 0}}},
+        {"a line break the model put in", "今日は晴れです。", {"今日は\n晴れ"}, {{nullptr, 0}}},
+        {"a line break where the manuscript has a blank line and an indent", "行きました。\r\n\r\n　次の段落",
+         {"行きました。\n次の段落"}, {{"行きました。\r\n\r\n　次の段落", 1}}},
         {"CR LF where the model wrote LF", "一行目。\r\n二行目。", {"一行目。\n二行目"}, {{"一行目。\r\n二行目", 1}}},
         {"white space the model added, and at its ends", "今日は晴れです。", {" 今日は　晴れ\n"}, {{"今日は晴れ", 1}}},
         {"ideographic and ASCII spaces mixed", "　冒頭の　字下げ  と空白", {"冒頭の字下げと"},
          {{"冒頭の　字下げ  と", 1}}},
-        {"white space between the first characters", "今　日は\n晴れ。a b\tc d e f g h i", {"今日は晴れ", "abcdefghi"},
-         {{"今　日は\n晴れ", 1}, {"a b\tc d e f g h i", 1}}},
+        {"white space between the first characters", "今　日は 晴れ。a b\tc d e f g h i", {"今日は晴れ", "abcdefghi"},
+         {{"今　日は 晴れ", 1}, {"a b\tc d e f g h i", 1}}},
         {"white space the original starts with, exactly", "本文。\n　次の段落\n次の", {"\n　次の"},
          {{"\n　次の", 1}}},
         {"an exact match beats an earlier loose one", "A Bと書いてABと書く", {"AB"}, {{"AB", 1}}},
-        {"loose repeats follow the previous suggestion too", "a b。x。a\nb。", {"x", "ab"}, {{"x", 1}, {"a\nb", 1}}},
+        {"loose repeats follow the previous suggestion too", "a b。x。a\tb。", {"x", "ab"}, {{"x", 1}, {"a\tb", 1}}},
         {"not found at all", "本文", {"別の文", " \n　"}, {{nullptr, 0}, {nullptr, 0}}},
         {"empty manuscript", "", {"何か"}, {{nullptr, 0}}},
     };
@@ -191,48 +196,4 @@ TEST(TextPositions, ManyOffsetsInAnyOrder)
         EXPECT_EQ(p[i].column, wants[i].column) << offsets[i];
         EXPECT_EQ(p[i].codePoint, wants[i].codePoint) << offsets[i];
     }
-}
-
-TEST(ApplySuggestions, ReplacesFoundSpansAndKeepsEverythingElse)
-{
-    struct Edit {
-        const char* original;
-        const char* replacement;
-    };
-    struct Case {
-        const char* name;
-        std::string manuscript;
-        std::vector<Edit> edits;
-        std::string result;
-        std::vector<size_t> applied;
-    } cases[] = {
-        {"one", "以外と簡単です。\r\n", {{"以外と", "意外と"}}, "意外と簡単です。\r\n", {0}},
-        {"several, out of order, bytes elsewhere untouched", "\xEF\xBB\xBF" "A\r\nB\tC\r\n",
-         {{"C", "c"}, {"A", "a"}}, "\xEF\xBB\xBF" "a\r\nB\tc\r\n", {0, 1}},
-        {"deletion and adjacent spans", "とてもとても良い", {{"とても", ""}, {"とても良い", "良い"}}, "良い",
-         {0, 1}},
-        {"loose match replaces the manuscript's white space too", "今日は\r\n晴れです。",
-         {{"今日は晴れ", "今日は曇り"}}, "今日は曇りです。", {0}},
-        {"overlap: the later one is skipped", "abcdef", {{"bcd", "X"}, {"cde", "Y"}, {"f", "F"}}, "aXeF", {0, 2}},
-        {"not found: skipped", "abc", {{"zz", "Y"}, {"b", "B"}}, "aBc", {1}},
-        {"nothing found: the same bytes", "改行\r\nのみ\n", {{"無い", "x"}}, "改行\r\nのみ\n", {}},
-    };
-    for (const Case& c : cases) {
-        std::vector<Suggestion> suggestions;
-        for (const Edit& e : c.edits)
-            suggestions.push_back({"表現", e.original, e.replacement, "", true});
-        std::vector<size_t> applied = {42};
-        std::string result =
-            ApplySuggestions(c.manuscript, suggestions, LocateSuggestions(c.manuscript, suggestions), &applied);
-        EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_EQ(applied, c.applied) << c.name;
-    }
-}
-
-TEST(ApplySuggestions, SameSpanTwiceAppliesTheFirst)
-{
-    std::vector<Suggestion> suggestions = {{"表現", "AB", "1", "", true}, {"表現", "AB", "2", "", true}};
-    std::vector<size_t> applied;
-    EXPECT_EQ(ApplySuggestions("xABx", suggestions, LocateSuggestions("xABx", suggestions), &applied), "x1x");
-    EXPECT_EQ(applied, std::vector<size_t>{0});
 }

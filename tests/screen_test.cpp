@@ -429,7 +429,12 @@ TEST_F(Screen, SuggestionsStreamInMarkTheTextAndApplyAsUndoableEdits)
     screen.Click("##source");
     screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
     EXPECT_EQ(g_textBuffer, manuscript); // byte for byte
-    screen.Click("元に戻す##0");         // the list item opens again
+    screen.Frame();
+    EXPECT_EQ(SuggestionMarks().size(), 2u); // the undo opened the item again
+    EXPECT_TRUE(screen.HasItem("適用##0"));
+    screen.Click("適用##0");
+    screen.Click("元に戻す##0"); // and the item's own way back
+    EXPECT_EQ(g_textBuffer, manuscript);
     screen.Frame();
     screen.Click("##source");
     screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);

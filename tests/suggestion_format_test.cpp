@@ -58,12 +58,17 @@ TEST(SuggestionFormat, NotAppliedListsWhatFixLeftAlone)
 {
     std::vector<Suggestion> suggestions = kSuggestions;
     suggestions.push_back({"表現", "外と簡", "外と", "", true}); // overlaps the first
+    suggestions.push_back({"表現", "です", "で\x1B[2Jす", "", true}); // a control character
     std::vector<Located> located = LocateSuggestions(kManuscript, suggestions);
-    std::vector<size_t> applied;
-    std::string fixed = ApplySuggestions(kManuscript, suggestions, located, &applied);
-    EXPECT_EQ(fixed, "𠮷野家🍣の話。\r\n意外と簡単。\r\n");
-    EXPECT_EQ(SuggestionsNotApplied("a.txt", suggestions, located, applied),
+    std::vector<Finding> findings = SuggestionFindings(kManuscript, suggestions, located);
+    ApplyPlan plan = PlanApply(findings, AllFindings(findings), kManuscript);
+    Document doc;
+    ResetDocument(doc, kManuscript);
+    ASSERT_TRUE(ReplaceRanges(doc, plan.edits));
+    EXPECT_EQ(doc.text, "𠮷野家🍣の話。\r\n意外と簡単。\r\n");
+    EXPECT_EQ(FindingsNotApplied("a.txt", findings, plan),
               "a.txt: [表現] 存在しない → x（本文中に見つかりません）\n"
-              "a.txt: [構成]  →  (段落を分けましょう。)（本文中に見つかりません）\n"
-              "a.txt: [表現] 外と簡 → 外と（ほかの指摘と範囲が重なるため適用していません）\n");
+              "a.txt: [構成]  →  (段落を分けましょう。)（置き換える文がないため適用できません）\n"
+              "a.txt: [表現] 外と簡 → 外と（ほかの指摘と範囲が重なるため適用していません）\n"
+              "a.txt: [表現] です → で\\x1B[2Jす（置き換える文に制御文字が含まれているため適用できません）\n");
 }

@@ -5,6 +5,7 @@
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
 #include "client/proofreading.h"
+#include "text/findings.h"
 #include "text/locate.h"
 #include "text/suggestion_format.h"
 #include "text/suggestions.h"
@@ -134,7 +135,10 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
                             const std::string& format, bool fix)
 {
     if (result.modelTextSize == 0 && !result.isAdvice) {
-        Print(result.text); // an error text: nothing of the list arrived
+        if (fix) // standard output is where a script expects the manuscript
+            std::fprintf(stderr, "brevita-check: %s\n", result.text.c_str());
+        else
+            Print(result.text); // an error text: nothing of the list arrived
         return 1;
     }
     SuggestionStream stream;
@@ -142,11 +146,18 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
     SuggestionOutcome outcome = FinishSuggestionText(stream, !result.isAdvice);
     std::vector<Located> located = LocateSuggestions(manuscript, stream.suggestions);
     std::string name = path ? path : "-";
-    bool printed;
+    bool printed = true;
+    bool whole = outcome.state == SuggestionReplyState::Complete && result.isAdvice;
     if (fix) {
-        std::vector<size_t> applied;
-        printed = Print(ApplySuggestions(manuscript, stream.suggestions, located, &applied));
-        std::fputs(SuggestionsNotApplied(name, stream.suggestions, located, applied).c_str(), stderr);
+        // The whole fixed manuscript or nothing: an answer cut short leaves standard output empty.
+        std::vector<Finding> findings = SuggestionFindings(manuscript, stream.suggestions, located);
+        ApplyPlan plan = PlanApply(findings, AllFindings(findings), manuscript);
+        Document doc;
+        ResetDocument(doc, manuscript);
+        ReplaceRanges(doc, plan.edits);
+        if (whole)
+            printed = Print(doc.text);
+        std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
     } else {
         printed = Print(format == "json" ? SuggestionsJson(stream.summary, stream.suggestions, located, manuscript)
                                          : SuggestionsUnix(name, stream.suggestions, located, manuscript));
@@ -155,7 +166,7 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
     std::string notes = result.text.substr(result.modelTextSize) + (outcome.note.empty() ? "" : "\n" + outcome.note);
     if (!notes.empty())
         std::fprintf(stderr, "brevita-check:%s\n", notes.c_str());
-    return printed && outcome.state == SuggestionReplyState::Complete && result.isAdvice ? 0 : 1;
+    return printed && whole ? 0 : 1;
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
+#include "text/findings.h"
 #include "text/lint.h"
 #include "text/lint_words.h"
 
@@ -56,6 +57,30 @@ static bool MarkdownName(std::string name)
         if (name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::string::npos, e) == 0)
             return true;
     return false;
+}
+
+// The text with every fix applied through the same guarded replacement as the window's; the fixes left out (two
+// on one span, a fix with control characters) are listed on standard error.
+static std::string FixedText(const char* name, const std::string& text, const std::vector<LintFinding>& lint)
+{
+    std::vector<Finding> findings;
+    std::vector<size_t> fixable;
+    for (const LintFinding& f : lint) {
+        if (f.hasFix)
+            fixable.push_back(findings.size());
+        findings.push_back(FindingOf(text, f));
+    }
+    ApplyPlan plan = PlanApply(findings, fixable, text);
+    Document doc;
+    ResetDocument(doc, text);
+    ReplaceRanges(doc, plan.edits);
+    PositionWalker at{text};
+    for (const auto& [i, why] : plan.skipped) {
+        at.To(findings[i].begin);
+        std::fprintf(stderr, "%s:%zu:%zu: [%s] %s\n", name, at.line, at.codePoint - at.lineStart + 1,
+                     findings[i].rule.c_str(), why);
+    }
+    return doc.text;
 }
 
 int RunLocalCheck(int argc, char** argv)
@@ -124,7 +149,7 @@ int RunLocalCheck(int argc, char** argv)
         std::vector<LintFinding> findings = LintText(text, settings);
         total += findings.size();
         if (fix) {
-            std::string fixed = ApplyLintFixes(text, findings), bytes;
+            std::string fixed = FixedText(name, text, findings), bytes;
             if (!EncodeManuscriptOutput(fixed, in.format, bytes)) {
                 std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
                                      "character in it)\n", name);

@@ -1,6 +1,9 @@
 #include "item_card.h"
 
+#include "texts.h"
+
 #include <cfloat>
+#include <cstdio>
 
 void DrawItemTag(const char* label, ImU32 colour)
 {
@@ -49,4 +52,24 @@ bool ItemClicked()
 {
     return ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+}
+
+void DrawFindingChange(const Finding& f, const std::string& shown)
+{
+    DrawItemSpan("「" + shown + "」", IM_COL32(240, 110, 110, 255), f.hasFix);
+    if (f.hasFix)
+        DrawItemSpan(f.replacement.empty() ? kDeletionText : "→ 「" + f.replacement + "」",
+                     IM_COL32(110, 220, 120, 255), false);
+}
+
+std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan)
+{
+    char count[64];
+    std::snprintf(count, sizeof count, kAppliedCountFormat, static_cast<int>(plan.applied.size()));
+    std::string note = count;
+    std::string left;
+    for (const auto& [i, why] : plan.skipped)
+        if (why != kFindingAppliedText && why != kFindingIgnoredText) // the writer's own doing: no news
+            left += "\n・「" + findings[i].original + "」: " + why;
+    return left.empty() ? note : note + "\n" + kNotAppliedHeading + left;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include <imgui.h>
 
+#include "text/findings.h"
+
 #include <string>
+#include <vector>
 
 // Pieces both lists of findings draw with: the AI suggestions and the local checks.
 
@@ -18,3 +21,9 @@ bool ItemClicked();
 // EndItemCard says whether the mouse is over the card (so it stays open while the mouse moves onto it).
 void BeginItemCard(const char* id, ImVec2 pos);
 bool EndItemCard();
+
+// 「shown」 struck through, then → 「its replacement」 (or （削除）) when it has a fix.
+void DrawFindingChange(const Finding& f, const std::string& shown);
+
+// After applying: how many went in, and each one left with its reason (empty when nothing was asked).
+std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan);

@@ -27,7 +27,7 @@ namespace {
 struct WholeCheck {
     std::string text;
     LintSettings settings;
-    std::vector<LintFinding> findings; // written by the worker before `done`
+    std::vector<Finding> findings;     // written by the worker before `done`
     LintTally tally;
     std::atomic<bool> done{false};
 };
@@ -47,11 +47,13 @@ std::string g_wordsNotice;            // why the word-class rules are off (guard
 
 bool g_started = false;
 unsigned g_seenVersion = 0;           // the editor's document version the findings belong to
-std::vector<LintFinding> g_all;       // the findings in the editor's text, sorted by position, ignored ones too
-std::vector<LintFinding> g_ignored;   // what 無視 set aside, moved along with the text
+std::vector<Finding> g_all;           // the findings in the editor's text, sorted by position, ignored ones too
+std::vector<Finding> g_ignored;       // what 無視 set aside, moved along with the text
 LintTally g_tally;
 bool g_dirty = true;                  // g_open and g_marks need making again
-std::vector<LintFinding> g_open;
+std::vector<Finding> g_open;
+std::string g_fixNote;                // what the last すべて修正 did and left, until the text changes again
+unsigned g_fixNoteVersion = 0;
 std::vector<TextMark> g_marks;
 std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
 bool g_sectionOpen = true;
@@ -59,12 +61,12 @@ int g_card = -1;                      // the finding whose card is open over the
 ImVec2 g_cardPos;
 LintSettings g_draft;                 // the settings dialog's copy
 
-bool SameFinding(const LintFinding& a, const LintFinding& b)
+bool SameFinding(const Finding& a, const Finding& b)
 {
-    return a.begin == b.begin && a.end == b.end && std::strcmp(a.rule, b.rule) == 0;
+    return a.begin == b.begin && a.end == b.end && a.rule == b.rule;
 }
 
-bool ByPosition(const LintFinding& a, const LintFinding& b)
+bool ByPosition(const Finding& a, const Finding& b)
 {
     return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
 }
@@ -91,7 +93,8 @@ void StartWholeCheck()
                 g_wordsNotice = notice;
             }
         });
-        job->findings = LintText(job->text, job->settings, &job->tally);
+        for (const LintFinding& f : LintText(job->text, job->settings, &job->tally))
+            job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
         job->done = true;
         WakeUpScreen();
         --g_threadsAlive; // last: after this the thread touches nothing shared
@@ -103,20 +106,14 @@ bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Moves the findings in `list` along with the change [begin, oldEnd) -> [begin, newEnd); those it touched go.
-void FollowChange(std::vector<LintFinding>& list, size_t begin, size_t oldEnd, size_t newEnd)
+// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again).
+void Follow(std::vector<Finding>& list, const TextChange& change)
 {
-    size_t kept = 0;
-    for (LintFinding& f : list) {
-        if (f.end > begin && f.begin < oldEnd)
-            continue;
-        if (f.begin >= oldEnd) {
-            f.begin = f.begin - oldEnd + newEnd;
-            f.end = f.end - oldEnd + newEnd;
-        }
-        list[kept++] = std::move(f);
-    }
-    list.resize(kept);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Finding& f) { return f.end > change.begin && f.begin < change.oldEnd; }),
+               list.end());
+    for (Finding& f : list)
+        FollowChange(f, change);
 }
 
 // g_all belonged to the text before `change` (all of one frame's edits, or all since the text a whole check ran on);
@@ -125,7 +122,7 @@ void FollowManuscript(const TextChange& change)
 {
     const std::string& now = ManuscriptView().doc.text;
     size_t begin = change.begin, newEnd = change.newEnd;
-    FollowChange(g_all, begin, change.oldEnd, newEnd);
+    Follow(g_all, change);
     g_dirty = true;
     if (newEnd - begin > kParagraphCheckLimit ||
         std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
@@ -137,10 +134,10 @@ void FollowManuscript(const TextChange& change)
         size_t pb, pe;
         LintParagraphRange(now, at, &pb, &pe);
         g_all.erase(std::remove_if(g_all.begin(), g_all.end(),
-                                   [&](const LintFinding& f) { return f.begin >= pb && f.begin <= pe; }),
+                                   [&](const Finding& f) { return f.begin >= pb && f.begin <= pe; }),
                     g_all.end());
-        std::vector<LintFinding> found = LintParagraph(now, at, g_lintSettings, g_tally);
-        g_all.insert(g_all.end(), found.begin(), found.end());
+        for (const LintFinding& f : LintParagraph(now, at, g_lintSettings, g_tally))
+            g_all.push_back(FindingOf(now, f));
         if (pe >= newEnd || pe >= now.size())
             break;
         at = pe + 1;
@@ -156,15 +153,16 @@ void MakeOpenList()
     g_card = -1;
     g_open.clear();
     g_marks.clear();
-    for (const LintFinding& f : g_all) {
+    const std::string& text = ManuscriptView().doc.text;
+    for (const Finding& f : g_all) {
         int rule = FindLintRule(f.rule);
         if (rule >= 0 && !g_lintSettings.on[rule])
             continue; // switched off since the check ran
         bool ignored = false;
-        for (const LintFinding& i : g_ignored)
+        for (const Finding& i : g_ignored)
             ignored = ignored || SameFinding(f, i);
-        if (ignored || f.end > g_textBuffer.size())
-            continue;
+        if (ignored || StateOf(f, text) != FindingState::Open)
+            continue; // only where the text is still what the rule saw
         TextMark mark;
         mark.begin = f.begin;
         mark.end = f.end;
@@ -177,28 +175,18 @@ void MakeOpenList()
     g_itemHeights.resize(g_open.size(), 0.0f);
 }
 
+// One guarded replacement for all of `which` (those with a fix), as one undo step.
 void Fix(const std::vector<size_t>& which)
 {
-    // One undo step for all of them; of overlapping ones the first wins.
-    std::vector<TextEdit> edits;
-    size_t end = 0;
-    for (size_t i : which) {
-        const LintFinding& f = g_open[i];
-        if (!f.hasFix || (!edits.empty() && f.begin < end))
-            continue;
-        edits.push_back({f.begin, f.end, f.fix});
-        end = f.end;
-    }
-    if (!edits.empty())
-        TextViewReplace(ManuscriptView(), g_textBuffer, edits);
-}
-
-void FixAll()
-{
-    std::vector<size_t> all(g_open.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = i;
-    Fix(all);
+    std::vector<size_t> fixable;
+    for (size_t i : which)
+        if (g_open[i].hasFix)
+            fixable.push_back(i);
+    ApplyPlan plan = PlanApply(g_open, fixable, ManuscriptView().doc.text);
+    if (!plan.edits.empty())
+        TextViewReplace(ManuscriptView(), g_textBuffer, plan.edits);
+    g_fixNote = which.size() > 1 || !plan.skipped.empty() ? AppliedNote(g_open, plan) : std::string();
+    g_fixNoteVersion = ManuscriptView().doc.version;
 }
 
 const char* RuleName(const char* id)
@@ -208,25 +196,23 @@ const char* RuleName(const char* id)
 }
 
 // The flagged text, cut short when long (a whole sentence, say).
-std::string Excerpt(const LintFinding& f)
+std::string Excerpt(const Finding& f)
 {
-    size_t end = std::min(f.end, g_textBuffer.size()), cut = std::min(end, f.begin + 90);
-    while (cut < end && IsContinuationByte(g_textBuffer[cut]))
+    size_t cut = std::min<size_t>(f.expected.size(), 90);
+    while (cut < f.expected.size() && IsContinuationByte(f.expected[cut]))
         ++cut;
-    return g_textBuffer.substr(f.begin, cut - f.begin) + (cut < end ? "…" : "");
+    return f.expected.substr(0, cut) + (cut < f.expected.size() ? "…" : "");
 }
 
 // The rule, the flagged text and its fix, the message, and 修正 / 無視. Changes are only asked for (in `fix` and
 // `ignore`), since they change the list being drawn. True when the item itself was clicked.
 bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
 {
-    const LintFinding& f = g_open[i];
+    const Finding& f = g_open[i];
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
-    DrawItemTag(RuleName(f.rule), kLintColour);
-    DrawItemSpan("「" + Excerpt(f) + "」", IM_COL32(240, 110, 110, 255), f.hasFix);
-    if (f.hasFix)
-        DrawItemSpan(f.fix.empty() ? "（削除）" : "→ 「" + f.fix + "」", IM_COL32(110, 220, 120, 255), false);
+    DrawItemTag(RuleName(f.rule.c_str()), kLintColour);
+    DrawFindingChange(f, Excerpt(f));
     ImGui::TextWrapped("%s", f.message.c_str());
     ImGui::EndGroup();
     bool clicked = !onCard && ItemClicked();
@@ -264,7 +250,7 @@ void DrawItems(bool withHeading)
 {
     MakeOpenList();
     bool fixable = false;
-    for (const LintFinding& f : g_open)
+    for (const Finding& f : g_open)
         fixable = fixable || f.hasFix;
     ImGui::AlignTextToFramePadding();
     if (withHeading) {
@@ -273,8 +259,12 @@ void DrawItems(bool withHeading)
     }
     ImGui::BeginDisabled(!fixable);
     if (ImGui::SmallButton(kLintFixAllButton))
-        FixAll();
+        Fix(AllFindings(g_open));
     ImGui::EndDisabled();
+    if (ManuscriptView().doc.version != g_fixNoteVersion)
+        g_fixNote.clear();
+    if (!g_fixNote.empty())
+        ImGui::TextWrapped("%s", g_fixNote.c_str());
     std::string notice = WordsNotice();
     if (!notice.empty())
         ImGui::TextDisabled("%s", notice.c_str());
@@ -310,7 +300,7 @@ void UpdateLocalChecks()
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
     if (changed) {
-        FollowChange(g_ignored, change.begin, change.oldEnd, change.newEnd);
+        Follow(g_ignored, change);
         if (g_whole && g_editedSinceWhole)
             MergeTextChange(g_sinceWhole, change);
         else if (g_whole)
@@ -336,7 +326,7 @@ void UpdateLocalChecks()
     if (g_restart && !g_whole) { // the findings there are keep their places until the new check ends
         g_restart = false;
         if (changed)
-            FollowChange(g_all, change.begin, change.oldEnd, change.newEnd);
+            Follow(g_all, change);
         g_dirty = true;
         StartWholeCheck();
         return;
@@ -371,7 +361,7 @@ bool LocalCheckThreadAlive()
     return g_threadsAlive > 0;
 }
 
-const std::vector<LintFinding>& LocalFindings()
+const std::vector<Finding>& LocalFindings()
 {
     MakeOpenList();
     return g_open;

@@ -1,6 +1,7 @@
 #pragma once
 #include "text_view.h"
 
+#include "text/findings.h"
 #include "text/lint.h"
 
 #include <string>
@@ -27,7 +28,7 @@ bool LocalCheckRunning();
 bool LocalCheckThreadAlive();
 
 // The open findings (ignored ones left out), sorted by position, and their dotted marks for the editor.
-const std::vector<LintFinding>& LocalFindings();
+const std::vector<Finding>& LocalFindings();
 const std::vector<TextMark>& LocalCheckMarks();
 
 // The heading 「ローカルチェック (N)」 with 「すべて修正」, then each finding with 修正 / 無視. Draws in the current

@@ -7,6 +7,7 @@
 #include "manuscript_editor.h"
 #include "texts.h"
 
+#include "text/findings.h"
 #include "text/locate.h"
 #include "text/suggestions.h"
 
@@ -18,23 +19,17 @@ CheckMode g_checkMode = CheckMode::Advice;
 
 namespace {
 
-enum class ItemState { Open, Applied, Ignored };
-
-struct ItemStatus {
-    ItemState state = ItemState::Open;
-    size_t appliedAt = 0; // where the replacement went in, for 元に戻す
-};
-
 SuggestionStream g_stream;
-std::vector<ItemStatus> g_status;
-std::vector<Located> g_located;
+std::vector<Finding> g_findings; // one per suggestion: where it is and what it expects there
+unsigned g_followed = 0;         // the editor's document version the findings' anchors belong to
 std::vector<TextMark> g_marks;
 std::string g_notes;       // why the list may be incomplete, or the error that ended the check
+std::string g_applyNote;   // what the last 適用 / すべて適用 did and left, until the text changes again
+unsigned g_applyNoteVersion = 0;
 bool g_haveList = false;   // a suggestions check ran (or runs)
 SuggestionPlaces g_places;   // where each suggestion matches in the manuscript, followed through its edits
 unsigned g_placesVersion = ~0u; // the editor's document version they belong to (~0u: find them anew)
-size_t g_placesCount = 0;       // how many suggestions they are for
-unsigned g_locatedVersion = ~0u; // the version g_located belongs to (~0u: pick again, a suggestion's state changed)
+unsigned g_markedVersion = ~0u; // the version g_marks belong to (~0u: make them again, a finding changed)
 TextViewState g_summaryView;
 AdviceDisplay g_summary;
 std::string g_summarySource;
@@ -57,130 +52,117 @@ ImU32 CategoryColour(const std::string& category)
     return IM_COL32(160, 160, 170, 255);
 }
 
-// Finds every suggestion again when the manuscript or the list changed: after an edit, only around it.
+const std::string& Text()
+{
+    return ManuscriptView().doc.text;
+}
+
+// Brings the findings up to the manuscript: the anchors follow its edits; one whose text is gone (or that was
+// never found) takes the place where its original is found now, if any.
 void Relocate()
 {
     const TextViewState& view = ManuscriptView();
     const Document& doc = view.doc;
     const std::vector<Suggestion>& suggestions = g_stream.suggestions;
-    if (doc.version == g_locatedVersion && doc.version == g_placesVersion && suggestions.size() == g_placesCount)
+    bool grown = g_findings.size() != suggestions.size();
+    if (doc.version == g_followed && doc.version == g_placesVersion && doc.version == g_markedVersion && !grown)
         return;
     TextChange change;
     bool lost = false;
-    if (suggestions.size() != g_placesCount || g_placesVersion == ~0u) {
+    if (grown || g_placesVersion == ~0u) {
         g_places = FindSuggestionPlaces(doc.text, suggestions);
     } else if (TextViewChangesSince(view, g_placesVersion, change, lost)) {
         FollowSuggestionPlaces(g_places, doc.text, change.begin, change.oldEnd, change.newEnd);
     } else if (lost) {
         g_places = FindSuggestionPlaces(doc.text, suggestions);
     }
-    g_placesVersion = g_locatedVersion = doc.version;
-    g_placesCount = suggestions.size();
-    g_status.resize(suggestions.size());
-    g_located = LocateFoundSuggestions(doc.text, suggestions, g_places);
+    g_placesVersion = doc.version;
+    if (!FollowDocument(g_findings, g_followed, doc)) // (not while frames come as they do) place them anew
+        for (Finding& f : g_findings)
+            f.placed = false;
+    g_followed = doc.version;
+    for (size_t i = g_findings.size(); i < suggestions.size(); ++i) {
+        const Suggestion& s = suggestions[i];
+        g_findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
+    }
+    std::vector<Located> located = LocateFoundSuggestions(doc.text, suggestions, g_places);
+    for (size_t i = 0; i < g_findings.size(); ++i) {
+        FindingState state = StateOf(g_findings[i], doc.text);
+        if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
+            PlaceFinding(g_findings[i], doc.text, located[i].begin, located[i].end);
+    }
+    g_markedVersion = doc.version;
     g_marks.clear();
-    for (size_t i = 0; i < g_located.size(); ++i) {
-        if (!g_located[i].found || g_status[i].state != ItemState::Open)
+    for (size_t i = 0; i < g_findings.size(); ++i) {
+        const Finding& f = g_findings[i];
+        if (StateOf(f, doc.text) != FindingState::Open)
             continue;
         TextMark mark;
-        mark.begin = g_located[i].begin;
-        mark.end = g_located[i].end;
-        mark.underline = CategoryColour(g_stream.suggestions[i].category);
+        mark.begin = f.begin;
+        mark.end = f.end;
+        mark.underline = CategoryColour(f.rule);
         mark.background = (mark.underline & 0x00FFFFFF) | 0x28000000;
         mark.id = static_cast<int>(i);
         g_marks.push_back(mark);
     }
 }
 
-bool Applicable(size_t i)
+// One guarded replacement for all of `which`, as one undo step; says what it did when it left any.
+void Apply(const std::vector<size_t>& which)
 {
-    return i < g_located.size() && g_located[i].found && g_stream.suggestions[i].applicable &&
-           g_status[i].state == ItemState::Open;
+    Relocate();
+    ApplyPlan plan = PlanApply(g_findings, which, Text());
+    if (!plan.edits.empty())
+        TextViewReplace(ManuscriptView(), g_textBuffer, plan.edits);
+    g_applyNote = which.size() > 1 || !plan.skipped.empty() ? AppliedNote(g_findings, plan) : std::string();
+    g_applyNoteVersion = ManuscriptView().doc.version;
+    g_markedVersion = ~0u;
 }
 
-void Apply(size_t i)
-{
-    const Located& at = g_located[i];
-    const Suggestion& s = g_stream.suggestions[i];
-    if (TextViewReplace(ManuscriptView(), g_textBuffer, {{at.begin, at.end, s.replacement}})) {
-        g_status[i] = {ItemState::Applied, at.begin};
-        g_locatedVersion = ~0u;
-    }
-}
-
-void ApplyAll()
-{
-    // One undo step for all of them; of overlapping spans the first wins.
-    std::vector<TextEdit> edits;
-    std::vector<size_t> applied;
-    size_t end = 0;
-    for (size_t i = 0; i < g_located.size(); ++i) {
-        if (!Applicable(i) || (!edits.empty() && g_located[i].begin < end))
-            continue;
-        edits.push_back({g_located[i].begin, g_located[i].end, g_stream.suggestions[i].replacement});
-        applied.push_back(i);
-        end = g_located[i].end;
-    }
-    if (edits.empty() || !TextViewReplace(ManuscriptView(), g_textBuffer, edits))
-        return;
-    long shift = 0; // where each replacement landed once the ones before it changed the lengths
-    for (size_t k = 0; k < applied.size(); ++k) {
-        g_status[applied[k]] = {ItemState::Applied, static_cast<size_t>(static_cast<long>(edits[k].begin) + shift)};
-        shift += static_cast<long>(edits[k].replacement.size()) - static_cast<long>(edits[k].end - edits[k].begin);
-    }
-    g_locatedVersion = ~0u;
-}
-
-// Back to open; an applied one puts its original back where the replacement still stands.
+// An applied one back to its original (an edit of its own, only where the fix still stands); an ignored one open.
 void Restore(size_t i)
 {
-    ItemStatus& status = g_status[i];
-    const Suggestion& s = g_stream.suggestions[i];
-    if (status.state == ItemState::Applied &&
-        g_textBuffer.compare(status.appliedAt, s.replacement.size(), s.replacement) == 0)
-        TextViewReplace(ManuscriptView(), g_textBuffer,
-                        {{status.appliedAt, status.appliedAt + s.replacement.size(), s.original}});
-    status.state = ItemState::Open;
-    g_locatedVersion = ~0u;
+    Finding& f = g_findings[i];
+    if (StateOf(f, Text()) == FindingState::Applied)
+        TextViewReplace(ManuscriptView(), g_textBuffer, {{f.begin, f.end, f.expected}});
+    f.ignored = false;
+    g_markedVersion = ~0u;
 }
 
 // 「original」 → 「replacement」, the reason, and the item's buttons. True when the item itself was clicked.
 bool DrawItem(size_t i, bool onCard)
 {
-    const Suggestion& s = g_stream.suggestions[i];
-    const ItemStatus& status = g_status[i];
-    bool open = status.state == ItemState::Open;
-    bool found = i < g_located.size() && g_located[i].found;
+    const Finding& f = g_findings[i];
+    FindingState state = StateOf(f, Text());
+    bool open = state == FindingState::Open || state == FindingState::Stale || state == FindingState::NotFound;
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginDisabled(!open);
     ImGui::BeginGroup();
-    DrawItemTag(s.category.c_str(), CategoryColour(s.category));
-    DrawItemSpan("「" + s.original + "」", IM_COL32(240, 110, 110, 255), true);
-    DrawItemSpan(s.replacement.empty() ? "（削除）" : "→ 「" + s.replacement + "」", IM_COL32(110, 220, 120, 255),
-                 false);
-    if (!s.reason.empty())
-        ImGui::TextWrapped("%s", s.reason.c_str());
-    if (!found && open)
+    DrawItemTag(f.rule.c_str(), CategoryColour(f.rule));
+    DrawFindingChange(f, f.original);
+    if (!f.message.empty())
+        ImGui::TextWrapped("%s", f.message.c_str());
+    if (state == FindingState::NotFound)
         ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
+    else if (state == FindingState::Stale)
+        ImGui::TextDisabled("%s", kFindingStaleText);
     ImGui::EndGroup();
-    bool clicked = !onCard && open && found && ItemClicked();
+    bool clicked = !onCard && state == FindingState::Open && ItemClicked();
     ImGui::EndDisabled();
     // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
     std::string suffix = (onCard ? "##card" : "##") + std::to_string(i);
     if (open) {
-        ImGui::BeginDisabled(!Applicable(i));
+        ImGui::BeginDisabled(WhyNotApplicable(f, Text()) != nullptr);
         if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
-            Apply(i);
+            Apply({i});
         ImGui::EndDisabled();
-        if (!onCard) {
-            ImGui::SameLine();
-            if (ImGui::SmallButton((kIgnoreButton + suffix).c_str())) {
-                g_status[i].state = ItemState::Ignored;
-                g_locatedVersion = ~0u;
-            }
+        ImGui::SameLine();
+        if (state == FindingState::Open && ImGui::SmallButton((kIgnoreButton + suffix).c_str())) {
+            g_findings[i].ignored = true;
+            g_markedVersion = ~0u;
         }
     } else {
-        ImGui::TextDisabled("%s", status.state == ItemState::Applied ? kAppliedText : kIgnoredText);
+        ImGui::TextDisabled("%s", state == FindingState::Applied ? kAppliedText : kIgnoredText);
         ImGui::SameLine();
         if (ImGui::SmallButton((kRestoreButton + suffix).c_str()))
             Restore(i);
@@ -210,12 +192,13 @@ void DrawSummary()
 void ResetSuggestionList()
 {
     g_stream = SuggestionStream();
-    g_status.clear();
-    g_located.clear();
+    g_findings.clear();
+    g_followed = ManuscriptView().doc.version;
     g_marks.clear();
     g_notes.clear();
+    g_applyNote.clear();
     g_haveList = true;
-    g_placesVersion = g_locatedVersion = ~0u;
+    g_placesVersion = g_markedVersion = ~0u;
     g_card = -1;
 }
 
@@ -260,25 +243,29 @@ const std::vector<TextMark>& SuggestionMarks()
 void DrawSuggestionList(ImVec2 size)
 {
     Relocate();
-    size_t findable = 0;
-    for (size_t i = 0; i < g_stream.suggestions.size(); ++i)
-        findable += Applicable(i);
+    size_t applicable = 0;
+    for (const Finding& f : g_findings)
+        applicable += WhyNotApplicable(f, Text()) == nullptr;
     ImGui::AlignTextToFramePadding();
     ImGui::TextDisabled(kSuggestionCountFormat, static_cast<int>(g_stream.suggestions.size()));
     ImGui::SameLine();
-    ImGui::BeginDisabled(findable == 0);
+    ImGui::BeginDisabled(applicable == 0);
     if (ImGui::SmallButton(kApplyAllButton))
-        ApplyAll();
+        Apply(AllFindings(g_findings));
     ImGui::EndDisabled();
+    if (ManuscriptView().doc.version != g_applyNoteVersion)
+        g_applyNote.clear();
+    if (!g_applyNote.empty())
+        ImGui::TextWrapped("%s", g_applyNote.c_str());
 
     ImGui::BeginChild("##suggestions", size, ImGuiChildFlags_Borders);
     if (!g_haveList)
         ImGui::TextWrapped("%s", kSuggestionsWelcomeText);
     DrawSummary();
-    for (size_t i = 0; i < g_stream.suggestions.size(); ++i) {
+    for (size_t i = 0; i < g_findings.size(); ++i) {
         ImGui::Separator();
         if (DrawItem(i, false)) // to the place in the manuscript, selected
-            TextViewSelect(ManuscriptView(), g_located[i].begin, g_located[i].end);
+            TextViewSelect(ManuscriptView(), g_findings[i].begin, g_findings[i].end);
     }
     if (!g_notes.empty()) {
         ImGui::Separator();
@@ -297,11 +284,11 @@ void DrawSuggestionCard(const TextViewResult& editor)
         g_card = editor.hoveredMark;
         g_cardPos = editor.hoveredMarkPos;
     }
-    if (g_card < 0 || static_cast<size_t>(g_card) >= g_status.size())
+    if (g_card < 0 || static_cast<size_t>(g_card) >= g_findings.size())
         return;
     BeginItemCard("##suggestion_card", g_cardPos);
     DrawItem(static_cast<size_t>(g_card), true);
     bool keep = EndItemCard() || editor.hoveredMark == g_card;
-    if (!keep || g_status[g_card].state != ItemState::Open)
+    if (!keep || StateOf(g_findings[g_card], Text()) != FindingState::Open)
         g_card = -1;
 }

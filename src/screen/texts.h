@@ -95,3 +95,8 @@ inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%
 inline constexpr char kLocalChecksSettingsHeading[] = "ローカルチェック";
 inline constexpr char kLintFixButton[] = "修正";
 inline constexpr char kLintFixAllButton[] = "すべて修正";
+
+// Applying findings: what one click did, and what it left and why.
+inline constexpr char kAppliedCountFormat[] = "%d 件を適用しました。";
+inline constexpr char kNotAppliedHeading[] = "適用しなかった指摘:";
+inline constexpr char kDeletionText[] = "（削除）";

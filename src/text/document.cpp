@@ -57,6 +57,9 @@ static TextEdit Apply(Document& doc, const TextEdit& edit)
     KeepRoom(doc.text, doc.text.size() - inverse.replacement.size() + edit.replacement.size());
     doc.text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
     doc.changes.push_back({edit.begin, edit.end, edit.begin + edit.replacement.size()});
+    if (doc.record.size() >= 4096)
+        doc.record.erase(doc.record.begin(), doc.record.begin() + 2048);
+    doc.record.push_back(doc.changes.back());
     ++doc.version;
     return inverse;
 }

@@ -36,6 +36,9 @@ struct Document {
     std::vector<TextChange> changes; // since the caller last took them
     EditKind lastKind = EditKind::Other; // typing and deleting continue the step before while this matches
     unsigned version = 0;                // grows with every change of the text
+    // The latest changes one by one, oldest first; the last one made `version`. Readers that follow the text
+    // (the findings' anchors) catch up from it; it keeps a bounded stretch of history.
+    std::vector<TextChange> record;
     size_t characters = 0;               // code points in the text, line breaks not counted
 };
 

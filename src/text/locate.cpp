@@ -14,8 +14,7 @@ static size_t FindNear(const std::string& text, const std::string& needle, size_
     return at != kNone ? at : text.find(needle);
 }
 
-// The length of the white space at text[i]: ASCII white space and the ideographic space U+3000.
-static size_t SpaceAt(const std::string& text, size_t i)
+size_t WhiteSpaceAt(const std::string& text, size_t i)
 {
     unsigned char c = text[i];
     if (c == ' ' || (c >= '\t' && c <= '\r'))
@@ -25,28 +24,57 @@ static size_t SpaceAt(const std::string& text, size_t i)
     return 0;
 }
 
-static std::string WithoutSpace(const std::string& text)
+static bool IsBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The white space a loose match may pass over in the manuscript: not a line break, so that a match never joins
+// two lines or paragraphs the original did not (and a fix never takes the break away).
+static size_t GapAt(const std::string& text, size_t i)
+{
+    return IsBreak(text[i]) ? 0 : WhiteSpaceAt(text, i);
+}
+
+// What a loose match compares: the text without its white space, where a run of white space that holds a line
+// break (not at either end) stays as one '\n'.
+static std::string Needle(const std::string& text)
 {
     std::string out;
+    bool lineBreak = false;
     for (size_t i = 0; i < text.size();) {
-        size_t n = SpaceAt(text, i);
-        if (n == 0)
+        size_t n = WhiteSpaceAt(text, i);
+        if (n == 0) {
+            if (lineBreak && !out.empty())
+                out += '\n';
+            lineBreak = false;
             out += text[i++];
+        }
+        lineBreak = lineBreak || (n == 1 && IsBreak(text[i]));
         i += n;
     }
     return out;
 }
 
-// The end of a match at text[i] of `needle` (which has no white space), with any white space of the text between
-// the needle's characters; kNone when there is none.
+// The end of a match at text[i] of `needle`, with any white space of the text between the needle's characters
+// and, where the needle has a line break, a run of white space holding at least one; kNone when there is none.
 static size_t LooseEnd(const std::string& text, size_t i, const std::string& needle)
 {
     size_t p = i;
-    for (size_t j = 0; j < needle.size(); ++j, ++p) {
-        for (size_t n; p < text.size() && (n = SpaceAt(text, p)) != 0;) // never true inside a character
+    for (size_t j = 0; j < needle.size(); ++j) {
+        if (needle[j] == '\n') {
+            bool lineBreak = false;
+            for (size_t n; p < text.size() && (n = WhiteSpaceAt(text, p)) != 0; p += n)
+                lineBreak = lineBreak || IsBreak(text[p]);
+            if (!lineBreak)
+                return kNone;
+            continue;
+        }
+        for (size_t n; p < text.size() && (n = GapAt(text, p)) != 0;) // never true inside a character
             p += n;
         if (p >= text.size() || text[p] != needle[j])
             return kNone;
+        ++p;
     }
     return p;
 }
@@ -105,6 +133,7 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
     size_t where[8] = {}; // where in the text the characters among them begin
     size_t kept = 0;
     size_t past = 0;      // bytes kept from `to` on: after eight, no needle's start can begin before `to`
+    bool inBreak = false; // in a run of white space that has had a line break
     for (size_t i = from; i < text.size() && past < 8;) {
         // A whole character at a time: its bytes as a number tell white space from the rest.
         unsigned char lead = text[i];
@@ -112,11 +141,17 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
         uint64_t bytes = lead;
         for (size_t j = 1; j < length; ++j)
             bytes = bytes << 8 | static_cast<unsigned char>(text[i + j]);
-        bool space = length == 1 ? lead == ' ' || (lead >= '\t' && lead <= '\r') : bytes == 0xE38080;
+        bool space = length == 1 ? lead == ' ' || lead == '\t' || lead == '\v' || lead == '\f' : bytes == 0xE38080;
         size_t at = i;
         i += length;
         if (space)
             continue;
+        if (IsBreak(static_cast<char>(lead))) { // a run of white space with line breaks reads as one '\n'
+            if (inBreak)
+                continue;
+            bytes = '\n';
+        }
+        inBreak = IsBreak(static_cast<char>(lead));
         recent = recent << (8 * length) | bytes;
         where[kept % 8] = at;
         kept += length;
@@ -151,7 +186,7 @@ SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::
     found.needles.resize(suggestions.size());
     for (size_t i = 0; i < suggestions.size(); ++i)
         if (suggestions[i].applicable)
-            found.needles[i] = WithoutSpace(suggestions[i].original);
+            found.needles[i] = Needle(suggestions[i].original);
     found.places = FindAllLoose(manuscript, found.needles, 0, manuscript.size());
     return found;
 }
@@ -170,7 +205,7 @@ void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscri
         do
             --from;
         while (from > 0 && (static_cast<unsigned char>(manuscript[from]) & 0xC0) == 0x80);
-        if (SpaceAt(manuscript, from) == 0)
+        if (WhiteSpaceAt(manuscript, from) == 0)
             read += CharLength(manuscript[from]);
     }
     std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, found.needles, from, newEnd);
@@ -204,7 +239,7 @@ std::vector<Located> LocateFoundSuggestions(const std::string& manuscript, const
         }
         const std::vector<size_t>& at = found.places[i];
         size_t lead = 0; // the white space the original starts with
-        for (size_t n; lead < original.size() && (n = SpaceAt(original, lead)) != 0;)
+        for (size_t n; lead < original.size() && (n = WhiteSpaceAt(original, lead)) != 0;)
             lead += n;
         auto exactBegin = [&](size_t place) {
             return place >= lead && manuscript.compare(place - lead, original.size(), original) == 0 ? place - lead
@@ -265,34 +300,4 @@ std::vector<TextPosition> TextPositions(const std::string& text, const std::vect
         positions[k] = here;
     }
     return positions;
-}
-
-std::string ApplySuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions,
-                             const std::vector<Located>& located, std::vector<size_t>* applied)
-{
-    std::vector<size_t> order;
-    for (size_t i = 0; i < suggestions.size() && i < located.size(); ++i)
-        if (located[i].found && suggestions[i].applicable && located[i].begin < located[i].end &&
-            located[i].end <= manuscript.size())
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return located[a].begin < located[b].begin; });
-    std::string out;
-    out.reserve(manuscript.size());
-    std::vector<size_t> done;
-    size_t copied = 0;
-    for (size_t i : order) {
-        if (located[i].begin < copied)
-            continue; // overlaps one already applied
-        out.append(manuscript, copied, located[i].begin - copied);
-        out += suggestions[i].replacement;
-        copied = located[i].end;
-        done.push_back(i);
-    }
-    out.append(manuscript, copied, kNone);
-    if (applied) {
-        std::sort(done.begin(), done.end());
-        *applied = done;
-    }
-    return out;
 }

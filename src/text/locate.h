@@ -13,8 +13,8 @@ struct Located {
     size_t begin = 0, end = 0; // byte offsets into the manuscript
 };
 
-// One entry per suggestion. An exact match first; else one that ignores white space and line breaks on both sides
-// (the range then covers the manuscript's own white space). Of several matches, the first at or after the previous
+// One entry per suggestion. An exact match first; else one that ignores white space on both sides, inside one line
+// of the manuscript (the range then covers the manuscript's own white space). Of several matches, the first at or after the previous
 // found suggestion's begin, else the first anywhere. Not applicable suggestions are never found.
 std::vector<Located> LocateSuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions);
 
@@ -42,7 +42,5 @@ struct TextPosition {
 // that start before it; offsets past the end are clamped.
 std::vector<TextPosition> TextPositions(const std::string& text, const std::vector<size_t>& offsets);
 
-// The manuscript with every found suggestion applied, byte-exact elsewhere. Of overlapping spans the one that begins
-// first (then the earlier in the list) wins. `applied`, when given, receives the indices applied, in list order.
-std::string ApplySuggestions(const std::string& manuscript, const std::vector<Suggestion>& suggestions,
-                             const std::vector<Located>& located, std::vector<size_t>* applied);
+// The length of the white space at text[i] (ASCII white space, line breaks and U+3000); 0 when there is none.
+size_t WhiteSpaceAt(const std::string& text, size_t i);

@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 using ordered_json = nlohmann::ordered_json;
 
 const char kNotFoundText[] = "本文中に見つかりません";
-static const char kOverlapText[] = "ほかの指摘と範囲が重なるため適用していません";
 
 // Where each found suggestion begins and ends: [2i] the begin, [2i + 1] the end.
 static std::vector<TextPosition> Positions(const std::vector<Located>& located, const std::string& manuscript)
@@ -51,29 +51,41 @@ std::string SuggestionsJson(const std::string& summary, const std::vector<Sugges
     return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-// A field on one line: line breaks and tabs written as escapes.
+// A field on one line: line breaks and tabs written as escapes, other control characters as \xNN (this goes to a
+// terminal, where an escape sequence would act).
 static std::string OneLine(const std::string& text)
 {
     std::string out;
     for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
         if (c == '\n')
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
         else if (c == '\t')
             out += "\\t";
-        else
+        else if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+            out += escaped;
+        } else
             out += c;
     }
     return out;
 }
 
+static std::string Described(const std::string& category, const std::string& original,
+                             const std::string& replacement, const std::string& reason)
+{
+    std::string line = "[" + category + "] " + OneLine(original) + " → " + OneLine(replacement);
+    if (!reason.empty())
+        line += " (" + OneLine(reason) + ")";
+    return line;
+}
+
 static std::string Described(const Suggestion& s)
 {
-    std::string line = "[" + s.category + "] " + OneLine(s.original) + " → " + OneLine(s.replacement);
-    if (!s.reason.empty())
-        line += " (" + OneLine(s.reason) + ")";
-    return line;
+    return Described(s.category, s.original, s.replacement, s.reason);
 }
 
 std::string SuggestionsUnix(const std::string& fileName, const std::vector<Suggestion>& suggestions,
@@ -91,15 +103,13 @@ std::string SuggestionsUnix(const std::string& fileName, const std::vector<Sugge
     return out;
 }
 
-std::string SuggestionsNotApplied(const std::string& fileName, const std::vector<Suggestion>& suggestions,
-                                  const std::vector<Located>& located, const std::vector<size_t>& applied)
+std::string FindingsNotApplied(const std::string& fileName, const std::vector<Finding>& findings,
+                               const ApplyPlan& plan)
 {
     std::string out;
-    for (size_t i = 0; i < suggestions.size(); ++i) {
-        if (std::find(applied.begin(), applied.end(), i) != applied.end())
-            continue;
-        const char* why = Found(located, i) ? kOverlapText : kNotFoundText;
-        out += fileName + ": " + Described(suggestions[i]) + "（" + why + "）\n";
+    for (const auto& [i, why] : plan.skipped) {
+        const Finding& f = findings[i];
+        out += fileName + ": " + Described(f.rule, f.original, f.replacement, f.message) + "（" + why + "）\n";
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "findings.h"
 #include "locate.h"
 #include "suggestions.h"
 
@@ -20,6 +21,7 @@ std::string SuggestionsJson(const std::string& summary, const std::vector<Sugges
 std::string SuggestionsUnix(const std::string& fileName, const std::vector<Suggestion>& suggestions,
                             const std::vector<Located>& located, const std::string& manuscript);
 
-// For --fix: a line for each suggestion that ApplySuggestions did not apply (not found, or overlapping another).
-std::string SuggestionsNotApplied(const std::string& fileName, const std::vector<Suggestion>& suggestions,
-                                  const std::vector<Located>& located, const std::vector<size_t>& applied);
+// For --fix: a line for each finding the plan left alone, with the reason (not found, overlapping another, a
+// replacement with control characters ...).
+std::string FindingsNotApplied(const std::string& fileName, const std::vector<Finding>& findings,
+                               const ApplyPlan& plan);

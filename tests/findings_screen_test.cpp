@@ -1,0 +1,149 @@
+// Applying findings on the real screen: local fixes after edits, すべて適用 of an out-of-order reply, undo and redo.
+#include "screen/buffers.h"
+#include "screen/check_worker.h"
+#include "screen/local_checks.h"
+#include "screen/manuscript_editor.h"
+#include "screen/suggestion_list.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include "text/lint_words.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class Applying : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service = new TestService; }
+    static void TearDownTestSuite() { delete service; }
+    void SetUp() override
+    {
+        service->Reset();
+        CancelCheck();
+        g_textBuffer.clear();
+        g_lintSettings = DefaultLintSettings();
+        WriteFile("api_key.txt", "AIzaScreenKey");
+        ResetLocalChecks();
+        ResetSuggestionList();
+        ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
+        screen.Click("指摘リスト");
+    }
+    void TearDown() override
+    {
+        CancelCheck();
+        g_checkMode = CheckMode::Advice; // as the other screen tests expect to find it
+    }
+
+    static int IndexOf(const char* rule)
+    {
+        const std::vector<Finding>& all = LocalFindings();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].rule == rule)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void Keys(ImGuiKey key)
+    {
+        screen.Click("##source");
+        screen.Press(key, ImGuiMod_Ctrl);
+    }
+    // A suggestions check whose reply is `suggestions`, run to its end.
+    void Check(const json& suggestions)
+    {
+        json list = {{"summary", "総評"}, {"suggestions", suggestions}};
+        json candidate = {{"content", {{"parts", {{{"text", list.dump()}}}}}}, {"finishReason", "STOP"}};
+        service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}},
+                        {"body", "data: " + json{{"candidates", {candidate}}}.dump() + "\r\n\r\n"}});
+        screen.Click("校正を実行する (Check)");
+        ASSERT_TRUE(screen.FramesUntil([] { return !CheckRunning(); }, 10s));
+        screen.Frame();
+    }
+
+    static TestService* service;
+    ScopedWorkDir dir;
+    ScopedEnv home{"BREVITA_HOME", dir.path.c_str()};
+    ScopedEnv host{"BREVITA_API_HOST", service->HostAndPort().c_str()};
+    ScopedEnv ca{"BREVITA_CA_BUNDLE", service->ca.c_str()};
+    ScreenDriver screen;
+};
+TestService* Applying::service = nullptr;
+
+// 修正 after a character typed in another paragraph fixes the flagged text, never deletes it.
+TEST_F(Applying, LocalFixAfterAnEditElsewhere)
+{
+    g_textBuffer = "一段落目です。\n最初はｱﾗｰﾄの対象に";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return IndexOf("hankaku-kana") >= 0; }, 5s));
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    screen.Type("あ");
+    screen.Frame();
+    int i = IndexOf("hankaku-kana");
+    ASSERT_GE(i, 0);
+    EXPECT_NE(screen.Texts().find("→ 「アラート」"), std::string::npos);
+    EXPECT_EQ(screen.Texts().find("（削除）"), std::string::npos);
+    screen.Click("修正##lint" + std::to_string(i));
+    EXPECT_EQ(g_textBuffer, "あ一段落目です。\n最初はアラートの対象に");
+}
+
+// すべて適用 of a reply that lists its suggestions out of text order: every one that can be found goes in as one
+// step, the list says what was left and why; Ctrl+Z gives the manuscript back byte for byte with the list open and
+// marked again, Ctrl+Y applies them again.
+TEST_F(Applying, ApplyAllOfAnOutOfOrderReplyUndoesAndRedoesAsOneStep)
+{
+    const std::string manuscript = "遠くまで行きました。\r\n\r\n　次の段落は以外と短い。\r\n𠮷野家で食べれる。";
+    g_textBuffer = manuscript;
+    screen.Frame();
+    Check({{{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}},
+           {{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換"}},
+           {{"category", "表現"}, {"original", "行きました。次の段落"}, {"replacement", "行った。次の段落"},
+            {"reason", "簡潔に"}},
+           {{"category", "冗長"}, {"original", "遠くまで"}, {"replacement", "遠くへ"}, {"reason", "r"}}});
+    ASSERT_EQ(SuggestionMarks().size(), 3u); // the one across a paragraph break is not found
+    screen.Click("すべて適用");
+    const std::string fixed = "遠くへ行きました。\r\n\r\n　次の段落は意外と短い。\r\n𠮷野家で食べられる。";
+    EXPECT_EQ(g_textBuffer, fixed);
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("3 件を適用しました。"), std::string::npos);
+    EXPECT_NE(screen.Texts().find("「行きました。次の段落」: 本文中に見つかりません"), std::string::npos);
+    EXPECT_TRUE(SuggestionMarks().empty());
+    for (int round = 0; round < 2; ++round) {
+        Keys(ImGuiKey_Z);
+        EXPECT_EQ(g_textBuffer, manuscript);
+        screen.Frame();
+        EXPECT_EQ(SuggestionMarks().size(), 3u);
+        EXPECT_TRUE(screen.HasItem("適用##0"));
+        Keys(ImGuiKey_Y);
+        EXPECT_EQ(g_textBuffer, fixed);
+        screen.Frame();
+        EXPECT_TRUE(SuggestionMarks().empty());
+        EXPECT_TRUE(screen.HasItem("元に戻す##0"));
+    }
+}
+
+// An edit inside a suggestion's text leaves it shown as changed and not applicable; undoing the edit opens it again.
+TEST_F(Applying, ASuggestionWhoseTextChangedIsNotApplied)
+{
+    g_textBuffer = "以外と簡単です。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換"}}});
+    ASSERT_EQ(SuggestionMarks().size(), 1u);
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    screen.Press(ImGuiKey_RightArrow);
+    screen.Type("意");
+    screen.Frame();
+    EXPECT_TRUE(SuggestionMarks().empty());
+    EXPECT_TRUE(screen.ItemDisabled("適用##0")) << g_textBuffer;
+    screen.Click("すべて適用");
+    EXPECT_EQ(g_textBuffer, "以意外と簡単です。");
+    Keys(ImGuiKey_Z);
+    screen.Frame();
+    EXPECT_EQ(SuggestionMarks().size(), 1u);
+    screen.Click("適用##0");
+    EXPECT_EQ(g_textBuffer, "意外と簡単です。");
+}

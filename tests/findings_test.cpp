@@ -1,0 +1,310 @@
+// One model of findings: anchors that follow the text, states read from it, applying as one guarded replacement.
+#include "text/findings.h"
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+static std::vector<Finding> Suggested(const std::string& text, const std::vector<Suggestion>& suggestions)
+{
+    return SuggestionFindings(text, suggestions, LocateSuggestions(text, suggestions));
+}
+
+// Applies what PlanApply allows, as the window and the command line do: one undo step.
+static ApplyPlan Apply(Document& doc, const std::vector<Finding>& findings, const std::vector<size_t>& which)
+{
+    ApplyPlan plan = PlanApply(findings, which, doc.text);
+    EXPECT_TRUE(ReplaceRanges(doc, plan.edits));
+    return plan;
+}
+
+static std::vector<FindingState> States(const std::vector<Finding>& findings, const std::string& text)
+{
+    std::vector<FindingState> states;
+    for (const Finding& f : findings)
+        states.push_back(StateOf(f, text));
+    return states;
+}
+
+TEST(Findings, ApplyReplacesEveryLocatableSpanWhateverTheOrder)
+{
+    struct Edit {
+        const char* original;
+        const char* replacement;
+    };
+    struct Case {
+        const char* name;
+        std::string manuscript;
+        std::vector<Edit> edits;
+        std::string result;
+        std::vector<size_t> applied; // in text order
+    } cases[] = {
+        {"one", "以外と簡単です。\r\n", {{"以外と", "意外と"}}, "意外と簡単です。\r\n", {0}},
+        {"out of order, bytes elsewhere untouched", "\xEF\xBB\xBF" "A\r\nB\tC\r\nD",
+         {{"D", "d"}, {"C", "c"}, {"A", "a"}}, "\xEF\xBB\xBF" "a\r\nB\tc\r\nd", {2, 1, 0}},
+        {"deletion and adjacent spans", "とてもとても良い", {{"とても", ""}, {"とても良い", "良い"}}, "良い",
+         {0, 1}},
+        {"overlap: the one that begins later is left", "abcdef", {{"cde", "Y"}, {"bcd", "X"}, {"f", "F"}}, "aXeF",
+         {1, 2}},
+        {"the same span twice: the first", "xABx", {{"AB", "1"}, {"AB", "2"}}, "x1x", {0}},
+        {"not found: left", "abc", {{"zz", "Y"}, {"b", "B"}}, "aBc", {1}},
+        {"a paragraph break the original lacks is never joined", "行きました。\n\n　次の段落",
+         {{"行きました。次の段落", "行った。次の段落"}}, "行きました。\n\n　次の段落", {}},
+        {"white space only the manuscript has stays", "今日は　晴れです。", {{"今日は晴れ", "今日は曇り"}},
+         "今日は　曇りです。", {0}},
+        {"white space the original names goes with it", "今日は　晴れです。", {{"今日は 晴れ", "今日は晴れ"}},
+         "今日は晴れです。", {0}},
+        {"a line break the original names, CR LF in the manuscript", "簡単\r\nです。", {{"簡単\nです", "簡単"}},
+         "簡単。", {0}},
+        {"a control character in the replacement is refused", "了解です", {{"了解", "了\x1B[31m解"}}, "了解です",
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Suggestion> suggestions;
+        for (const Edit& e : c.edits)
+            suggestions.push_back({"表現", e.original, e.replacement, "", true});
+        std::vector<Finding> findings = Suggested(c.manuscript, suggestions);
+        Document doc;
+        ResetDocument(doc, c.manuscript);
+        ApplyPlan plan = Apply(doc, findings, AllFindings(findings));
+        EXPECT_EQ(doc.text, c.result) << c.name;
+        EXPECT_EQ(plan.applied, c.applied) << c.name;
+        EXPECT_EQ(plan.applied.size() + plan.skipped.size(), c.edits.size()) << c.name; // each one accounted for
+    }
+}
+
+TEST(Findings, FixedTextChangesOnlyWhatTheReplacementChanges)
+{
+    struct Case {
+        const char* span;
+        const char* original;
+        const char* replacement;
+        const char* fixed;
+    } cases[] = {
+        {"以外と", "以外と", "意外と", "意外と"},
+        {"今日は　晴れ", "今日は晴れ", "今日は曇り", "今日は　曇り"},
+        {"今日は　晴れ", "今日は晴れ", "明日は晴れ", "明日は　晴れ"},
+        {"A　B", "AB", "A、B", "A、　B"},             // an insertion goes right after the character before it
+        {"今日は　晴れ", "今日は 晴れ", "今日は晴れ", "今日は晴れ"}, // named white space goes
+        {"今日は\t晴れ", "今日は晴れ", "晴れ", "\t晴れ"}, // a deletion keeps the writer's white space after it
+        {"a b c", "abc", "abd", "a b d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FixedText(c.span, c.original, c.replacement), c.fixed) << c.span << " / " << c.original;
+}
+
+// An out-of-order reply applied all at once, undone and redone: the text byte for byte and every state with it.
+TEST(Findings, UndoAndRedoOfApplyAllBringTheListBack)
+{
+    const std::string manuscript = "𠮷野家で食べれる。\r\n以外と簡単で、とてもとても良い。";
+    std::vector<Finding> findings = Suggested(manuscript, {{"冗長", "とてもとても", "とても", "", true},
+                                                          {"誤字脱字", "以外と", "意外と", "", true},
+                                                          {"文法", "食べれる", "食べられる", "", true},
+                                                          {"表現", "どこにもない", "x", "", true}});
+    Document doc;
+    ResetDocument(doc, manuscript);
+    unsigned version = doc.version;
+    ApplyPlan plan = Apply(doc, findings, AllFindings(findings));
+    EXPECT_EQ(plan.applied, (std::vector<size_t>{2, 1, 0}));
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_STREQ(plan.skipped[0].second, kFindingNotFoundText);
+    const std::string fixed = "𠮷野家で食べられる。\r\n意外と簡単で、とても良い。";
+    using S = FindingState;
+    const std::vector<S> applied = {S::Applied, S::Applied, S::Applied, S::NotFound};
+    const std::vector<S> open = {S::Open, S::Open, S::Open, S::NotFound};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, fixed);
+        EXPECT_EQ(States(findings, doc.text), applied);
+        ASSERT_TRUE(Undo(doc)); // one step
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, manuscript);
+        EXPECT_EQ(States(findings, doc.text), open);
+        EXPECT_EQ(doc.text.substr(findings[1].begin, findings[1].end - findings[1].begin), "以外と");
+        ASSERT_TRUE(Redo(doc));
+    }
+}
+
+// A local finding whose text changed (an edit inside it, or an anchor that went wrong) is never applied: no
+// deletion of what stands there instead. An edit elsewhere only moves it.
+TEST(Findings, AFixLandsOnlyOnTheTextItExpects)
+{
+    const std::string text = "一段落目です。\n最初はｱﾗｰﾄの対象に";
+    size_t kana = text.find("ｱﾗｰﾄ");
+    std::vector<Finding> findings = {
+        MakeLocalFinding(text, "hankaku-kana", kana, kana + std::string("ｱﾗｰﾄ").size(), "半角カナ", true, "アラート")};
+    Document doc;
+    ResetDocument(doc, text);
+    unsigned version = doc.version;
+    InsertText(doc, "あ"); // one character typed at the start, another paragraph
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    Finding wrong = findings[0]; // an anchor left behind by a list that did not follow the edit
+    wrong.begin -= 3;
+    wrong.end -= 3;
+    EXPECT_EQ(StateOf(wrong, doc.text), FindingState::Stale);
+    EXPECT_TRUE(PlanApply({wrong}, {0}, doc.text).edits.empty());
+
+    Apply(doc, findings, {0});
+    EXPECT_EQ(doc.text, "あ一段落目です。\n最初はアラートの対象に");
+    Undo(doc);
+    SelectRange(doc, doc.text.find("ﾗ"), doc.text.find("ﾗ"));
+    InsertText(doc, "x"); // inside it
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Stale);
+    ApplyPlan plan = Apply(doc, findings, {0});
+    EXPECT_EQ(doc.text, "あ一段落目です。\n最初はｱxﾗｰﾄの対象に");
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_STREQ(plan.skipped[0].second, kFindingStaleText);
+}
+
+// A text that no deletion can make out of others, nor typing or pasting make at all: its digit (which nothing
+// typed holds) at both ends. A fix differs in length.
+static std::string Marker(int k, bool fixed)
+{
+    std::string d = std::to_string(k);
+    return fixed ? d + "〘" + std::string(k, '-') + "〙" + d : d + "〔" + d + "〕" + d;
+}
+
+// Random editing against a plain model of the text (a string, and whole copies for undo), interleaved with
+// applying one, applying all and ignoring. Each finding expects a marker that occurs once at most, so the plain
+// model knows its place by looking: the text is always the plain model's, and every open or applied finding's
+// anchor is where the plain model sees its text.
+TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
+{
+    const char* typed[] = {"あ", "い", "a", "b", " ", "　", "\n", "漢", "\r\n"};
+    std::mt19937 random(19);
+    long unsure = 0, checked = 0;
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int run = 0; run < 300; ++run) {
+        std::string text;
+        for (int k = 0; k < 6; ++k) {
+            for (size_t n = pick(6); n > 0; --n)
+                text += typed[pick(9)];
+            text += Marker(k, false);
+        }
+        std::vector<Finding> findings;
+        for (int k = 0; k < 6; ++k) {
+            std::string marker = Marker(k, false), fix = Marker(k, true);
+            size_t at = text.find(marker);
+            if (k % 2)
+                findings.push_back(MakeLocalFinding(text, "rule", at, at + marker.size(), "", true, fix));
+            else {
+                findings.push_back(MakeSuggestionFinding("表現", marker, fix, "", true));
+                PlaceFinding(findings.back(), text, at, at + marker.size());
+            }
+        }
+        Document doc;
+        ResetDocument(doc, text);
+        unsigned version = doc.version;
+        std::string plain = text;
+        std::vector<std::string> undo, redo;
+        std::set<size_t> ignored;
+        auto edit = [&](const std::string& after) {
+            undo.push_back(plain);
+            redo.clear();
+            plain = after;
+        };
+        // Open to the plain model and to the model (which may be unsure, never elsewhere: checked below).
+        auto plainOpen = [&](size_t i) {
+            return plain.find(findings[i].expected) != std::string::npos && !ignored.count(i) &&
+                   StateOf(findings[i], doc.text) == FindingState::Open;
+        };
+        auto applyPlain = [&](const std::vector<size_t>& which) {
+            std::string after = plain;
+            for (size_t i : which)
+                if (plainOpen(i))
+                    after.replace(after.find(findings[i].expected), findings[i].expected.size(), findings[i].fixed);
+            if (after != plain)
+                edit(after);
+        };
+        for (int step = 0; step < 60; ++step) {
+            size_t a = ClampToCodePoint(doc.text, pick(doc.text.size() + 1));
+            size_t b = ClampToCodePoint(doc.text, a + pick(12));
+            std::string what;
+            switch (pick(8)) {
+            case 0: // typing
+                what = typed[pick(9)];
+                SelectRange(doc, a, a);
+                InsertText(doc, what);
+                edit(std::string(plain).insert(a, what));
+                break;
+            case 1: // deleting a selection
+                if (a == b)
+                    break;
+                SelectRange(doc, a, b);
+                DeleteBackward(doc);
+                edit(std::string(plain).erase(a, b - a));
+                break;
+            case 2: // pasting over a selection
+                what = std::string(typed[pick(9)]) + typed[pick(9)];
+                SelectRange(doc, a, b);
+                InsertText(doc, what);
+                edit(std::string(plain).replace(a, b - a, what));
+                break;
+            case 3:
+                ASSERT_EQ(Undo(doc), !undo.empty());
+                if (!undo.empty()) {
+                    redo.push_back(plain);
+                    plain = undo.back();
+                    undo.pop_back();
+                }
+                break;
+            case 4:
+                ASSERT_EQ(Redo(doc), !redo.empty());
+                if (!redo.empty()) {
+                    undo.push_back(plain);
+                    plain = redo.back();
+                    redo.pop_back();
+                }
+                break;
+            case 5: { // 適用 or 修正 of one
+                size_t i = pick(findings.size());
+                applyPlain({i});
+                Apply(doc, findings, {i});
+                break;
+            }
+            case 6: // すべて適用 / すべて修正
+                applyPlain(AllFindings(findings));
+                Apply(doc, findings, AllFindings(findings));
+                break;
+            case 7: { // 無視
+                size_t i = pick(findings.size());
+                if (plainOpen(i)) {
+                    ignored.insert(i);
+                    findings[i].ignored = true;
+                }
+                break;
+            }
+            }
+            ASSERT_TRUE(FollowDocument(findings, version, doc));
+            ASSERT_EQ(doc.text, plain) << "run " << run << ", step " << step;
+            for (size_t i = 0; i < findings.size(); ++i) {
+                const Finding& f = findings[i];
+                size_t expected = plain.find(f.expected), fixed = plain.find(f.fixed);
+                if (expected == std::string::npos)
+                    ignored.erase(i); // the text there changed: set aside no longer
+                // What the plain model sees there. The model may be less sure (stale) after an edit went
+                // through an anchor, never wrong about the place.
+                FindingState plainState = expected != std::string::npos
+                                              ? (ignored.count(i) ? FindingState::Ignored : FindingState::Open)
+                                          : fixed != std::string::npos ? FindingState::Applied
+                                                                       : FindingState::Stale;
+                FindingState state = StateOf(f, doc.text);
+                std::string where = "run " + std::to_string(run) + ", step " + std::to_string(step) + ", #" +
+                                    std::to_string(i) + " in " + doc.text;
+                EXPECT_TRUE(state == plainState || state == FindingState::Stale) << where;
+                if (state != FindingState::Stale)
+                    EXPECT_EQ(f.begin, state == FindingState::Applied ? fixed : expected) << where;
+                unsure += state != plainState;
+                checked++;
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_LT(unsure * 100, checked) << unsure << " of " << checked; // rarely
+}
