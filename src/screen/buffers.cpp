@@ -1,6 +1,7 @@
 #include "buffers.h"
 
 #include "local_checks.h"
+#include "style.h"
 #include "suggestion_list.h"
 #include "texts.h"
 
@@ -42,15 +43,16 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
         ResetModelBuffer();
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
-    } else {
+    } else if (!ReadTextSizeSetting(line)) {
         ReadLintSettingLine(line);
     }
 }
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n%s\n", handler->TypeName, g_model.c_str(),
-                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", LintSettingLines().c_str());
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\n%s\n%s\n", handler->TypeName, g_model.c_str(),
+                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", TextSizeSetting().c_str(),
+                 LintSettingLines().c_str());
 }
 
 void RegisterSettingsHandler()

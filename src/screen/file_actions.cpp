@@ -288,6 +288,8 @@ void DrawFileBar()
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
     if (ManuscriptView().doc.version != g_seenVersion)
         NoteDraft();
+    if (g_modified && !g_noticeIsError && g_notice.rfind(kSavedNotice, 0) == 0)
+        g_notice.clear(); // edited since: no longer saved
 
     PollDesktopChooser();
     bool busy = g_waitingForDesktop || FileChooserIsOpen() || g_question != Question::None ||
