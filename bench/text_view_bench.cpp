@@ -224,8 +224,9 @@ int main()
 
     // Replace all: 1,000 matches in a 1 MiB manuscript, one undo step; the frame of the keys and the next.
     g_textBuffer.clear();
-    for (int n = 0; g_textBuffer.size() + line.size() + 9 <= (1u << 20); ++n)
-        g_textBuffer += (n % 9 == 0 && n / 9 < 1000 ? "サーバ" : "") + line;
+    const size_t every = (1u << 20) / (line.size() + 9) / 1000; // lines apart, so the 1,000 spread over the text
+    for (size_t n = 0; g_textBuffer.size() + line.size() + 9 <= (1u << 20); ++n)
+        g_textBuffer += (n % every == 0 && n / every < 1000 ? "サーバ" : "") + line;
     Frame();
     press(ImGuiKey_H, {ImGuiMod_Ctrl});
     press(ImGuiKey_A, {ImGuiMod_Ctrl});
