@@ -232,9 +232,9 @@ static void DrawFindBar()
         g_carryFrames = 4;
     CarryTypedCharacters(inBar && !ImGui::IsKeyPressed(ImGuiKey_Tab));
     if (inBar && g_undoFromBar && io.KeyCtrl && !io.KeyAlt) {
-        if (ImGui::IsKeyPressed(ImGuiKey_Z) && !io.KeyShift)
+        if (ImGui::IsKeyPressed(ImGuiKey_Z, false) && !io.KeyShift)
             TextViewUndo(g_view, g_textBuffer, false);
-        else if (ImGui::IsKeyPressed(ImGuiKey_Y) || (ImGui::IsKeyPressed(ImGuiKey_Z) && io.KeyShift))
+        else if (ImGui::IsKeyPressed(ImGuiKey_Y, false) || (ImGui::IsKeyPressed(ImGuiKey_Z, false) && io.KeyShift))
             TextViewUndo(g_view, g_textBuffer, true);
     }
 
@@ -259,8 +259,11 @@ static void DrawFindBar()
     ImGui::PopItemFlag();
 
     UpdateMatches();
-    bool replaceAll = enter && io.KeyCtrl && io.KeyAlt;
-    if (enter && !replaceAll)
+    // Replacing takes a fresh press: a key held (or a frame late after a wait) repeats, and each replacement is
+    // an edit of its own.
+    bool freshEnter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    bool replaceAll = enter && io.KeyCtrl && io.KeyAlt && freshEnter;
+    if (enter && !(io.KeyCtrl && io.KeyAlt))
         GoToMatch(io.KeyShift ? -1 : +1);
     ImGui::SameLine();
     if (g_findText.empty())
@@ -282,6 +285,7 @@ static void DrawFindBar()
     ImGui::BeginDisabled(g_found.empty());
     bool one = ImGui::SmallButton(kReplaceButton);
     ImGui::SameLine();
+    replaceEnter = replaceEnter && freshEnter;
     replaceAll = ImGui::SmallButton(kReplaceAllButton) || replaceAll || (replaceEnter && io.KeyCtrl && io.KeyAlt);
     ImGui::EndDisabled();
     ImGui::PopItemFlag();

@@ -77,7 +77,8 @@ void HandleTextSizeKeys()
     ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || io.KeyAlt)
         return;
-    auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(key, true); };
+    // No key repeat: a frame late after a long wait must not count one press twice.
+    auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(key, false); };
     if (pressed(ImGuiKey_Equal) || pressed(ImGuiKey_KeypadAdd) || pressed(ImGuiKey_Semicolon))
         StepTextSize(+1);
     else if (pressed(ImGuiKey_Minus) || pressed(ImGuiKey_KeypadSubtract))
