@@ -2,7 +2,8 @@
 // the rest of the screen taking the edit, also with the suggestions' list beside it), and an idle frame. CPU time of
 // the UI thread's part of a frame, with the program's own Japanese font and what the program runs beside the screen:
 // the draft writer, the local checks' worker, the window title, and a renderer that takes the font atlas's textures
-// (without drawing them: the GPU's part is not counted).
+// (without drawing them: the GPU's part is not counted). Then the same with the find bar open, and replacing all
+// of 1,000 matches.
 // Prints table rows: | measure | value | goal | met |
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
@@ -186,6 +187,72 @@ int main()
         marksTotal += CpuMs() - start;
     }
     Row("1 MiB: a frame with 5,000 dotted marks on the rows in view (mean of 200)", marksTotal / frames, 1.0);
+
+    // The find bar open over the same manuscript, a search with a match in every line: typing and idling as above.
+    auto press = [&](ImGuiKey key, std::initializer_list<ImGuiKey> modifiers) {
+        for (ImGuiKey m : modifiers)
+            io.AddKeyEvent(m, true);
+        io.AddKeyEvent(key, true);
+        double ms = Frame();
+        io.AddKeyEvent(key, false);
+        for (ImGuiKey m : modifiers)
+            io.AddKeyEvent(m, false);
+        return ms + Frame();
+    };
+    press(ImGuiKey_H, {ImGuiMod_Ctrl});
+    io.AddInputCharactersUTF8("名前");
+    Frame();
+    press(ImGuiKey_Tab, {});
+    io.AddInputCharactersUTF8("お名前");
+    Frame();
+    io.AddMousePosEvent(300.0f, 500.0f); // into the editor, the bar staying open
+    Frame();
+    io.AddMouseButtonEvent(0, true);
+    Frame();
+    io.AddMouseButtonEvent(0, false);
+    Frame();
+    TextViewSelect(ManuscriptView(), middle, middle);
+    typed.clear();
+    if (!type60("1 MiB, find bar open")) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    idle = 0.0;
+    for (int i = 0; i < frames; ++i)
+        idle += Frame();
+    Row("1 MiB, find bar open: an idle frame, editor focused (mean of 200)", idle / frames, 1.0);
+
+    // Replace all: 1,000 matches in a 1 MiB manuscript, one undo step; the frame of the keys and the next.
+    g_textBuffer.clear();
+    const size_t every = (1u << 20) / (line.size() + 9) / 1000; // lines apart, so the 1,000 spread over the text
+    for (size_t n = 0; g_textBuffer.size() + line.size() + 9 <= (1u << 20); ++n)
+        g_textBuffer += (n % every == 0 && n / every < 1000 ? "サーバ" : "") + line;
+    Frame();
+    press(ImGuiKey_H, {ImGuiMod_Ctrl});
+    press(ImGuiKey_A, {ImGuiMod_Ctrl});
+    io.AddInputCharactersUTF8("サーバ");
+    Frame();
+    press(ImGuiKey_Tab, {});
+    press(ImGuiKey_A, {ImGuiMod_Ctrl});
+    io.AddInputCharactersUTF8("サーバー");
+    Frame();
+    const std::string before = g_textBuffer;
+    double replaceAll = press(ImGuiKey_Enter, {ImGuiMod_Ctrl, ImGuiMod_Alt});
+    size_t replaced = 0;
+    for (size_t at = g_textBuffer.find("サーバー"); at != std::string::npos; at = g_textBuffer.find("サーバー", at + 1))
+        ++replaced;
+    if (replaced != 1000) {
+        std::fprintf(stderr, "replace all replaced %zu matches, not 1,000\n", replaced);
+        return 1;
+    }
+    Row("1 MiB: replace all of 1,000 matches (the frame of Ctrl+Alt+Enter and the next)", replaceAll, 20.0);
+    double undo = press(ImGuiKey_Z, {ImGuiMod_Ctrl});
+    if (g_textBuffer != before) {
+        std::fprintf(stderr, "one undo did not give the manuscript back\n");
+        return 1;
+    }
+    Row("1 MiB: its undo, one Ctrl+Z (the frame and the next)", undo, 20.0);
+    press(ImGuiKey_Escape, {});
 
     FinishFiles();
     ImGui::DestroyContext();

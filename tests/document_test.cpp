@@ -291,3 +291,44 @@ TEST(Document, ChangesMergeIntoOneStretchOfTheTextBefore)
         EXPECT_EQ(Rebuilt(before, doc.text, merged), doc.text) << before << " -> " << doc.text;
     }
 }
+
+// Many replacements at once (a replace-all), their undo and redo: the same text, count and changes as one edit at a
+// time would give.
+TEST(Document, ManyReplacementsAtOnceUndoAndRedoExactly)
+{
+    std::mt19937 random(7);
+    const char* pieces[] = {"", "x", "サーバー", "\n", "𠮷", "ab"};
+    for (int round = 0; round < 50; ++round) {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += i % 7 == 0 ? "サーバ" : i % 11 == 0 ? "\r\n" : "あa";
+        std::vector<TextEdit> edits;
+        for (size_t at = 0; at < text.size();) {
+            size_t begin = ClampToCodePoint(text, at + random() % 40);
+            size_t end = ClampToCodePoint(text, std::min(text.size(), begin + random() % 6));
+            if (begin >= text.size())
+                break;
+            edits.push_back({begin, end, pieces[random() % 6]});
+            at = std::max(end, NextCaretStop(text, begin));
+        }
+        ASSERT_GT(edits.size(), 8u);
+        std::string expected = text;
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+            expected.replace(it->begin, it->end - it->begin, it->replacement);
+        Document doc;
+        ResetDocument(doc, text);
+        ASSERT_TRUE(ReplaceRanges(doc, edits));
+        EXPECT_EQ(doc.text, expected);
+        EXPECT_EQ(doc.characters, CountCharacters(expected));
+        EXPECT_EQ(doc.version, edits.size());
+        TextChange merged = doc.changes[0];
+        for (size_t i = 1; i < doc.changes.size(); ++i)
+            MergeTextChange(merged, doc.changes[i]);
+        EXPECT_EQ(Rebuilt(text, doc.text, merged), doc.text);
+        ASSERT_TRUE(Undo(doc));
+        EXPECT_EQ(doc.text, text);
+        EXPECT_EQ(doc.characters, CountCharacters(text));
+        ASSERT_TRUE(Redo(doc));
+        EXPECT_EQ(doc.text, expected);
+    }
+}

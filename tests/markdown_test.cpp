@@ -84,6 +84,13 @@ TEST(Markdown, RendersEachConstructAsAReaderExpects)
         {"**誤字**と*強調*と~~削除~~と`code`", "誤字と強調と削除とcode",
          {{S::Strong, 0, "誤字"}, {S::Emphasis, 0, "強調"}, {S::Strike, 0, "削除"}, {S::Code, 0, "code"}}, {}},
         {"***両方***", "両方", {{S::Emphasis, 0, "両方"}, {S::Strong, 0, "両方"}}, {}},
+        // Strong text in brackets against Japanese words, which CommonMark alone leaves as stars.
+        {"「名前わ」は**「名前は」**の誤り", "「名前わ」は「名前は」の誤り", {{S::Strong, 0, "「名前は」"}}, {}},
+        {"「a」**「引用」**と**「次」**です", "「a」「引用」と「次」です",
+         {{S::Strong, 0, "「引用」"}, {S::Strong, 0, "「次」"}}, {}},
+        {"- **誤字脱字**：**「名前わ」**", "・誤字脱字：「名前わ」",
+         {{S::ListMarker, 1, "・"}, {S::Strong, 0, "誤字脱字"}, {S::Strong, 0, "「名前わ」"}}, {"・"}},
+        {"`**「a」**` と **b**", "**「a」** と b", {{S::Code, 0, "**「a」**"}, {S::Strong, 0, "b"}}, {}},
         // Lists: markers of our own, one item a line, a blank line around the list, nesting under the item's text.
         {"前文\n\n- 一つ目\n- 二つ目\n\n後文", "前文\n\n・一つ目\n・二つ目\n\n後文",
          {{S::ListMarker, 1, "・"}, {S::ListMarker, 1, "・"}}, {"・", "・"}},

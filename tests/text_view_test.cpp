@@ -1,9 +1,11 @@
 // The text view on a real Dear ImGui context: the manuscript editor and the advice view as the screen declares
 // them, and the widget alone with styled ranges. (The driver's font is Dear ImGui's own: ASCII, one advance for all.)
 #define IMGUI_DEFINE_MATH_OPERATORS
+#include "screen/advice_markdown.h"
 #include "screen/advice_view.h"
 #include "screen/buffers.h"
 #include "screen/manuscript_editor.h"
+#include "screen/style.h"
 #include "screen/text_view.h"
 #include "support/screen_driver.h"
 
@@ -23,7 +25,11 @@ protected:
         screen.Frame();
         screen.Click("##source");
     }
-    void TearDown() override { SetAdviceRenderer(nullptr); }
+    void TearDown() override
+    {
+        SetAdviceRenderer(nullptr);
+        StepTextSize(0);
+    }
 
     std::string Clipboard() { return ImGui::GetClipboardText(); }
     // The top left of the first row of a view, and the height of a row.
@@ -198,24 +204,119 @@ TEST_F(TextViewScreen, ReplacementsAreOneUndoStepAndStaleOnesAreRefused)
     EXPECT_EQ(g_textBuffer, "teh cat and teh dog");
 }
 
-TEST_F(TextViewScreen, FindBarSelectsMatchesInTurnAndEscapeClosesIt)
+TEST_F(TextViewScreen, FindBarShowsWhereItIsGoesRoundAndGivesTheTextBackOnEscape)
 {
     screen.Type("cat dog cat");
     screen.Press(ImGuiKey_F, ImGuiMod_Ctrl);
     screen.Frame();
     ASSERT_TRUE(screen.HasItem("##find"));
+    EXPECT_FALSE(screen.HasItem("##replace"));
     screen.Type("cat");
-    EXPECT_NE(screen.Texts().find("2 件"), std::string::npos);
-    screen.Press(ImGuiKey_Enter);
-    EXPECT_EQ(ManuscriptView().doc.anchor, 0u); // after the caret at the end: round to the first
+    EXPECT_NE(screen.Texts().find("1 / 2"), std::string::npos) << screen.Texts(); // after the caret: round to the first
+    EXPECT_EQ(SelectedText(ManuscriptView().doc), "cat");
     screen.Press(ImGuiKey_Enter);
     EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 8u);
-    PressShift(ImGuiKey_Enter, ImGuiKey_None);
+    EXPECT_NE(screen.Texts().find("2 / 2"), std::string::npos);
+    screen.Press(ImGuiKey_Enter);
     EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 0u);
-    EXPECT_EQ(SelectedText(ManuscriptView().doc), "cat");
+    PressShift(ImGuiKey_Enter, ImGuiKey_None);
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 8u);
+    screen.Frame(); // Dear ImGui takes a character queued after a key's release in the frame after it
+    screen.Type("z"); // the field kept the keyboard, its text selected
+    EXPECT_NE(screen.Texts().find("見つかりません"), std::string::npos) << screen.Texts();
     screen.Press(ImGuiKey_Escape);
     EXPECT_FALSE(screen.HasItem("##find"));
-    EXPECT_EQ(g_textBuffer, "cat dog cat");
+    screen.Type("!"); // the editor has the keyboard again, the last match still selected
+    EXPECT_EQ(g_textBuffer, "cat dog !");
+}
+
+TEST_F(TextViewScreen, ReplaceOneAndGoOnThenAllAsOneUndoStep)
+{
+    const std::string text = "teh cat, teh dog, Teh bird, ｔｅｈ end.\r\nteh";
+    g_textBuffer = text;
+    screen.Frame();
+    screen.Press(ImGuiKey_H, ImGuiMod_Ctrl);
+    screen.Frame();
+    ASSERT_TRUE(screen.HasItem("##replace"));
+    screen.Type("teh");
+    EXPECT_NE(screen.Texts().find("1 / 3"), std::string::npos) << screen.Texts();
+    screen.Press(ImGuiKey_Tab);
+    screen.Type("the");
+    EXPECT_EQ(g_textBuffer, text) << "typing in the replacement field changes nothing yet";
+    screen.Press(ImGuiKey_Enter); // replaces the first, goes on to the next
+    EXPECT_EQ(g_textBuffer, "the cat, teh dog, Teh bird, ｔｅｈ end.\r\nteh");
+    EXPECT_NE(screen.Texts().find("1 / 2"), std::string::npos) << screen.Texts();
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 9u);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(ImGuiMod_Alt, true);
+    screen.Press(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    io.AddKeyEvent(ImGuiMod_Alt, false);
+    EXPECT_EQ(g_textBuffer, "the cat, the dog, Teh bird, ｔｅｈ end.\r\nthe");
+    EXPECT_NE(screen.Texts().find("2 件を置換しました"), std::string::npos) << screen.Texts();
+
+    // Width and case alike: the rest.
+    screen.Click("全角/半角");
+    screen.Click("大/小");
+    EXPECT_NE(screen.Texts().find("1 / 2"), std::string::npos) << screen.Texts();
+    screen.Click("すべて置換");
+    EXPECT_EQ(g_textBuffer, "the cat, the dog, the bird, the end.\r\nthe");
+
+    // Ctrl+Z right after, with the keyboard still in the bar, undoes in the manuscript: one step each.
+    screen.Click("##replace");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "the cat, the dog, Teh bird, ｔｅｈ end.\r\nthe");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "the cat, teh dog, Teh bird, ｔｅｈ end.\r\nteh");
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, text);
+    screen.Press(ImGuiKey_Escape);
+}
+
+TEST_F(TextViewScreen, TextSizeStepsEightEachWayAndIsKeptInTheSettingsFile)
+{
+    for (int i = 0; i < 80; ++i)
+        g_textBuffer += "word ";
+    screen.Frame();
+    screen.Frame();
+    const int rows = ManuscriptView().layout.rowCount;
+    const float usual = ImGui::GetStyle().FontSizeBase;
+    for (int i = 0; i < 3; ++i)
+        screen.Press(ImGuiKey_Equal, ImGuiMod_Ctrl);
+    screen.Frame();
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual * 24 / 18);
+    EXPECT_GT(ManuscriptView().layout.rowCount, rows);
+    const std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("FontSize=24\n"), std::string::npos) << ini;
+
+    screen.Press(ImGuiKey_0, ImGuiMod_Ctrl);
+    screen.Frame();
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual);
+    EXPECT_EQ(ManuscriptView().layout.rowCount, rows);
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual * 24 / 18);
+
+    for (int i = 0; i < 12; ++i)
+        screen.Press(ImGuiKey_Minus, ImGuiMod_Ctrl);
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual * 10 / 18);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    io.AddMouseWheelEvent(0.0f, 1.0f);
+    screen.Frame();
+    io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    screen.Frame();
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual * 11 / 18);
+    // Ctrl+= (Ctrl+Plus on a US keyboard is Ctrl+Shift+=), the keypad's +, and a Japanese keyboard's + key (;).
+    for (ImGuiKey key : {ImGuiKey_Equal, ImGuiKey_KeypadAdd, ImGuiKey_Semicolon}) {
+        StepTextSize(0);
+        screen.Press(key, ImGuiMod_Ctrl);
+        EXPECT_FLOAT_EQ(PaneTextSize(), usual * 20 / 18) << key;
+    }
+    for (int i = 0; i < 12; ++i)
+        screen.Press(ImGuiKey_KeypadAdd, ImGuiMod_Ctrl);
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual * 40 / 18);
+    ImGui::LoadIniSettingsFromMemory("[Brevita][Settings]\nFontSize=nonsense\n");
+    EXPECT_FLOAT_EQ(PaneTextSize(), usual);
 }
 
 TEST_F(TextViewScreen, HeadingCountsCharactersWithoutLineBreaks)
@@ -254,6 +355,62 @@ TEST_F(TextViewScreen, AdviceCopiesAllAsSentAndAPartAsShown)
     EXPECT_EQ(g_feedbackBuffer, "**bold** advice\r\nline two");
     screen.Click("コピー");
     EXPECT_EQ(Clipboard(), "**bold** advice\r\nline two");
+}
+
+TEST_F(TextViewScreen, AdviceShowsBoldHeadingsLargerAndARuleAcross)
+{
+    const std::string heading(60, 'h'), body(60, 'x');
+    AdviceDisplay shown = RenderAdviceMarkdown("# " + heading + "\n\n**bold** " + body + "\n\n---\n\nend");
+    auto styled = [&](const char* text, bool TextMark::*flag) {
+        size_t at = shown.text.find(text);
+        for (const TextMark& m : shown.marks)
+            if (m.begin <= at && at < m.end && m.*flag)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(styled("bold", &TextMark::bold));
+    EXPECT_TRUE(styled(heading.c_str(), &TextMark::bold));
+    EXPECT_FALSE(styled(body.c_str(), &TextMark::bold));
+    EXPECT_TRUE(styled("─", &TextMark::rule));
+    ASSERT_EQ(shown.scaled.size(), 1u);
+    EXPECT_GT(shown.scaled[0].scale, 1.0f);
+
+}
+
+// Larger text takes more room: the same characters wrap into more rows, and a click lands by the larger advances.
+TEST(TextViewMarks, ScaledParagraphsWrapAndHitByTheirOwnSize)
+{
+    ScreenDriver screen;
+    static TextViewState state;
+    std::string text = std::string(60, 'h') + "\n" + std::string(60, 'h');
+    TextViewSetScaled(state, {{0, 60, 1.3f}});
+    auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("alone", nullptr, ImGuiWindowFlags_NoDecoration);
+        TextView("##view", state, text, ImVec2(300, 200), {}, TextViewFlags_ReadOnly);
+        ImGui::End();
+        ImGui::Render();
+    };
+    frame();
+    frame();
+    const LayoutParagraph& larger = state.layout.paragraphs[0];
+    const LayoutParagraph& usual = state.layout.paragraphs[1];
+    EXPECT_GT(larger.rows.size(), usual.rows.size());
+    EXPECT_LT(larger.rows[0].end, usual.rows[0].end);
+    // Nearer the start than the end of the 11th character of the larger row.
+    float charWidth = ImGui::CalcTextSize("a").x;
+    ImVec2 first = screen.ItemRect("##view").Min + ImGui::GetStyle().FramePadding;
+    float row = std::floor(ImGui::GetFontSize() * 1.35f);
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(first.x + 10.3f * charWidth * 1.3f, first.y + row * 0.5f);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    EXPECT_EQ(state.doc.caret, 10u);
 }
 
 // The widget alone in a window of its own, with styled ranges.

@@ -80,7 +80,11 @@ class Window(unittest.TestCase, WindowUser):
         self.dir = tempfile.TemporaryDirectory()
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaWindowKey")
-        env = {**self.service.env(), **self.desktop.env}
+        self.start()
+
+    def start(self):
+        env = {**self.service.env(), **self.desktop.env, "XDG_CONFIG_HOME": self.dir.name,
+               "XDG_STATE_HOME": self.dir.name}
         self.program = subprocess.Popen([PROGRAM], cwd=self.dir.name, env=env)
         self.window = self.desktop.find_window("BrevitaProofApp")
         # The screen is live once its advice text can be copied out.
@@ -167,6 +171,56 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(self.copy_from(self.editor), manuscript)
         body = json.loads(self.service.requests()[0]["body"])
         self.assertTrue(body["contents"][0]["parts"][0]["text"].endswith(manuscript))
+
+
+    def paste_into_field(self, text):
+        """The find bar's field with the keyboard: its text replaced through the clipboard."""
+        self.desktop.set_clipboard(text)
+        self.desktop.key("ctrl+a")
+        self.desktop.key("ctrl+v")
+
+    def test_replace_all_is_one_undo_step(self):
+        manuscript = "サーバを再起動した。\nサーバ室と\tサーバー、\r\n最後もサーバ。"
+        replaced = manuscript.replace("サーバ", "サーバー")  # the program's too: サーバー holds サーバ
+
+        def replaced_all():
+            self.desktop.key("Escape")  # a bar an earlier try left open
+            self.paste_manuscript(manuscript)
+            self.desktop.key("ctrl+h")
+            self.paste_into_field("サーバ")
+            self.desktop.key("Tab")
+            self.paste_into_field("サーバー")
+            self.desktop.key("ctrl+alt+Return")
+            return wait_for(lambda: self.copy_from(self.editor) == replaced, 5, "every match replaced", fail=False)
+        wait_for(replaced_all, 60, "every match replaced", seen=lambda: self.copy_from(self.editor))
+        self.desktop.screenshot(os.path.join(BUILD, "window-replaced.png"))
+        self.desktop.key("ctrl+z")  # in the editor, where copying left the keyboard
+        wait_for(lambda: self.copy_from(self.editor) == manuscript, 10, "the manuscript back byte for byte",
+                 seen=lambda: self.copy_from(self.editor))
+
+    def editor_rows(self):
+        shot = Shot(self.desktop, self.window, os.path.join(BUILD, "window-text-size.png"))
+        return shot.text_rows(*shot.pane(self.editor[0], 700))
+
+    def test_text_size_steps_survive_a_restart_and_reset(self):
+        paragraph = "吾輩は猫である。名前はまだ無い。" * 12
+        self.paste_manuscript(paragraph)
+        usual = self.editor_rows()
+        self.assertGreaterEqual(usual, 3)
+        for _ in range(3):
+            self.desktop.key("ctrl+plus")
+        larger = wait_for(lambda: self.editor_rows() > usual and self.editor_rows(), 10, "more rows",
+                          seen=self.editor_rows)
+        code, _ = self.close_and_wait(10)
+        self.assertEqual(code, 0)
+        with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
+            self.assertIn("FontSize=24\n", ini.read())
+
+        self.start()
+        self.paste_manuscript(paragraph)
+        wait_for(lambda: self.editor_rows() == larger, 10, "the larger text again", seen=self.editor_rows)
+        self.desktop.key("ctrl+0")
+        wait_for(lambda: self.editor_rows() == usual, 10, "the usual size again", seen=self.editor_rows)
 
 
 class NoDisplay(unittest.TestCase):

@@ -17,7 +17,7 @@ const char kCancelledText[] = "校正をキャンセルしました。";
 const char kInstructionPrefix[] =
     "あなたはプロの編集者です。以下の文章を校正し、改善点、誤字脱字、より良い表現の提案をリスト形式で教えてください。\n\n";
 
-static const char kNoKeyText[] =
+const char kNoKeyText[] =
     "エラー: APIキーが設定されていません。画面右上の「設定」からAPIキーを入力してください。";
 static const char kBadManuscriptText[] =
     "エラー: 原稿に UTF-8 として正しくないバイトが含まれているため送信できません。";

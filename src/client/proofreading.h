@@ -11,6 +11,7 @@
 extern const char kDefaultModel[];
 extern const char kInstructionPrefix[];
 extern const char kCancelledText[]; // the result of a cancelled request, also shown at once by the screen
+extern const char kNoKeyText[];     // the result of a check with no key stored
 
 struct ProofreadingResult {
     std::string text;

@@ -32,7 +32,13 @@ AdviceDisplay RenderAdviceMarkdown(const std::string& advice)
         mark.strike = span.style == MarkdownStyle::Strike;
         mark.underline = span.style == MarkdownStyle::Link ? StyleColour(span.style) : 0;
         mark.background = span.style == MarkdownStyle::Code ? IM_COL32(255, 255, 255, 18) : 0;
+        mark.bold = span.style == MarkdownStyle::Strong || span.style == MarkdownStyle::Heading;
+        mark.rule = span.style == MarkdownStyle::Rule;
         display.marks.push_back(mark);
+        // Headings larger by level, as far as a row's height allows.
+        static const float kHeadingScale[] = {1.3f, 1.2f, 1.1f};
+        if (span.style == MarkdownStyle::Heading && span.level >= 1 && span.level <= 3)
+            display.scaled.push_back({span.begin, span.end, kHeadingScale[span.level - 1]});
     }
     // Continuation rows start under the item's text: as far in as the marker is wide in the current font.
     for (const MarkdownIndent& indent : rendered.indents) {

@@ -24,9 +24,11 @@ TextViewResult DrawAdviceView(ImVec2 size)
             g_display.text = g_rendered;
             g_display.marks.clear();
             g_display.indents.clear();
+            g_display.scaled.clear();
         }
         g_view.wholeCopy = g_rendered;
         TextViewSetIndents(g_view, g_display.indents);
+        TextViewSetScaled(g_view, g_display.scaled);
         g_renderedOnce = true;
     }
     return TextView("##feedback", g_view, g_display.text, size, g_display.marks, TextViewFlags_ReadOnly);

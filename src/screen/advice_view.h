@@ -12,6 +12,7 @@ struct AdviceDisplay {
     std::string text;
     std::vector<TextMark> marks;
     std::vector<HangingIndent> indents;
+    std::vector<ScaledText> scaled;
 };
 using AdviceRenderer = AdviceDisplay (*)(const std::string& advice);
 

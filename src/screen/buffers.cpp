@@ -1,6 +1,7 @@
 #include "buffers.h"
 
 #include "local_checks.h"
+#include "style.h"
 #include "suggestion_list.h"
 #include "texts.h"
 
@@ -45,15 +46,16 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
         ParseThinking(line + 9, g_thinking); // an unknown value keeps the default
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
-    } else {
+    } else if (!ReadTextSizeSetting(line)) {
         ReadLintSettingLine(line);
     }
 }
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nThinking=%s\n%s\n", handler->TypeName, g_model.c_str(),
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nThinking=%s\n%s\n%s\n", handler->TypeName, g_model.c_str(),
                  g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", ThinkingName(g_thinking),
+                 TextSizeSetting().c_str(),
                  LintSettingLines().c_str());
 }
 

@@ -378,6 +378,8 @@ void DrawFileBar()
     if (ManuscriptView().doc.version != g_seenVersion)
         NoteDraft();
     ClearNoticeAfterEdit();
+    if (g_modified && !g_noticeIsError && g_notice.rfind(kSavedNotice, 0) == 0)
+        g_notice.clear(); // edited since: no longer saved
 
     PollDesktopChooser();
     bool busy = g_waitingForDesktop || FileChooserIsOpen() || g_question != Question::None ||

@@ -81,8 +81,10 @@ static void DrawAdviceHeading()
             ImGui::PopStyleColor();
         ImGui::SameLine(0.0f, mode == CheckMode::Suggestions ? 0.0f : -1.0f);
     }
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x -
-                         ImGui::CalcTextSize(kCopyAdviceButton).x - ImGui::GetStyle().FramePadding.x * 2.0f);
+    float copyWidth = ImGui::CalcTextSize(kCopyAdviceButton).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    if (ImGui::GetContentRegionAvail().x < copyWidth)
+        ImGui::NewLine(); // a narrow pane (or a large scale): below, rather than over the buttons before it
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - copyWidth);
     if (ImGui::SmallButton(kCopyAdviceButton)) // the advice exactly as the service sent it
         ImGui::SetClipboardText(g_feedbackBuffer.c_str());
 }
@@ -119,6 +121,7 @@ void DrawMainWindow()
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoNavFocus);
+    HandleTextSizeKeys();
 
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);

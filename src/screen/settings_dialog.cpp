@@ -116,6 +116,10 @@ void DrawSettingsDialog()
 
     ImGui::Text("%s", kApiKeyLabel);
     ImGui::InputText("##apikey", g_apiKeyBuffer, sizeof g_apiKeyBuffer, ImGuiInputTextFlags_Password);
+    if (ImGui::IsItemDeactivatedAfterEdit() && !g_listError.empty()) { // that failure was the old key's: ask again
+        g_listError.clear();
+        StartModelJob(g_listJob, g_apiKeyBuffer);
+    }
     ImGui::SameLine();
     ImGui::BeginDisabled(ModelJobRunning(g_testJob));
     if (ImGui::Button(kKeyTestButton)) // the key in the field, saved or not
@@ -140,6 +144,8 @@ void DrawSettingsDialog()
         SaveKeyResult saved = SaveApiKey(g_apiKeyBuffer);
         g_saveError = saved.error;
         if (saved.ok) {
+            if (g_apiKeyBuffer[0] && g_feedbackBuffer == kNoKeyText) // no longer true
+                g_feedbackBuffer = kWelcomeText;
             g_model = g_modelBuffer;
             g_thinking = static_cast<Thinking>(g_thinkingChoice);
             ImGui::MarkIniSettingsDirty();

@@ -180,6 +180,7 @@ void DrawSummary()
         g_summary = RenderAdviceMarkdown(g_summarySource);
         g_summaryView.wholeCopy = g_summarySource;
         TextViewSetIndents(g_summaryView, g_summary.indents);
+        TextViewSetScaled(g_summaryView, g_summary.scaled);
     }
     float rows = static_cast<float>(std::max(1, g_summaryView.layout.rowCount));
     float height = rows * ImGui::GetTextLineHeight() + ImGui::GetStyle().FramePadding.y * 2.0f + 4.0f;
@@ -247,7 +248,13 @@ void DrawSuggestionList(ImVec2 size)
     for (const Finding& f : g_findings)
         applicable += WhyNotApplicable(f, Text()) == nullptr;
     ImGui::AlignTextToFramePadding();
-    ImGui::TextDisabled(kSuggestionCountFormat, static_cast<int>(g_stream.suggestions.size()));
+    int total = static_cast<int>(g_stream.suggestions.size()), left = 0;
+    for (const ItemStatus& status : g_status)
+        left += status.state == ItemState::Open;
+    if (left < total) // some applied or ignored: what is left to work through
+        ImGui::TextDisabled(kSuggestionsLeftFormat, left, total);
+    else
+        ImGui::TextDisabled(kSuggestionCountFormat, total);
     ImGui::SameLine();
     ImGui::BeginDisabled(applicable == 0);
     if (ImGui::SmallButton(kApplyAllButton))

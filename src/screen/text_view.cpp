@@ -1,5 +1,7 @@
 #include "text_view.h"
 
+#include "style.h"
+
 #include "text/utf8.h"
 
 #include <imgui_internal.h>
@@ -51,16 +53,33 @@ static void UseFont(ImFontBaked* baked)
     g_otherAdvances.clear();
 }
 
-// --- positions in rows -----------------------------------------------------------------------------------------
-static float XInRow(const std::string& text, const RowSpan& row, size_t pos)
+static ImFont* g_boldFont = nullptr;
+static ImGuiContext* g_boldContext = nullptr;
+
+void TextViewSetBoldFont(ImFont* font)
 {
-    float x = row.x;
+    g_boldFont = font;
+    g_boldContext = ImGui::GetCurrentContext();
+}
+
+// --- positions in rows (`scale`: of the row's paragraph, see ScaledText) ------------------------------------------
+static float XInRow(const std::string& text, const RowSpan& row, size_t pos, float scale = 1.0f)
+{
+    float x = 0.0f;
     for (size_t p = row.begin; p < pos && p < row.end;) {
         char32_t c;
         p += DecodeUtf8(text.data(), text.size(), p, &c);
         x += Advance(c);
     }
-    return x;
+    return row.x + x * scale;
+}
+
+static float RowScale(const TextViewState& state, const RowSpan& row)
+{
+    const std::vector<ScaledText>& scaled = state.scaled;
+    auto it = std::upper_bound(scaled.begin(), scaled.end(), row.begin,
+                               [](size_t pos, const ScaledText& t) { return pos < t.begin; });
+    return it != scaled.begin() && row.begin < (it - 1)->end ? (it - 1)->scale : 1.0f;
 }
 
 // The end of a row where a caret may stand: before the CR of a CRLF.
@@ -73,13 +92,14 @@ static size_t RowCaretEnd(const std::string& text, const RowSpan& row)
 
 // The caret stop in `row` nearest to x; `upstream` tells whether it is the end of a wrapped row. With `under`, the
 // stop before the character under x instead.
-static size_t PositionInRow(const std::string& text, const RowSpan& row, float x, bool* upstream, bool under = false)
+static size_t PositionInRow(const std::string& text, const RowSpan& row, float x, bool* upstream, bool under = false,
+                            float scale = 1.0f)
 {
     float at = row.x;
     size_t end = RowCaretEnd(text, row);
     for (size_t p = row.begin; p < end;) {
         size_t next = std::min(NextCaretStop(text, p), end);
-        float w = XInRow(text, {p, next, 0.0f, false}, next);
+        float w = XInRow(text, {p, next, 0.0f, false}, next, scale);
         if (x < at + (under ? w : w * 0.5f)) {
             *upstream = false;
             return p;
@@ -114,6 +134,8 @@ static void FollowChanges(TextViewState& state, std::string* text)
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
+    if (!state.scaled.empty())
+        state.indentsChanged = true; // rows of larger text are laid out with the whole text
     // Glyph advances of another context's font are gone: such a layout is made again when the view is next drawn.
     if (g_advanceContext != ImGui::GetCurrentContext())
         state.font = nullptr;
@@ -157,11 +179,23 @@ void TextViewSync(TextViewState& state, const std::string& text, int flags)
     Sync(state, text, (flags & TextViewFlags_ReadOnly) == 0);
 }
 
-void TextViewSelect(TextViewState& state, size_t begin, size_t end)
+void TextViewSelect(TextViewState& state, size_t begin, size_t end, bool centre)
 {
     SelectRange(state.doc, begin, end);
     state.upstream = false;
     state.scrollToCaret = true;
+    state.centreCaret = centre;
+}
+
+bool TextViewUndo(TextViewState& state, std::string& text, bool redo)
+{
+    Sync(state, text, true);
+    if (!(redo ? Redo(state.doc) : Undo(state.doc)))
+        return false;
+    FollowChanges(state, &text);
+    state.upstream = false;
+    state.scrollToCaret = true;
+    return true;
 }
 
 bool TextViewReplace(TextViewState& state, std::string& text, const std::vector<TextEdit>& edits)
@@ -182,6 +216,33 @@ void TextViewSetIndents(TextViewState& state, const std::vector<HangingIndent>& 
         return;
     state.layout.indents = indents;
     state.indentsChanged = true;
+}
+
+void TextViewSetScaled(TextViewState& state, const std::vector<ScaledText>& scaled)
+{
+    auto same = [](const ScaledText& a, const ScaledText& b) {
+        return a.begin == b.begin && a.end == b.end && a.scale == b.scale;
+    };
+    if (scaled.size() == state.scaled.size() && std::equal(scaled.begin(), scaled.end(), state.scaled.begin(), same))
+        return;
+    state.scaled = scaled;
+    state.indentsChanged = true;
+}
+
+// The rows of paragraphs with larger text, broken again for their scale.
+static void LayoutScaled(TextViewState& state)
+{
+    TextLayout& layout = state.layout;
+    int row = 0;
+    for (LayoutParagraph& para : layout.paragraphs) {
+        para.firstRow = row;
+        float scale = RowScale(state, {para.begin, para.end, 0.0f, true});
+        if (scale != 1.0f)
+            para.rows = BreakParagraph(state.doc.text, para.begin, para.end, layout.width, para.indent,
+                                       [scale](char32_t c) { return Advance(c) * scale; });
+        row += static_cast<int>(para.rows.size());
+    }
+    layout.rowCount = row;
 }
 
 void SetTextComposition(const char* utf8, int cursor, int selectionLength)
@@ -278,12 +339,13 @@ static void HandleKeys(TextViewState& state, ImGuiID id, bool readOnly, float pa
         int rows = ImGui::IsKeyDown(ImGuiKey_UpArrow) ? -1 : ImGui::IsKeyDown(ImGuiKey_DownArrow) ? 1
                    : ImGui::IsKeyDown(ImGuiKey_PageUp) ? -static_cast<int>(pageRows) : static_cast<int>(pageRows);
         int row = CaretRow(state);
+        RowSpan from = GetRow(state.layout, row);
         if (state.preferredX < 0.0f)
-            state.preferredX = XInRow(text, GetRow(state.layout, row), doc.caret);
-        int target = std::clamp(row + rows, 0, rowCount - 1);
+            state.preferredX = XInRow(text, from, doc.caret, RowScale(state, from));
+        RowSpan to = GetRow(state.layout, std::clamp(row + rows, 0, rowCount - 1));
         bool upstream = false;
         size_t pos = row + rows < 0 ? 0 : row + rows >= rowCount ? text.size()
-                     : PositionInRow(text, GetRow(state.layout, target), state.preferredX, &upstream);
+                     : PositionInRow(text, to, state.preferredX, &upstream, false, RowScale(state, to));
         MoveCaret(state, pos, upstream);
         keepPreferredX = true;
     } else if (Pressed(ImGuiKey_Home, id)) {
@@ -350,7 +412,7 @@ struct RowGeometry {
     std::vector<float> x; // x at each byte boundary of the row that starts a code point
 };
 
-static void MeasureRow(const std::string& text, const RowSpan& row, RowGeometry& out)
+static void MeasureRow(const std::string& text, const RowSpan& row, float scale, RowGeometry& out)
 {
     out.begin = row.begin;
     out.x.assign(row.end - row.begin + 1, row.x);
@@ -359,7 +421,7 @@ static void MeasureRow(const std::string& text, const RowSpan& row, RowGeometry&
         char32_t c;
         int length = DecodeUtf8(text.data(), text.size(), p, &c);
         out.x[p - row.begin] = x;
-        x += Advance(c);
+        x += Advance(c) * scale;
         p += length;
     }
     out.x[row.end - row.begin] = x;
@@ -378,13 +440,16 @@ static void DrawDottedLine(ImDrawList* draw, ImVec2 a, float x2, ImU32 colour)
         draw->AddRectFilled(ImVec2(x, y), ImVec2(std::min(x + 2.0f, x2), y + 1.0f), colour);
 }
 
+// One row: `fontSize` is the glyphs' (scaled for a heading), `width` the view's.
 static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origin, const std::string& text,
                     const RowSpan& row, const RowGeometry& geometry, const std::vector<TextMark>& marks,
-                    size_t selBegin, size_t selEnd, float lineHeight, float textTop)
+                    size_t selBegin, size_t selEnd, float lineHeight, float width)
 {
     ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
     float bottom = origin.y + lineHeight;
+    float textTop = (lineHeight - fontSize) * 0.5f;
     auto left = [&](size_t pos) { return origin.x + XAt(geometry, pos); };
+    ImFont* bold = g_boldContext == ImGui::GetCurrentContext() ? g_boldFont : nullptr;
 
     // Under the glyphs: selection, then the marks' backgrounds.
     if (selBegin < selEnd && selBegin <= row.end && selEnd > row.begin) {
@@ -398,39 +463,65 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
             draw->AddRectFilled(ImVec2(left(std::max(m.begin, row.begin)), origin.y),
                                 ImVec2(left(std::min(m.end, row.end)), bottom), m.background);
 
-    // The glyphs, in runs of one colour; invisible characters are left out rather than drawn as a fallback glyph.
+    // The glyphs, in runs of one colour and face; invisible characters are left out rather than drawn as a fallback
+    // glyph, and a rule's characters give way to a line across the view.
     size_t runBegin = row.begin;
     ImU32 runColour = textColour;
-    auto colourAt = [&](size_t pos) {
+    bool runBold = false;
+    auto styleAt = [&](size_t pos, bool* isBold) {
         ImU32 colour = textColour;
-        for (const TextMark& m : marks)
-            if (m.text && pos >= m.begin && pos < m.end)
-                colour = m.text;
+        *isBold = false;
+        for (const TextMark& m : marks) {
+            if (pos >= m.begin && pos < m.end) {
+                colour = m.rule ? IM_COL32(255, 255, 255, 0) : m.text ? m.text : colour;
+                *isBold = *isBold || m.bold;
+            }
+        }
         return colour;
     };
     auto flush = [&](size_t end) {
-        if (end > runBegin)
-            draw->AddText(font, fontSize, ImVec2(left(runBegin), origin.y + textTop), runColour, text.data() + runBegin,
+        if (end <= runBegin)
+            return;
+        ImVec2 at(left(runBegin), origin.y + textTop);
+        if (!runBold) {
+            draw->AddText(font, fontSize, at, runColour, text.data() + runBegin, text.data() + end);
+        } else if (!bold) {
+            draw->AddText(font, fontSize, at, runColour, text.data() + runBegin, text.data() + end);
+            draw->AddText(font, fontSize, ImVec2(at.x + 1.0f, at.y), runColour, text.data() + runBegin,
                           text.data() + end);
+        } else { // each glyph where the regular face puts it, so the rows and the caret stay as laid out
+            for (size_t p = runBegin; p < end;) {
+                char32_t c;
+                size_t next = p + DecodeUtf8(text.data(), text.size(), p, &c);
+                draw->AddText(bold, fontSize, ImVec2(left(p), at.y), runColour, text.data() + p, text.data() + next);
+                p = next;
+            }
+        }
     };
-    bool anyMarkColour = std::any_of(marks.begin(), marks.end(), [](const TextMark& m) { return m.text != 0; });
+    bool anyStyle = std::any_of(marks.begin(), marks.end(), [](const TextMark& m) { return m.text || m.bold || m.rule; });
     for (size_t p = row.begin; p < row.end;) {
         char32_t c;
         int length = DecodeUtf8(text.data(), text.size(), p, &c);
         if (IsInvisible(c)) {
             flush(p);
             runBegin = p + length;
-        } else if (anyMarkColour) {
-            ImU32 colour = colourAt(p);
-            if (colour != runColour) {
+        } else if (anyStyle) {
+            bool isBold;
+            ImU32 colour = styleAt(p, &isBold);
+            if (colour != runColour || isBold != runBold) {
                 flush(p);
                 runBegin = p;
                 runColour = colour;
+                runBold = isBold;
             }
         }
         p += length;
     }
     flush(row.end);
+    for (const TextMark& m : marks)
+        if (m.rule && m.begin <= row.begin && m.end > row.begin)
+            draw->AddLine(ImVec2(origin.x, std::floor(origin.y + lineHeight * 0.5f) + 0.5f),
+                          ImVec2(origin.x + width, std::floor(origin.y + lineHeight * 0.5f) + 0.5f), m.text, 1.0f);
 
     // Over the glyphs: underlines and strike-throughs. Dotted ones that overlap in one colour are drawn once.
     static std::vector<TextMark> dotted;
@@ -532,19 +623,28 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::PushFont(nullptr, PaneTextSize());
 
     // Rows: all again for a new width or font, else only the paragraphs this frame's changes touched.
     ImFontBaked* baked = ImGui::GetFontBaked();
     UseFont(baked);
+    const float fontSize = ImGui::GetFontSize();
+    const float lineHeight = std::floor(fontSize * 1.35f);
     float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     if (state.font != baked || state.layout.width != width || state.indentsChanged) {
+        // The text at the top of the view stays there when the rows change.
+        bool laidOut = state.layout.width >= 0.0f && state.layout.rowCount > 0 && state.lineHeight > 0.0f;
+        size_t top = laidOut ? GetRow(state.layout, static_cast<int>(window->Scroll.y / state.lineHeight)).begin : 0;
         LayoutText(state.layout, doc.text, width, Advance);
+        if (!state.scaled.empty())
+            LayoutScaled(state);
         doc.changes.clear();
         state.font = baked;
         state.indentsChanged = false;
+        if (laidOut && window->Scroll.y > 0.0f)
+            ImGui::SetScrollY(RowOfPosition(state.layout, top) * lineHeight);
     }
-    const float fontSize = ImGui::GetFontSize();
-    const float lineHeight = std::floor(fontSize * 1.35f);
+    state.lineHeight = lineHeight;
     const ImVec2 origin = window->DC.CursorPos; // the first row's top left, scrolled
     ImGui::Dummy(ImVec2(width, state.layout.rowCount * lineHeight));
 
@@ -559,11 +659,18 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
         return std::clamp(static_cast<int>(std::floor((y - origin.y) / lineHeight)), 0, state.layout.rowCount - 1);
     };
     auto positionAt = [&](ImVec2 mouse, bool* upstream, bool under) {
-        return PositionInRow(doc.text, GetRow(state.layout, rowAt(mouse.y)), mouse.x - origin.x, upstream, under);
+        RowSpan row = GetRow(state.layout, rowAt(mouse.y));
+        return PositionInRow(doc.text, row, mouse.x - origin.x, upstream, under, RowScale(state, row));
     };
 
     // Mouse: click places the caret, shift-click extends, double-click takes a word, triple-click a line; drag selects.
     unsigned versionBefore = doc.version;
+    if (state.focus) {
+        ImGui::SetActiveID(id, window);
+        ImGui::SetFocusID(id, window);
+        ImGui::FocusWindow(window);
+        state.focus = false;
+    }
     if (hovered && ImGui::IsMouseClicked(0)) {
         ImGui::SetActiveID(id, window);
         ImGui::SetFocusID(id, window);
@@ -611,7 +718,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
             for (const TextMark& m : marks) {
                 if (pos >= m.begin && pos < m.end) {
                     result.hoveredMark = m.id;
-                    result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin)),
+                    result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin),
+                                                                     RowScale(state, span)),
                                                    origin.y + (row + 1) * lineHeight);
                 }
             }
@@ -634,17 +742,19 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     if (state.scrollToCaret) {
         float y = CaretRow(state) * lineHeight;
         float top = window->Scroll.y, view = bb.GetHeight() - padding.y * 2.0f;
-        if (y < top)
+        if (state.centreCaret)
+            ImGui::SetScrollY(std::max(0.0f, y - (view - lineHeight) * 0.5f));
+        else if (y < top)
             ImGui::SetScrollY(y);
         else if (y + lineHeight > top + view)
             ImGui::SetScrollY(y + lineHeight - view);
         state.scrollToCaret = false;
+        state.centreCaret = false;
     }
 
     // Only the rows in sight are measured and drawn.
     ImDrawList* draw = window->DrawList;
     const ImRect clip = window->InnerClipRect;
-    const float textTop = (lineHeight - fontSize) * 0.5f;
     int first = std::max(0, static_cast<int>(std::floor((clip.Min.y - origin.y) / lineHeight)));
     int last = std::min(state.layout.rowCount, static_cast<int>(std::ceil((clip.Max.y - origin.y) / lineHeight)));
     RowGeometry geometry;
@@ -667,9 +777,10 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
                     onRow.end());
         for (; next < inView.size() && inView[next].begin <= span.end; ++next)
             onRow.push_back(inView[next]);
-        MeasureRow(doc.text, span, geometry);
-        DrawRow(draw, ImGui::GetFont(), fontSize, ImVec2(origin.x, origin.y + row * lineHeight), doc.text, span,
-                geometry, onRow, SelectionBegin(doc), SelectionEnd(doc), lineHeight, textTop);
+        float scale = RowScale(state, span);
+        MeasureRow(doc.text, span, scale, geometry);
+        DrawRow(draw, ImGui::GetFont(), fontSize * scale, ImVec2(origin.x, origin.y + row * lineHeight), doc.text, span,
+                geometry, onRow, SelectionBegin(doc), SelectionEnd(doc), lineHeight, width);
     }
 
     // The caret, or the input method's composition in its place, and where the candidate window should go.
@@ -694,6 +805,7 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
         ime->ViewportId = window->Viewport->ID;
     }
 
+    ImGui::PopFont();
     ImGui::EndChild();
     return result;
 }

@@ -1,6 +1,8 @@
 // Fonts on Linux, found through fontconfig.
 #include "fonts.h"
 
+#include "screen/text_view.h"
+
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
@@ -46,6 +48,13 @@ bool SpeaksJapanese(FcPattern* font)
            FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
 }
 
+bool SpeaksJapaneseInBold(FcPattern* font)
+{
+    int weight = 0;
+    return SpeaksJapanese(font) && FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+           weight >= FC_WEIGHT_BOLD;
+}
+
 bool HasHeadingSymbols(FcPattern* font)
 {
     FcCharSet* chars = nullptr;
@@ -74,5 +83,12 @@ void LoadFonts()
         merge.MergeMode = true;
         merge.FontNo = symbols.index;
         io.Fonts->AddFontFromFileTTF(symbols.path.c_str(), 18.0f, &merge);
+    }
+    // The advice's bold text (Noto Sans CJK Bold, from the same package).
+    FontFile bold;
+    if (FindFont("Noto Sans CJK JP:lang=ja:weight=bold", SpeaksJapaneseInBold, bold)) {
+        ImFontConfig boldConfig;
+        boldConfig.FontNo = bold.index;
+        TextViewSetBoldFont(io.Fonts->AddFontFromFileTTF(bold.path.c_str(), 18.0f, &boldConfig));
     }
 }

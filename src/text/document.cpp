@@ -64,10 +64,61 @@ static TextEdit Apply(Document& doc, const TextEdit& edit)
     return inverse;
 }
 
+// Many edits, each in the text the ones before it left, that never overlap and run either from the end backwards (a
+// replace-all) or from the start forwards (its undo): the text is rebuilt once instead of moved once per edit.
+// False, and nothing changed, when the edits are not so ordered.
+static bool ApplyInOnePass(Document& doc, const std::vector<TextEdit>& edits, std::vector<TextEdit>& inverses)
+{
+    const size_t n = edits.size();
+    bool backwards = true, forwards = true;
+    for (size_t i = 1; i < n; ++i) {
+        backwards = backwards && edits[i].end <= edits[i - 1].begin;
+        forwards = forwards && edits[i].begin >= edits[i - 1].begin + edits[i - 1].replacement.size();
+    }
+    if (!backwards && !forwards)
+        return false;
+    // Each edit's range in the text before all of them.
+    std::vector<std::pair<size_t, size_t>> original(n);
+    long long shift = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TextEdit& e = edits[i];
+        original[i] = {size_t(static_cast<long long>(e.begin) - shift), size_t(static_cast<long long>(e.end) - shift)};
+        if (forwards && !backwards)
+            shift += static_cast<long long>(e.replacement.size()) - static_cast<long long>(e.end - e.begin);
+    }
+    std::string text;
+    size_t size = doc.text.size();
+    for (size_t i = 0; i < n; ++i)
+        size = size - (original[i].second - original[i].first) + edits[i].replacement.size();
+    KeepRoom(text, size);
+    size_t copied = 0;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = backwards ? n - 1 - k : k; // in the order of the text
+        text.append(doc.text, copied, original[i].first - copied);
+        text += edits[i].replacement;
+        copied = original[i].second;
+    }
+    text.append(doc.text, copied, std::string::npos);
+    for (size_t i = 0; i < n; ++i) {
+        const TextEdit& e = edits[i];
+        std::string removed = doc.text.substr(original[i].first, original[i].second - original[i].first);
+        doc.characters = doc.characters - CountCharacters(removed) + CountCharacters(e.replacement);
+        inverses.push_back({e.begin, e.begin + e.replacement.size(), std::move(removed)});
+        doc.changes.push_back({e.begin, e.end, e.begin + e.replacement.size()});
+        ++doc.version;
+    }
+    doc.text.swap(text);
+    return true;
+}
+
 // Applies edits in order; returns their inverses in the order that undoes them.
 static std::vector<TextEdit> ApplyAll(Document& doc, const std::vector<TextEdit>& edits)
 {
     std::vector<TextEdit> inverses;
+    if (edits.size() > 8 && ApplyInOnePass(doc, edits, inverses)) {
+        std::reverse(inverses.begin(), inverses.end());
+        return inverses;
+    }
     for (const TextEdit& edit : edits)
         inverses.push_back(Apply(doc, edit));
     std::reverse(inverses.begin(), inverses.end());

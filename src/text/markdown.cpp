@@ -3,6 +3,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -334,6 +335,101 @@ static int LeaveSpan(MD_SPANTYPE type, void*, void* userdata)
     return 0;
 }
 
+// Strong text that starts or ends with a bracket or other punctuation, written against a Japanese word: 「名前わ」は
+// **「名前は」**の誤り. CommonMark's flanking rules, made for text with spaces between words, read those ** as
+// plain text; such a pair on one line is marked with two private-use characters before parsing, so it shows bold.
+static const char kStrongOpen[] = "\U0010FFFC";
+static const char kStrongClose[] = "\U0010FFFD";
+
+// Whether the character starting at `at` (with `before`: the one ending there) is punctuation.
+static bool IsPunctuation(const std::string& s, size_t at, bool before)
+{
+    if (before) {
+        if (at == 0)
+            return false;
+        do
+            --at;
+        while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80);
+    }
+    unsigned char c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80)
+        return c != '*' && std::ispunct(c);
+    static const char* const kMarks[] = {"「", "」", "『", "』", "（", "）", "【", "】", "〈", "〉", "《", "》", "〔",
+                                         "〕", "“", "”", "‘", "’", "、", "。", "・", "！", "？", "：", "；", "…"};
+    for (const char* mark : kMarks)
+        if (s.compare(at, std::strlen(mark), mark) == 0)
+            return true;
+    return false;
+}
+
+static std::string MarkJapaneseStrong(const std::string& markdown)
+{
+    std::string out;
+    bool fenced = false;
+    for (size_t lineBegin = 0; lineBegin < markdown.size();) {
+        size_t lineEnd = markdown.find('\n', lineBegin);
+        lineEnd = lineEnd == std::string::npos ? markdown.size() : lineEnd + 1;
+        std::string line = markdown.substr(lineBegin, lineEnd - lineBegin);
+        lineBegin = lineEnd;
+        size_t first = line.find_first_not_of(" ");
+        if (first != std::string::npos && (line.compare(first, 3, "```") == 0 || line.compare(first, 3, "~~~") == 0))
+            fenced = !fenced;
+        if (fenced || line.find('`') != std::string::npos) { // code keeps its stars
+            out += line;
+            continue;
+        }
+        for (size_t at = 0;;) {
+            size_t open = line.find("**", at);
+            size_t close = open == std::string::npos ? open : line.find("**", open + 2);
+            if (close == std::string::npos) {
+                out.append(line, at, std::string::npos);
+                break;
+            }
+            bool bare = (open == 0 || line[open - 1] != '*') && (open == 0 || line[open - 1] != '\\') &&
+                        line[open + 2] != '*' && close > open + 2 && line[close - 1] != '*' &&
+                        (close + 2 >= line.size() || line[close + 2] != '*');
+            if (bare && (IsPunctuation(line, open + 2, false) || IsPunctuation(line, close, true))) {
+                out.append(line, at, open - at);
+                out += kStrongOpen;
+                out.append(line, open + 2, close - open - 2);
+                out += kStrongClose;
+            } else {
+                out.append(line, at, close + 2 - at);
+            }
+            at = close + 2;
+        }
+    }
+    return out;
+}
+
+// Writes normal text, turning the marks of MarkJapaneseStrong into a strong span.
+static void WriteMarked(Renderer& r, const char* text, size_t size)
+{
+    const size_t n = sizeof kStrongOpen - 1;
+    for (size_t at = 0; at < size;) {
+        const char* open = std::search(text + at, text + size, kStrongOpen, kStrongOpen + n);
+        const char* close = std::search(text + at, text + size, kStrongClose, kStrongClose + n);
+        const char* mark = std::min(open, close);
+        Write(r, text + at, size_t(mark - (text + at)));
+        if (mark == text + size)
+            break;
+        if (mark == open) {
+            OpenSpan(r, MarkdownStyle::Strong, 0, true);
+        } else { // the strong span opened by its mark, wherever it is among those open
+            for (size_t i = r.open.size(); i-- > 0;) {
+                if (r.out.spans[r.open[i]].style == MarkdownStyle::Strong) {
+                    MarkdownSpan& span = r.out.spans[r.open[i]];
+                    span.end = r.waiting[i] ? span.begin : r.out.text.size();
+                    r.open.erase(r.open.begin() + long(i));
+                    r.waiting.erase(r.waiting.begin() + long(i));
+                    break;
+                }
+            }
+        }
+        at = size_t(mark - text) + n;
+    }
+}
+
 static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
 {
     Renderer& r = *static_cast<Renderer*>(userdata);
@@ -348,7 +444,10 @@ static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
     case MD_TEXT_ENTITY:
         Write(r, DecodeEntity(text, size));
         break;
-    default: // normal, code, raw HTML (shown as written), math
+    case MD_TEXT_NORMAL:
+        WriteMarked(r, text, size);
+        break;
+    default: // code, raw HTML (shown as written), math
         Write(r, text, size);
         break;
     }
@@ -368,7 +467,8 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
     parser.text = Text;
     Renderer r;
     r.out.text.reserve(markdown.size() + markdown.size() / 8); // markers and breaks added, marks dropped: about even
-    if (md_parse(markdown.data(), MD_SIZE(markdown.size()), &parser, &r) != 0)
+    const std::string marked = MarkJapaneseStrong(markdown);
+    if (md_parse(marked.data(), MD_SIZE(marked.size()), &parser, &r) != 0)
         return {markdown, {}, {}};
     std::vector<MarkdownSpan>& spans = r.out.spans;
     spans.erase(std::remove_if(spans.begin(), spans.end(), [](const MarkdownSpan& s) { return s.begin >= s.end; }),
