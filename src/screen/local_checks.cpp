@@ -114,7 +114,9 @@ void FollowChange(std::vector<LintFinding>& list, size_t begin, size_t oldEnd, s
             f.begin = f.begin - oldEnd + newEnd;
             f.end = f.end - oldEnd + newEnd;
         }
-        list[kept++] = std::move(f);
+        if (&list[kept] != &f) // moving a string onto itself empties it
+            list[kept] = std::move(f);
+        ++kept;
     }
     list.resize(kept);
 }

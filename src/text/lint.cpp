@@ -40,6 +40,7 @@ const std::vector<LintRuleInfo>& LintRules()
         {"exclamation", "感嘆符・疑問符の連続", true, 0, false},
         {"unmatched-bracket", "閉じていない括弧", true, 0, false},
         {"hyouki-yure", "表記ゆれ", true, 0, false},
+        {"dict", "チームの辞書（prh）", true, 0, false},
     };
     return rules;
 }
