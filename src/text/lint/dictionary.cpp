@@ -1,8 +1,7 @@
 // A team's dictionary: prh's YAML read with yaml-cpp, its patterns compiled with PCRE2 (JIT where there is one).
 #include "text/lint/dictionary.h"
+#include "text/lint/dictionary_rule.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -21,32 +20,6 @@ constexpr size_t kMaxRules = 50000;
 constexpr size_t kMaxPatterns = 200000;
 constexpr size_t kMaxSpecs = 200000;
 constexpr size_t kMaxPatternBytes = 16 * 1024;
-constexpr uint32_t kMatchLimit = 1000000, kDepthLimit = 10000, kHeapLimitKiB = 64 * 1024;
-
-struct CodeFree
-{
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-using Code = std::unique_ptr<pcre2_code, CodeFree>;
-
-// One match of a rule: where, and what the expected form makes of it.
-struct Hit
-{
-    size_t begin, end, pattern;
-    std::string replacement;
-};
-
-} // namespace
-
-struct DictionaryRule
-{
-    std::string expected, message;
-    std::vector<std::string> sources; // the patterns as written (an import's ignoreRules names them so)
-    std::vector<Code> patterns;       // at one place an earlier pattern wins, as in prh's alternation
-    uint32_t mustEmpty = 0;           // regexpMustEmpty: $N, the group that must be empty for a match to count
-};
-
-namespace {
 
 // JavaScript's \s also takes the no-break and ideographic spaces (U+3000 is everywhere in Japanese text); PCRE2's
 // takes ASCII only when \d, \w and \b keep JavaScript's ASCII meaning (no PCRE2_UCP).
@@ -78,26 +51,6 @@ std::string FromJavaScript(const std::string& source)
 int Utf8Length(unsigned char lead)
 {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// The longest prefix that is well-formed UTF-8 (PCRE2 is then spared checking the text again for every match).
-size_t ValidUtf8(const unsigned char* s, size_t size)
-{
-    size_t i = 0;
-    while (i < size) {
-        unsigned char c = s[i];
-        int n = Utf8Length(c);
-        if ((c >= 0x80 && c < 0xC2) || c > 0xF4 || i + n > size)
-            return i;
-        unsigned char c1 = n > 1 ? s[i + 1] : 0x80;
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
-            return i;
-        for (int k = 1; k < n; ++k)
-            if ((s[i + k] & 0xC0) != 0x80)
-                return i;
-        i += n;
-    }
-    return i;
 }
 
 void AppendLiteral(std::string& out, const std::string& text)
@@ -140,7 +93,7 @@ std::string Spread(const std::string& expected)
     return out;
 }
 
-Code Compile(const std::string& pattern, uint32_t options, std::string* error)
+DictionaryCode Compile(const std::string& pattern, uint32_t options, std::string* error)
 {
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
@@ -152,7 +105,7 @@ Code Compile(const std::string& pattern, uint32_t options, std::string* error)
                PCRE2_NEVER_BACKSLASH_C;
     int status;
     PCRE2_SIZE offset;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &status, &offset,
+    DictionaryCode code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &status, &offset,
                             context));
     pcre2_compile_context_free(context);
     if (!code) {
@@ -163,125 +116,6 @@ Code Compile(const std::string& pattern, uint32_t options, std::string* error)
     }
     pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE); // without a JIT the interpreter runs it
     return code;
-}
-
-// Match data and limits for one check, on the thread that runs it.
-struct Matcher
-{
-    pcre2_match_data* data = pcre2_match_data_create(100, nullptr);
-    pcre2_match_context* context = pcre2_match_context_create(nullptr);
-    Matcher()
-    {
-        pcre2_set_match_limit(context, kMatchLimit);
-        pcre2_set_depth_limit(context, kDepthLimit);
-        pcre2_set_heap_limit(context, kHeapLimitKiB);
-    }
-    ~Matcher()
-    {
-        pcre2_match_data_free(data);
-        pcre2_match_context_free(context);
-    }
-    Matcher(const Matcher&) = delete;
-    Matcher& operator=(const Matcher&) = delete;
-};
-
-// JavaScript's replacement patterns in `expected`: $$, $&, $1..$99, $<name>.
-std::string Expand(const std::string& expected, const pcre2_code* code, const char* s, const PCRE2_SIZE* ov,
-                   uint32_t pairs)
-{
-    if (expected.find('$') == std::string::npos)
-        return expected;
-    uint32_t groups = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
-    std::string out;
-    auto group = [&](uint32_t g) {
-        if (g < pairs && ov[2 * g] != PCRE2_UNSET)
-            out.append(s + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
-    };
-    for (size_t i = 0; i < expected.size(); ++i) {
-        char next = i + 1 < expected.size() ? expected[i + 1] : 0;
-        if (expected[i] != '$' || !next) {
-            out += expected[i];
-        } else if (next == '$' || next == '&') {
-            next == '$' ? void(out += '$') : group(0);
-            ++i;
-        } else if (std::isdigit(static_cast<unsigned char>(next))) {
-            uint32_t g = next - '0';
-            size_t used = 1;
-            char after = i + 2 < expected.size() ? expected[i + 2] : 0;
-            if (std::isdigit(static_cast<unsigned char>(after)) && g * 10 + (after - '0') <= groups && g * 10 + (after - '0') > 0)
-                g = g * 10 + (after - '0'), used = 2;
-            if (g >= 1 && g <= groups) {
-                group(g);
-                i += used;
-            } else {
-                out += '$';
-            }
-        } else if (size_t close = expected.find('>', i); next == '<' && close != std::string::npos) {
-            std::string name = expected.substr(i + 2, close - i - 2);
-            int g = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
-            if (g <= 0) {
-                out += '$';
-                continue;
-            }
-            group(static_cast<uint32_t>(g));
-            i = close;
-        } else {
-            out += '$';
-        }
-    }
-    return out;
-}
-
-// Every match of one rule in s[0, size), leftmost first, none overlapping, none across a line break and none empty.
-// False when a pattern gave up on a limit (the rest of the text goes unchecked by it).
-bool RuleHits(const DictionaryRule& rule, const char* s, size_t size, Matcher& m, std::vector<Hit>* hits)
-{
-    hits->clear();
-    bool complete = true;
-    for (size_t p = 0; p < rule.patterns.size(); ++p) {
-        const pcre2_code* code = rule.patterns[p].get();
-        for (size_t at = 0; at <= size;) {
-            auto subject = reinterpret_cast<PCRE2_SPTR>(s);
-            int rc = pcre2_match(code, subject, size, at, PCRE2_NO_UTF_CHECK, m.data, m.context);
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m.data);
-            size_t lineEnd = rc < 0 ? size : std::min(std::string_view(s, size).find_first_of("\r\n", ov[0]), size);
-            if (rc >= 0 && ov[1] > lineEnd) { // across a line break: again, in that line alone
-                rc = pcre2_match(code, subject, lineEnd, ov[0], PCRE2_NO_UTF_CHECK, m.data, m.context);
-                if (rc == PCRE2_ERROR_NOMATCH || (rc >= 0 && ov[1] <= ov[0])) {
-                    at = lineEnd + 1;
-                    continue;
-                }
-            }
-            if (rc < 0) {
-                complete = complete && rc == PCRE2_ERROR_NOMATCH;
-                break;
-            }
-            uint32_t pairs = pcre2_get_ovector_count(m.data);
-            size_t begin = ov[0], end = ov[1];
-            if (end <= begin) { // empty (or turned around by \K): on to the next character
-                at = std::max(at, begin) + 1;
-                while (at < size && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
-                    ++at;
-                continue;
-            }
-            uint32_t g = rule.mustEmpty;
-            bool counts = !g || g >= pairs || ov[2 * g] == PCRE2_UNSET || ov[2 * g] == ov[2 * g + 1];
-            hits->push_back({begin, end, p, counts ? Expand(rule.expected, code, s, ov, pairs) : std::string(s + begin, end - begin)});
-            at = end;
-        }
-    }
-    if (rule.patterns.size() > 1) {
-        std::sort(hits->begin(), hits->end(), [](const Hit& a, const Hit& b) {
-            return a.begin != b.begin ? a.begin < b.begin : a.pattern < b.pattern;
-        });
-        std::vector<Hit> all = std::move(*hits);
-        hits->clear();
-        for (Hit& h : all)
-            if (hits->empty() || h.begin >= hits->back().end)
-                hits->push_back(std::move(h));
-    }
-    return complete;
 }
 
 std::string Quote(const std::string& s)
@@ -321,6 +155,7 @@ bool Loader::AddPattern(const YAML::Node& node, const std::string& source, bool 
         return Fail(path, node.Mark(), "パターンが多すぎます");
     std::string pattern;
     uint32_t options = 0;
+    uint64_t lead = 0; // a plain pattern starts with known characters
     size_t close = source.rfind('/');
     std::string flags = close != std::string::npos ? source.substr(close + 1) : "";
     if (source.size() > 2 && source[0] == '/' && close > 1 && flags.find_first_not_of("dgimsuyv") == std::string::npos) {
@@ -332,19 +167,19 @@ bool Loader::AddPattern(const YAML::Node& node, const std::string& source, bool 
         pattern = FromJavaScript(source.substr(1, close - 1));
     } else if (source.empty()) {
         return Fail(path, node.Mark(), "空のパターンです");
-    } else if (spread) {
-        pattern = Spread(source);
     } else {
-        AppendLiteral(pattern, source);
+        spread ? void(pattern = Spread(source)) : AppendLiteral(pattern, source);
+        lead = DictionaryLead(source);
     }
     if (wordBoundary)
         pattern = "\\b(?:" + pattern + ")\\b";
     std::string why;
-    Code code = Compile(pattern, options, &why);
+    DictionaryCode code = Compile(pattern, options, &why);
     if (!code)
         return Fail(path, node.Mark(), "パターン " + source + " を読めません: " + why);
     rule->sources.push_back(source);
     rule->patterns.push_back(std::move(code));
+    rule->leads.push_back(lead);
     return true;
 }
 
@@ -388,8 +223,8 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
     const YAML::Node specs = node["specs"];
     if (specs && !specs.IsNull() && !specs.IsSequence())
         return Fail(path, specs.Mark(), "specs は from と to の並びです");
-    Matcher m;
-    std::vector<Hit> hits;
+    DictionaryMatcher m;
+    std::vector<DictionaryHit> hits;
     for (size_t i = 0; specs && i < specs.size(); ++i) {
         const YAML::Node spec = specs[i];
         if (!spec.IsMap() || !IsScalar(spec["from"]) || !IsScalar(spec["to"]))
@@ -398,13 +233,13 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
             return Fail(path, spec.Mark(), "specs が多すぎます");
         const std::string& from = spec["from"].Scalar();
         const std::string& to = spec["to"].Scalar();
-        if (ValidUtf8(reinterpret_cast<const unsigned char*>(from.data()), from.size()) != from.size())
+        if (ValidUtf8Prefix(from.data(), from.size()) != from.size())
             return Fail(path, spec.Mark(), "specs の from が UTF-8 ではありません");
-        if (!RuleHits(*rule, from.data(), from.size(), m, &hits))
+        if (!DictionaryRuleHits(*rule, from.data(), from.size(), m, &hits))
             return Fail(path, spec.Mark(), "パターンが複雑すぎて" + Quote(from) + "を調べきれません");
         std::string got;
         size_t done = 0;
-        for (const Hit& h : hits) {
+        for (const DictionaryHit& h : hits) {
             got.append(from, done, h.begin - done);
             got += h.replacement;
             done = h.end;
@@ -512,42 +347,4 @@ bool LoadDictionary(std::string_view text, const std::string& path, const Dictio
     dictionary->rules.insert(dictionary->rules.end(), rules.begin(), rules.end());
     dictionary->files.push_back(path);
     return true;
-}
-
-std::vector<LintFinding> CheckDictionary(const Dictionary& dictionary, std::string_view text)
-{
-    std::vector<LintFinding> found;
-    if (dictionary.rules.empty())
-        return found;
-    Matcher m;
-    std::vector<Hit> hits;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t run = 0; run < text.size(); ++run) { // each stretch of valid UTF-8, a stray byte between them
-        size_t size = ValidUtf8(bytes + run, text.size() - run);
-        for (const std::shared_ptr<const DictionaryRule>& rule : dictionary.rules) {
-            RuleHits(*rule, text.data() + run, size, m, &hits);
-            for (Hit& h : hits) {
-                if (text.compare(run + h.begin, h.end - h.begin, h.replacement) == 0)
-                    continue; // already the expected form
-                LintFinding f;
-                f.rule = "dict";
-                f.begin = run + h.begin;
-                f.end = run + h.end;
-                f.message = rule->message;
-                f.hasFix = true;
-                f.fix = std::move(h.replacement);
-                found.push_back(std::move(f));
-            }
-        }
-        run += size;
-    }
-    // Of overlapping findings the one that starts first stays, then the earlier rule's.
-    std::stable_sort(found.begin(), found.end(), [](const LintFinding& a, const LintFinding& b) {
-        return a.begin < b.begin;
-    });
-    std::vector<LintFinding> kept;
-    for (LintFinding& f : found)
-        if (kept.empty() || f.begin >= kept.back().end)
-            kept.push_back(std::move(f));
-    return kept;
 }
