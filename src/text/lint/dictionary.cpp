@@ -218,7 +218,9 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
             return Fail(path, must.Mark(), "regexpMustEmpty は $1 のようにグループを指します");
         rule->mustEmpty = static_cast<uint32_t>(std::min<size_t>(std::stoul("0" + s.substr(1, 6)), 99));
     }
-    std::string why = IsScalar(node["prh"]) ? node["prh"].Scalar() : "「" + rule->expected + "」にそろえます";
+    std::string why = IsScalar(node["prh"])                             ? node["prh"].Scalar()
+                      : rule->expected.find('$') != std::string::npos ? std::string("辞書の表記にそろえます")
+                                                                        : Quote(rule->expected) + "にそろえます";
     rule->message = why + "（辞書 " + fileName + "）";
     const YAML::Node specs = node["specs"];
     if (specs && !specs.IsNull() && !specs.IsSequence())
