@@ -337,3 +337,8 @@ void DrawFileBar()
         g_choosing = Purpose::None; // cancelled
     DrawQuestion();
 }
+
+const std::string& ManuscriptPath()
+{
+    return g_filePath;
+}

@@ -86,3 +86,10 @@ inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%
 inline constexpr char kLocalChecksSettingsHeading[] = "ローカルチェック";
 inline constexpr char kLintFixButton[] = "修正";
 inline constexpr char kLintFixAllButton[] = "すべて修正";
+// A team's dictionary (prh's YAML): the settings' list of files, and what the local checks say of a broken one.
+inline constexpr char kDictionariesHeading[] = "チームの辞書（prh の YAML）";
+inline constexpr char kDictionaryBesideLabel[] = "原稿と同じフォルダの prh.yml（自動）:";
+inline constexpr char kDictionaryAddButton[] = "追加##dict";
+inline constexpr char kDictionaryRemoveButton[] = "外す";
+inline constexpr char kDictionaryPathHint[] = "辞書ファイルのパス";
+inline constexpr char kDictionaryBrokenPrefix[] = "辞書を読めません: ";
