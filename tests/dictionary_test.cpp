@@ -47,6 +47,7 @@ static const CheckCase kCheckCases[] = {
     // Only `expected`: ASCII letters and digits in any case and width; the expected form itself is no finding.
     {"rules: [{expected: Cookie}]", "cookie、ＣＯＯＫＩＥ、Cookie", "Cookie、Cookie、Cookie", 2},
     {"rules: [{expected: Web2}]", "ｗｅｂ２ と web2", "Web2 と Web2", 2},
+    {"rules: [{expected: /bin/sh}]", "/BIN/SH と /bin/sh", "/bin/sh と /bin/sh", 1},
     // Several patterns: at one place the one written first wins.
     {"rules: [{expected: ハードウェア, patterns: [ハードウエアー, ハードウェアー, ハードウエア]}]",
      "ハードウエアーとハードウエア", "ハードウェアとハードウェア", 2},

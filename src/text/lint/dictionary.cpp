@@ -158,7 +158,9 @@ bool Loader::AddPattern(const YAML::Node& node, const std::string& source, bool 
     uint64_t lead = 0; // a plain pattern starts with known characters
     size_t close = source.rfind('/');
     std::string flags = close != std::string::npos ? source.substr(close + 1) : "";
-    if (source.size() > 2 && source[0] == '/' && close > 1 && flags.find_first_not_of("dgimsuyv") == std::string::npos) {
+    bool regex = !spread && source.size() > 2 && source[0] == '/' && close > 1 &&
+                 flags.find_first_not_of("dgimsuyv") == std::string::npos; // an expected form is never one
+    if (regex) {
         for (char flag : flags) {
             if (flag == 'y' || flag == 'v')
                 return Fail(path, node.Mark(), std::string("正規表現のフラグ ") + flag + " には対応していません");
