@@ -3,26 +3,9 @@
 // Prints table rows: | what | value | goal | yes/no |
 #include "text/lint/dictionary.h"
 
-#include <algorithm>
-#include <ctime>
+#include "cpu_time.h"
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
-static double CpuMilliseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
-}
-
-static double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A made-up katakana word, different for each n.
 static std::string Word(unsigned n)
@@ -37,12 +20,7 @@ static std::string Word(unsigned n)
 
 int main(int argc, char** argv)
 {
-    std::string sample;
-    for (int i = 1; i < argc; i++) {
-        std::ifstream file(argv[i], std::ios::binary);
-        sample.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        sample += "\n";
-    }
+    std::string sample = ReadSamples(argc, argv);
     if (sample.size() < 2) {
         std::fprintf(stderr, "usage: dictionary_speed SAMPLE.md...\n");
         return 2;
