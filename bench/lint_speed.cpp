@@ -4,36 +4,14 @@
 #include "text/lint.h"
 #include "text/lint_words.h"
 
-#include <algorithm>
-#include <ctime>
+#include "cpu_time.h"
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
-static double CpuMilliseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
-}
-
-static double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int main(int argc, char** argv)
 {
     // The manuscript: the given files (natural paragraphs and planted faults) repeated up to 1 MiB.
-    std::string sample;
-    for (int i = 1; i < argc; i++) {
-        std::ifstream file(argv[i], std::ios::binary);
-        sample.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        sample += "\n";
-    }
+    std::string sample = ReadSamples(argc, argv);
     if (sample.size() < 2) {
         std::fprintf(stderr, "usage: lint_speed SAMPLE.md...\n");
         return 2;

@@ -16,6 +16,7 @@ PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED, LOCATE, S
     os.path.abspath(arg) for arg in sys.argv[1:10])
 LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
+DICTIONARY_SPEED = os.path.abspath(sys.argv[10])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -134,6 +135,12 @@ def main():
             else:
                 row(f"local checks, the paragraph being edited ({fields[2]} bytes), CPU", f"{float(fields[1]):.3f} ms",
                     "≤ 2 ms", float(fields[1]) <= 2)
+
+        # A team's dictionary of 1,000 rules on the same manuscript: its own rows.
+        for line in subprocess.run([DICTIONARY_SPEED, *LINT_SAMPLES], capture_output=True, text=True,
+                                   check=True).stdout.splitlines():
+            what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
+            row(what, value, goal, met == "yes")
 
         # Press → notice, reply → advice, first streamed words, close during a stalled request.
         app = Running(desktop, PROGRAM, service)

@@ -144,7 +144,7 @@ class DebianPackage(unittest.TestCase):
         depends = {d.split()[0] for d in self.field("Depends").split(", ")}
         # The fonts drawn with and MeCab's dictionary are named; the libraries come from dpkg-shlibdeps.
         self.assertLessEqual({"fonts-noto-cjk", "fonts-symbola", "mecab-ipadic-utf8", "libsdl2-2.0-0", "libcurl4",
-                              "libfontconfig1", "libmecab2", "libmd4c0"}, depends)
+                              "libfontconfig1", "libmecab2", "libmd4c0", "libyaml-cpp0.7", "libpcre2-8-0"}, depends)
 
     def test_lintian_finds_no_error(self):
         done = run("lintian", "--no-tag-display-limit", self.deb)
@@ -173,7 +173,7 @@ class WindowsZip(unittest.TestCase):
                                      "THIRD-PARTY-NOTICES.txt", *dictionary})
             self.assertIn(b"MIT License", archive.read(f"brevita-{VERSION}-win64/LICENSE.txt"))
             notices = archive.read(f"brevita-{VERSION}-win64/THIRD-PARTY-NOTICES.txt").decode("utf-8")
-            for shipped in ("Dear ImGui", "nlohmann/json", "MD4C", "MeCab", "IPADIC", "MinGW-w64"):
+            for shipped in ("Dear ImGui", "nlohmann/json", "MD4C", "MeCab", "IPADIC", "yaml-cpp", "PCRE2", "MinGW-w64"):
                 self.assertIn(shipped, notices)
             # The dictionary as Debian compiled it (same byte order), which the program reads beside the exe.
             for name in IPADIC_FILES:

@@ -21,7 +21,7 @@
 static const char kUsage[] =
     "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix] [FILE]\n"
     "       brevita-check --list-models\n"
-    "       brevita-check --local [--format unix|json] [--fix] [--rule ID=off|N] [FILE...]\n"
+    "       brevita-check --local [--format unix|json] [--fix] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"

@@ -3,18 +3,20 @@
 #include "cli/manuscript_input.h"
 #include "text/findings.h"
 #include "text/lint.h"
+#include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 static const char kLocalUsage[] =
-    "usage: brevita-check --local [--format unix|json] [--fix] [--rule ID=off|on|N]... [FILE...]\n"
+    "usage: brevita-check --local [--format unix|json] [--fix] [--rule ID=off|on|N]... [--dict FILE]... [FILE...]\n"
     "\n"
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
     "FILE is given or FILE is '-'. Files are read as the window reads them: UTF-8 (with or without a byte-order\n"
@@ -24,8 +26,10 @@ static const char kLocalUsage[] =
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
     "  --fix          print the text with every fix applied instead\n"
     "  --rule ID=V    turn a rule off or on, or set its number (several times)\n"
+    "  --dict FILE    a team's dictionary in prh's YAML (several times); its findings are [dict] with the\n"
+    "                 expected form as the fix. A broken one is reported and the other rules still run (exit 2)\n"
     "\n"
-    "Exit status: 0 no findings, 1 findings, 2 bad usage or an unreadable file.\n";
+    "Exit status: 0 no findings, 1 findings, 2 bad usage, an unreadable file or a broken dictionary.\n";
 
 // Code-point positions of byte offsets, walking the text once: lines split at LF; CR is a code point like any.
 struct PositionWalker
@@ -89,13 +93,14 @@ int RunLocalCheck(int argc, char** argv)
     std::string format = "unix";
     bool fix = false;
     std::vector<const char*> files;
+    std::vector<std::string> dictionaries;
     for (int i = 0; i < argc; i++) {
         std::string arg = argv[i];
         std::string error;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kLocalUsage, stdout);
             return 0;
-        } else if ((arg == "--format" || arg == "--rule") && i + 1 >= argc) {
+        } else if ((arg == "--format" || arg == "--rule" || arg == "--dict") && i + 1 >= argc) {
             std::fprintf(stderr, "brevita-check: %s needs a value\n%s", arg.c_str(), kLocalUsage);
             return 2;
         } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
@@ -112,6 +117,8 @@ int RunLocalCheck(int argc, char** argv)
                 std::fprintf(stderr, "brevita-check: --rule %s: %s\n", value.c_str(), error.c_str());
                 return 2;
             }
+        } else if (arg == "--dict" || arg.rfind("--dict=", 0) == 0) {
+            dictionaries.push_back(arg == "--dict" ? argv[++i] : arg.substr(7));
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "brevita-check: unknown option '%s'\n%s", arg.c_str(), kLocalUsage);
             return 2;
@@ -128,6 +135,18 @@ int RunLocalCheck(int argc, char** argv)
     std::string notice;
     if (wordsWanted && !OpenLintWords(LintDictionaryFolder(), &notice))
         std::fprintf(stderr, "brevita-check: %s\n", notice.c_str());
+
+    // A broken dictionary is reported; the other rules (and the other dictionaries) still run.
+    Dictionary dictionary;
+    bool dictionaryBroken = false;
+    for (const std::string& path : dictionaries) {
+        std::string error;
+        if (!LoadDictionaryFile(path, &dictionary, &error)) {
+            std::fprintf(stderr, "brevita-check: %s\n", error.c_str());
+            dictionaryBroken = true;
+        }
+    }
+    bool dictionaryOn = settings.on[FindLintRule("dict")];
 
     UseBinaryStandardStreams();
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
@@ -147,6 +166,12 @@ int RunLocalCheck(int argc, char** argv)
         const std::string& text = in.text;
         settings.markdown = MarkdownName(path);
         std::vector<LintFinding> findings = LintText(text, settings);
+        if (dictionaryOn) {
+            std::vector<LintFinding> more = CheckDictionary(dictionary, text);
+            findings.insert(findings.end(), more.begin(), more.end());
+            std::stable_sort(findings.begin(), findings.end(),
+                             [](const LintFinding& a, const LintFinding& b) { return a.begin < b.begin; });
+        }
         total += findings.size();
         if (fix) {
             std::string fixed = FixedText(name, text, findings), bytes;
@@ -185,5 +210,5 @@ int RunLocalCheck(int argc, char** argv)
     if (format == "json" && !fix)
         std::printf("%s\n", json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     std::fflush(stdout);
-    return unreadable ? 2 : total ? 1 : 0;
+    return unreadable || dictionaryBroken ? 2 : total ? 1 : 0;
 }

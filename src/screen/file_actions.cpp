@@ -429,3 +429,8 @@ void DrawFileBar()
         g_choosing = Purpose::None; // cancelled
     DrawQuestion();
 }
+
+const std::string& ManuscriptPath()
+{
+    return g_filePath;
+}

@@ -19,6 +19,9 @@ void OpenDroppedFile(const std::string& path);
 // The window's title: the file's name and a mark while there are unsaved changes.
 std::string WindowTitle();
 
+// The open manuscript's file (absolute, UTF-8); empty for a manuscript never opened nor saved.
+const std::string& ManuscriptPath();
+
 // Writes the draft a last time; once, after the last frame.
 void FinishFiles();
 

@@ -2,10 +2,12 @@
 
 #include "buffers.h"
 #include "check_worker.h"
+#include "file_actions.h"
 #include "item_card.h"
 #include "manuscript_editor.h"
 #include "texts.h"
 
+#include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
 
 #include <imgui.h>
@@ -15,18 +17,29 @@
 #include <atomic>
 #include <cfloat>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 LintSettings g_lintSettings = DefaultLintSettings();
+std::vector<std::string> g_dictionaryFiles;
 
 namespace {
+
+// A dictionary file as last read: empty `error` when it loaded.
+struct DictionaryStatus {
+    std::string path;
+    bool beside = false; // the prh.yml beside the manuscript, used without being added
+    std::string error;
+};
 
 // A whole check on the worker: it works on its own copy, so the screen may drop it at any time.
 struct WholeCheck {
     std::string text;
     LintSettings settings;
+    std::vector<DictionaryStatus> dictionaries;       // the files to read; the worker fills in each one's error
+    std::shared_ptr<const Dictionary> dictionary;     // what they hold, for the paragraph checks that follow
     std::vector<Finding> findings;     // written by the worker before `done`
     LintTally tally;
     std::atomic<bool> done{false};
@@ -60,6 +73,11 @@ bool g_sectionOpen = true;
 int g_card = -1;                      // the finding whose card is open over the manuscript
 ImVec2 g_cardPos;
 LintSettings g_draft;                 // the settings dialog's copy
+std::vector<std::string> g_draftDictionaries;
+char g_dictionaryPath[1024];          // the settings dialog's field for another dictionary
+std::shared_ptr<const Dictionary> g_dictionary = std::make_shared<Dictionary>();
+std::vector<DictionaryStatus> g_dictionaryStatus; // of the last whole check's reading
+std::string g_seenManuscriptPath;     // a prh.yml beside another manuscript is another dictionary
 
 bool SameFinding(const Finding& a, const Finding& b)
 {
@@ -80,6 +98,13 @@ void StartWholeCheck()
     auto job = std::make_shared<WholeCheck>();
     job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
     job->settings = g_lintSettings;
+    for (const std::string& path : g_dictionaryFiles)
+        job->dictionaries.push_back({path, false, ""});
+    if (!ManuscriptPath().empty()) {
+        std::string beside = (std::filesystem::u8path(ManuscriptPath()).parent_path() / "prh.yml").u8string();
+        if (std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), beside) == g_dictionaryFiles.end())
+            job->dictionaries.push_back({beside, true, ""});
+    }
     g_whole = job;
     g_editedSinceWhole = false;
     ++g_threadsAlive;
@@ -93,7 +118,23 @@ void StartWholeCheck()
                 g_wordsNotice = notice;
             }
         });
-        for (const LintFinding& f : LintText(job->text, job->settings, &job->tally))
+        std::vector<LintFinding> found = LintText(job->text, job->settings, &job->tally);
+        // The dictionaries are read again for each whole check: the team may have changed them.
+        auto dictionary = std::make_shared<Dictionary>();
+        for (DictionaryStatus& file : job->dictionaries) {
+            std::error_code ec;
+            if (file.beside && !std::filesystem::exists(std::filesystem::u8path(file.path), ec))
+                continue;
+            LoadDictionaryFile(file.path, dictionary.get(), &file.error);
+        }
+        job->dictionary = dictionary;
+        if (job->settings.on[FindLintRule("dict")]) {
+            std::vector<LintFinding> more = CheckDictionary(*dictionary, job->text);
+            found.insert(found.end(), more.begin(), more.end());
+            std::stable_sort(found.begin(), found.end(),
+                             [](const LintFinding& x, const LintFinding& y) { return x.begin < y.begin; });
+        }
+        for (const LintFinding& f : found)
             job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
         job->done = true;
         WakeUpScreen();
@@ -138,6 +179,12 @@ void FollowManuscript(const TextChange& change)
                     g_all.end());
         for (const LintFinding& f : LintParagraph(now, at, g_lintSettings, g_tally))
             g_all.push_back(FindingOf(now, f));
+        if (g_lintSettings.on[FindLintRule("dict")])
+            for (LintFinding& f : CheckDictionary(*g_dictionary, std::string_view(now).substr(pb, pe - pb))) {
+                f.begin += pb;
+                f.end += pb;
+                g_all.push_back(FindingOf(now, f));
+            }
         if (pe >= newEnd || pe >= now.size())
             break;
         at = pe + 1;
@@ -246,6 +293,13 @@ std::string WordsNotice()
     return g_wordsNotice;
 }
 
+void DrawDictionaryError(const std::string& text)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 140, 100, 255));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
 void DrawItems(bool withHeading)
 {
     MakeOpenList();
@@ -268,6 +322,9 @@ void DrawItems(bool withHeading)
     std::string notice = WordsNotice();
     if (!notice.empty())
         ImGui::TextDisabled("%s", notice.c_str());
+    for (const DictionaryStatus& file : g_dictionaryStatus)
+        if (!file.error.empty())
+            DrawDictionaryError(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
     for (size_t i = 0; i < g_open.size(); ++i) {
         // Thousands of findings: those out of view take their height from the last time they were drawn.
@@ -307,6 +364,10 @@ void UpdateLocalChecks()
             g_sinceWhole = change;
         g_editedSinceWhole = g_editedSinceWhole || g_whole != nullptr;
     }
+    if (ManuscriptPath() != g_seenManuscriptPath) { // another file opened or saved as: its folder's prh.yml
+        g_seenManuscriptPath = ManuscriptPath();
+        g_restart = g_restart || g_started;
+    }
     if (!g_started) {
         g_started = true;
         g_all.clear();
@@ -318,6 +379,8 @@ void UpdateLocalChecks()
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         g_all = std::move(g_whole->findings);
         g_tally = g_whole->tally;
+        g_dictionary = g_whole->dictionary;
+        g_dictionaryStatus = std::move(g_whole->dictionaries);
         g_whole.reset();
         g_dirty = true;
         changed = g_editedSinceWhole;
@@ -421,11 +484,68 @@ void DrawLocalCheckCard(const TextViewResult& editor)
     TakeAction(fix, ignore);
 }
 
+// How a dictionary file read at the last whole check: its error, or nothing when it loaded or was not read yet.
+static void DrawDictionaryStatus(const std::string& path)
+{
+    for (const DictionaryStatus& file : g_dictionaryStatus)
+        if (file.path == path && !file.error.empty())
+            DrawDictionaryError(file.error);
+}
+
+// The dictionaries: those added (with 外す), the prh.yml beside the manuscript, and a field to add one by its path.
+static void DrawDictionarySettings()
+{
+    ImGui::SeparatorText(kDictionariesHeading);
+    int removed = -1;
+    for (size_t i = 0; i < g_draftDictionaries.size(); ++i) {
+        if (ImGui::SmallButton((std::string(kDictionaryRemoveButton) + "##dict" + std::to_string(i)).c_str()))
+            removed = static_cast<int>(i);
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", g_draftDictionaries[i].c_str());
+        DrawDictionaryStatus(g_draftDictionaries[i]);
+    }
+    if (removed >= 0)
+        g_draftDictionaries.erase(g_draftDictionaries.begin() + removed);
+    for (const DictionaryStatus& file : g_dictionaryStatus)
+        if (file.beside) {
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::u8path(file.path), ec))
+                continue;
+            ImGui::TextDisabled("%s", kDictionaryBesideLabel);
+            ImGui::TextWrapped("%s", file.path.c_str());
+            DrawDictionaryStatus(file.path);
+        }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextItemWidth(-(ImGui::CalcTextSize(kDictionaryAddButton, nullptr, true).x + style.FramePadding.x * 2.0f +
+                              style.ItemSpacing.x));
+    bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, g_dictionaryPath, sizeof g_dictionaryPath,
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
+    static bool keepInView = false; // the field, after the list grew over it
+    if (keepInView)
+        ImGui::SetScrollHereY(1.0f);
+    keepInView = false;
+    ImGui::SameLine();
+    std::string path = g_dictionaryPath;
+    ImGui::BeginDisabled(path.empty());
+    if ((ImGui::Button(kDictionaryAddButton) || entered) && !path.empty()) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+        path = ec ? path : absolute.lexically_normal().u8string();
+        if (std::find(g_draftDictionaries.begin(), g_draftDictionaries.end(), path) == g_draftDictionaries.end())
+            g_draftDictionaries.push_back(path);
+        g_dictionaryPath[0] = '\0';
+        keepInView = true;
+    }
+    ImGui::EndDisabled();
+}
+
 void DrawLintSettings(bool appearing)
 {
     const std::vector<LintRuleInfo>& rules = LintRules();
-    if (appearing || g_draft.on.size() != rules.size())
+    if (appearing || g_draft.on.size() != rules.size()) {
         g_draft = g_lintSettings;
+        g_draftDictionaries = g_dictionaryFiles;
+    }
     // Closed at first: the dialog keeps its size for the key and the model.
     if (!ImGui::CollapsingHeader(kLocalChecksSettingsHeading))
         return;
@@ -449,21 +569,30 @@ void DrawLintSettings(bool appearing)
                 g_draft.number[i] = std::max(1, number);
         }
     }
+    DrawDictionarySettings(); // in the same scrolling list: the dialog must stay within the window
     ImGui::EndChild();
 }
 
 void CommitLintSettingsDraft()
 {
     if (g_draft.on.size() != LintRules().size() ||
-        (g_draft.on == g_lintSettings.on && g_draft.number == g_lintSettings.number))
+        (g_draft.on == g_lintSettings.on && g_draft.number == g_lintSettings.number &&
+         g_draftDictionaries == g_dictionaryFiles))
         return;
     g_lintSettings = g_draft;
+    g_dictionaryFiles = g_draftDictionaries;
     ImGui::MarkIniSettingsDirty();
     RestartLocalChecks();
 }
 
 bool ReadLintSettingLine(const char* line)
 {
+    if (std::strncmp(line, "Dict=", 5) == 0) {
+        std::string path = line + 5;
+        if (!path.empty() && std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), path) == g_dictionaryFiles.end())
+            g_dictionaryFiles.push_back(path);
+        return true;
+    }
     if (std::strncmp(line, "Rule.", 5) != 0)
         return false;
     std::string error;
@@ -480,5 +609,7 @@ std::string LintSettingLines()
         if (value != FormatLintRuleSetting(defaults, static_cast<int>(i)))
             lines += std::string("Rule.") + LintRules()[i].id + "=" + value + "\n";
     }
+    for (const std::string& path : g_dictionaryFiles)
+        lines += "Dict=" + path + "\n";
     return lines;
 }

@@ -12,6 +12,9 @@
 // again on the UI thread; a whole check (start-up, a paste, a file opened, a settings change) runs on a worker.
 
 extern LintSettings g_lintSettings; // kept in imgui.ini as Rule.ID=... lines
+// The team's dictionaries the writer added (imgui.ini: Dict=PATH lines). A prh.yml beside the open manuscript is
+// used as well, without being added.
+extern std::vector<std::string> g_dictionaryFiles;
 
 // Mark ids of local findings start here (the suggestions' marks use their index).
 constexpr int kLintMarkBase = 1 << 24;
@@ -46,7 +49,7 @@ void DrawLocalCheckCard(const TextViewResult& editor);
 void DrawLintSettings(bool appearing);
 void CommitLintSettingsDraft();
 
-// imgui.ini: one `Rule.ID=VALUE` line (false when it is not one); the lines for the rules that differ from their
-// defaults.
+// imgui.ini: one `Rule.ID=VALUE` or `Dict=PATH` line (false when it is neither); the lines for the rules that differ
+// from their defaults and for the dictionaries.
 bool ReadLintSettingLine(const char* line);
 std::string LintSettingLines();

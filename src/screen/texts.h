@@ -113,3 +113,10 @@ inline constexpr char kLintFixAllButton[] = "すべて修正";
 inline constexpr char kAppliedCountFormat[] = "%d 件を適用しました。";
 inline constexpr char kNotAppliedHeading[] = "適用しなかった指摘:";
 inline constexpr char kDeletionText[] = "（削除）";
+// A team's dictionary (prh's YAML): the settings' list of files, and what the local checks say of a broken one.
+inline constexpr char kDictionariesHeading[] = "チームの辞書（prh の YAML）";
+inline constexpr char kDictionaryBesideLabel[] = "原稿と同じフォルダの prh.yml（自動）:";
+inline constexpr char kDictionaryAddButton[] = "追加##dict";
+inline constexpr char kDictionaryRemoveButton[] = "外す";
+inline constexpr char kDictionaryPathHint[] = "辞書ファイルのパス";
+inline constexpr char kDictionaryBrokenPrefix[] = "辞書を読めません: ";

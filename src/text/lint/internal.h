@@ -16,7 +16,7 @@ enum RuleIndex
     R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_DoubledJoshi,
     R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana, R_Nfd,
     R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket, R_HyoukiYure, R_Misuse, R_StrayAlphabet,
-    R_Spacing, R_Count
+    R_Spacing, R_Dict, R_Count
 };
 
 // --- UTF-8 (utf8.cpp) ---

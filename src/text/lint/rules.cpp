@@ -31,6 +31,7 @@ static const LintRuleInfo kRules[] = {
     {"misuse", "よくある誤用", true, 0, true},
     {"stray-alphabet", "日本語の中の不自然なアルファベット", true, 0, false},
     {"spacing", "全角文字のまわりの空白", true, 0, false},
+    {"dict", "チームの辞書（prh）", true, 0, false},
 };
 static_assert(sizeof(kRules) / sizeof(kRules[0]) == R_Count, "one row per RuleIndex");
 

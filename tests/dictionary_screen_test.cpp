@@ -1,0 +1,152 @@
+// A team's dictionary on the real screen: the prh.yml beside the opened manuscript, the settings' list of
+// dictionaries kept in imgui.ini, a broken one shown while the other rules still run.
+#include "screen/buffers.h"
+#include "screen/file_actions.h"
+#include "screen/local_checks.h"
+#include "screen/suggestion_list.h"
+#include "support/screen_driver.h"
+#include "support/test_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class Dictionaries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_textBuffer.clear();
+        g_lintSettings = DefaultLintSettings();
+        g_dictionaryFiles.clear();
+        g_checkMode = CheckMode::Advice;
+        ResetLocalChecks();
+        fs::create_directories("docs");
+        Write("docs/prh.yml", "version: 1\nrules:\n  - expected: デフォルト\n    pattern: ディフォルト\n"
+                              "  - expected: サーバー\n    pattern: /サーバ(?!ー)/\n");
+        ASSERT_TRUE(Settled());
+        screen.Click("ローカルチェック (0)###localchecks"); // the advice text's section starts closed
+        screen.Frame();
+    }
+    void TearDown() override
+    {
+        if (filesStarted)
+            FinishFiles();
+        g_dictionaryFiles.clear();
+    }
+
+    static void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+    static std::vector<std::string> Flagged(const char* rule)
+    {
+        std::vector<std::string> texts;
+        for (const LintFinding& f : LocalFindings())
+            if (std::strcmp(f.rule, rule) == 0)
+                texts.push_back(g_textBuffer.substr(f.begin, f.end - f.begin));
+        return texts;
+    }
+    static const LintFinding* FindingOf(const std::string& flagged)
+    {
+        for (const LintFinding& f : LocalFindings())
+            if (g_textBuffer.compare(f.begin, f.end - f.begin, flagged) == 0)
+                return &f;
+        return nullptr;
+    }
+    bool Settled()
+    {
+        return screen.FramesUntil([] { return !LocalCheckRunning(); }, 20s);
+    }
+    void OpenLocalCheckSettings()
+    {
+        screen.Click("⚙ 設定");
+        screen.Click("ローカルチェック");
+        ScrollToDictionaries();
+    }
+    // The dictionaries are under the rules, in the same scrolling list.
+    void ScrollToDictionaries()
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(screen.ItemRect("##rule.number.sentence-length").GetCenter().x,
+                            screen.ItemRect("##rule.number.sentence-length").GetCenter().y);
+        io.AddMouseWheelEvent(0.0f, -100.0f);
+        screen.Frame();
+        screen.Frame();
+    }
+
+    ScopedWorkDir dir;
+    ScopedEnv home{"BREVITA_HOME", dir.path.c_str()};
+    ScopedEnv host{"BREVITA_API_HOST", "127.0.0.1:1"}; // the settings dialog lists models: nothing answers there
+    ScreenDriver screen;
+    bool filesStarted = false;
+};
+
+TEST_F(Dictionaries, PrhYmlBesideTheOpenedManuscriptIsUsedAndNamedInTheSettings)
+{
+    Write("docs/article.txt", "ディフォルトのサーバ。\n");
+    StartFiles("docs/article.txt");
+    filesStarted = true;
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("dict").size() == 2; }, 20s));
+    EXPECT_EQ(Flagged("dict"), (std::vector<std::string>{"ディフォルト", "サーバ"}));
+    EXPECT_EQ(FindingOf("サーバ")->fix, "サーバー");
+
+    // The paragraph being typed in is checked with the dictionary at once; the findings before the edit keep their
+    // message and fix.
+    screen.Click("##source");
+    screen.Press(ImGuiKey_End, ImGuiMod_Ctrl);
+    screen.Type("ディフォルト");
+    screen.Frame();
+    EXPECT_EQ(Flagged("dict").size(), 3u);
+    ASSERT_NE(FindingOf("サーバ"), nullptr);
+    EXPECT_EQ(FindingOf("サーバ")->fix, "サーバー");
+    EXPECT_NE(FindingOf("サーバ")->message.find("prh.yml"), std::string::npos);
+
+    OpenLocalCheckSettings();
+    EXPECT_NE(screen.Texts().find(Absolute("docs/prh.yml")), std::string::npos) << screen.Texts();
+    EXPECT_NE(screen.Texts().find("原稿と同じフォルダの prh.yml"), std::string::npos);
+    EXPECT_TRUE(g_dictionaryFiles.empty()); // used, not added
+}
+
+TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileTheOtherRulesRun)
+{
+    Write("team.yml", "rules:\n  - expected: Web\n");
+    Write("broken.yml", "rules:\n  - expected: JavaScript\n    specs:\n      - from: JAVASCRIPT\n        to: Java\n");
+    g_textBuffer = "ｶﾅのwebとディフォルト。";
+    screen.Frame();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Flagged("dict").empty()); // no manuscript file, so no prh.yml beside it
+
+    OpenLocalCheckSettings();
+    for (const char* path : {"team.yml", "docs/prh.yml", "broken.yml"}) {
+        screen.Click("##dictpath"); // kept in view as the list grows
+        screen.Type(path);
+        screen.Click("追加##dict");
+    }
+    screen.Click("外す##dict1");
+    EXPECT_TRUE(Flagged("dict").empty()); // a draft until saved
+    screen.Click("保存して閉じる");
+    ASSERT_TRUE(screen.FramesUntil([] { return !Flagged("dict").empty() && !LocalCheckRunning(); }, 20s));
+    EXPECT_EQ(g_dictionaryFiles, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
+    EXPECT_EQ(Flagged("dict"), std::vector<std::string>{"web"});
+    EXPECT_EQ(Flagged("hankaku-kana"), std::vector<std::string>{"ｶﾅ"});
+    EXPECT_NE(screen.Texts().find("辞書を読めません: " + Absolute("broken.yml") + ":4: "), std::string::npos)
+        << screen.Texts();
+
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("Dict=" + Absolute("team.yml") + "\nDict=" + Absolute("broken.yml") + "\n"), std::string::npos)
+        << ini;
+    g_dictionaryFiles.clear();
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_EQ(g_dictionaryFiles, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
+
+    // Switched off, the rule's findings leave the list.
+    g_lintSettings.on[FindLintRule("dict")] = false;
+    RestartLocalChecks();
+    EXPECT_TRUE(screen.FramesUntil([] { return Flagged("dict").empty(); }, 20s));
+}
