@@ -119,7 +119,8 @@ static const RuleCase kRuleCases[] = {
     {"repeated-word", "私はは学生です。", "はは", "は"},
     {"repeated-word", "人々はますます時々笑う。", nullptr, nullptr},
     {"repeated-word", "画面がカクカクした。いろいろな人がいる。", nullptr, nullptr},
-    {"repeated-word", "ここは一一〇番です。そうだ……。", nullptr, nullptr},
+    {"repeated-word", "ここは一一〇番です。", nullptr, nullptr},
+    {"repeated-word", "そうだ……。", "……", nullptr},
     // redundant: すること〜できる after a サ変 noun, [サ変名詞]を行う (行う, not 行く)
     {"redundant", "泳ぐことができる。", nullptr, nullptr},
     {"redundant", "人を愛することができる。", nullptr, nullptr},

@@ -37,6 +37,8 @@ static size_t ContentStart(std::string_view line, UnitKind* kind)
         digits++;
     if (digits > 0 && digits + 1 < s.size() && (s[digits] == '.' || s[digits] == ')') && s[digits + 1] == ' ')
         return i + digits + 2;
+    if (StartsWith(s, "[^")) // a footnote's text: not a paragraph of the body
+        return *kind = U_Quote, i;
     *kind = s.empty() ? U_Body : s[0] == '>' ? U_Quote : s[0] == '|' ? U_Table : U_Body;
     return *kind == U_Body ? 0 : i + 1;
 }
