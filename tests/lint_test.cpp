@@ -389,6 +389,7 @@ TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
 
 TEST(Lint, FixesChangeOnlyTheirSpans)
 {
+    ASSERT_TRUE(WordsOpen()); // spelling pairs are MeCab's words
     std::string text = "ｶﾞｯｺｳ\x01へ。\n全て、すべて、すべて。\r\n";
     std::string fixed = ApplyLintFixes(text, LintText(text, DefaultLintSettings()));
     EXPECT_EQ(fixed, "ガッコウへ。\nすべて、すべて、すべて。\r\n");
