@@ -240,6 +240,8 @@ TEST(Lint, MarkdownIsReadAsMarkdown)
         {"- 項目です\n- 項目だ\n- 項目だ\n\n本文です。\n", false, "style-mix", 1},
         {"```\n括弧（\n```\n", false, "unmatched-bracket", 0},
         {"「**強調**の中」です。\n", true, "unmatched-bracket", 0},
+        {"折り返した段落の\n途中の行です。\n\n- 項目\n", false, "period", 0}, // one paragraph over two lines
+        {"折り返した段落の\n\n- 項目\n", false, "period", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

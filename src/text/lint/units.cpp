@@ -107,6 +107,19 @@ static void MarkUrls(std::string_view line, std::vector<bool>* markup)
 
 static void SplitSentences(Prose* p);
 
+bool ContinuesParagraph(std::string_view text, const Line& line)
+{
+    size_t b = text.find('\n', line.end);
+    if (b == std::string_view::npos)
+        return false;
+    size_t e = text.find('\n', ++b);
+    std::string_view next = text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+    while (!next.empty() && (next.back() == '\r' || next.back() == ' '))
+        next.remove_suffix(1);
+    UnitKind kind;
+    return !next.empty() && !IsFenceLine(next) && ContentStart(next, &kind) == 0 && kind == U_Body;
+}
+
 void ReadProse(std::string_view text, const Line& line, bool markdown, Prose* p)
 {
     std::string_view raw = text.substr(line.begin, line.end - line.begin);
