@@ -160,7 +160,20 @@ TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni
     EXPECT_TRUE(Flagged("max-ten").empty());
     EXPECT_EQ(screen.Texts().find("一文の読点の数"), std::string::npos); // nor its tag in the list
 
+    // A rule with choices: the preferred style, picked from its list.
+    screen.Click("⚙ 設定");
+    const std::string styleRule = std::string(LintRules()[FindLintRule("style-mix")].name) + "##rule.style-mix";
+    if (!screen.HasItem(styleRule))
+        screen.Click("ローカルチェック");
+    ImRect box = screen.ItemRect(styleRule); // the list sits just right of the rule's checkbox (combos report no label)
+    screen.ClickAt(ImVec2(box.Max.x + ImGui::GetFontSize() * 2.0f, box.GetCenter().y));
+    screen.Click("だ・である");
+    screen.Click("保存して閉じる");
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
+    EXPECT_EQ(FormatLintRuleSetting(g_lintSettings, FindLintRule("style-mix")), "dearu");
+
     std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("Rule.style-mix=dearu\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Rule.max-ten=off\n"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("Rule.ra-nuki="), std::string::npos); // rules left as they were are not written
     g_lintSettings = DefaultLintSettings();

@@ -119,7 +119,8 @@ static const RuleCase kRuleCases[] = {
     {"repeated-word", "私はは学生です。", "はは", "は"},
     {"repeated-word", "人々はますます時々笑う。", nullptr, nullptr},
     {"repeated-word", "画面がカクカクした。いろいろな人がいる。", nullptr, nullptr},
-    {"repeated-word", "ここは一一〇番です。そうだ……。", nullptr, nullptr},
+    {"repeated-word", "ここは一一〇番です。", nullptr, nullptr},
+    {"repeated-word", "そうだ……。", "……", nullptr},
     // redundant: すること〜できる after a サ変 noun, [サ変名詞]を行う (行う, not 行く)
     {"redundant", "泳ぐことができる。", nullptr, nullptr},
     {"redundant", "人を愛することができる。", nullptr, nullptr},
@@ -239,6 +240,8 @@ TEST(Lint, MarkdownIsReadAsMarkdown)
         {"- 項目です\n- 項目だ\n- 項目だ\n\n本文です。\n", false, "style-mix", 1},
         {"```\n括弧（\n```\n", false, "unmatched-bracket", 0},
         {"「**強調**の中」です。\n", true, "unmatched-bracket", 0},
+        {"折り返した段落の\n途中の行です。\n\n- 項目\n", false, "period", 0}, // one paragraph over two lines
+        {"折り返した段落の\n\n- 項目\n", false, "period", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -388,6 +391,7 @@ TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
 
 TEST(Lint, FixesChangeOnlyTheirSpans)
 {
+    ASSERT_TRUE(WordsOpen()); // spelling pairs are MeCab's words
     std::string text = "ｶﾞｯｺｳ\x01へ。\n全て、すべて、すべて。\r\n";
     std::string fixed = ApplyLintFixes(text, LintText(text, DefaultLintSettings()));
     EXPECT_EQ(fixed, "ガッコウへ。\nすべて、すべて、すべて。\r\n");

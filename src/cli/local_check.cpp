@@ -25,9 +25,12 @@ static const char kLocalUsage[] =
     "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
     "  --fix          print the text with every fix applied instead\n"
-    "  --rule ID=V    turn a rule off or on, or set its number (several times)\n"
+    "  --rule ID=V    turn a rule off or on, set its number, or pick its choice (style-mix=auto|desumasu|dearu);\n"
+    "                 several times\n"
     "  --dict FILE    a team's dictionary in prh's YAML (several times); its findings are [dict] with the\n"
     "                 expected form as the fix. A broken one is reported and the other rules still run (exit 2)\n"
+    "A .md file, or text with Markdown headings, lists or code, is read as Markdown: code, link targets and HTML\n"
+    "are not prose.\n"
     "\n"
     "Exit status: 0 no findings, 1 findings, 2 bad usage, an unreadable file or a broken dictionary.\n";
 

@@ -84,10 +84,12 @@ struct Prose
     std::vector<bool> markup; // per byte: not prose
     size_t content = 0;      // where the text begins after a block marker (# , - , > ...), absolute
     UnitKind kind = U_Body;
+    bool continued = false;  // Markdown: the paragraph goes on in the next line (a hard-wrapped paragraph)
     std::vector<Unit> units;
 };
 
 bool LooksLikeMarkdown(std::string_view text);
+bool ContinuesParagraph(std::string_view text, const Line& line); // the next line goes on with this paragraph
 void ReadProse(std::string_view text, const Line& line, bool markdown, Prose* prose);
 template <typename F> void ForEachLine(std::string_view text, F f);
 bool IsFenceLine(std::string_view line);

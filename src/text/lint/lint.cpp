@@ -98,6 +98,7 @@ static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
     ReadProse(c.text, line, c.tally.markdown, prose);
     if (prose->units.empty())
         return;
+    prose->continued = c.tally.markdown && ContinuesParagraph(c.text, line);
     c.line = prose;
     CheckRuns(c);
     CheckBrackets(c);

@@ -67,6 +67,10 @@ static const Phrase kPhrases[] = {
     {R_Misuse, "例外を補足", "例外を捕捉"}, {R_Misuse, "を適応", "を適用"}, {R_Misuse, "値を返却", nullptr},
     {R_Misuse, "可変する", nullptr}, {R_Misuse, "愛嬌を振りま", "愛想を振りま"}, {R_Misuse, "上へ下への", "上を下への"},
     {R_Misuse, "取り付く暇", "取り付く島"}, {R_Misuse, "取りつく暇", "取りつく島"}, {R_Misuse, "采配を振るう", "采配を振る"},
+    {R_Misuse, "体調を壊", "体調を崩"}, {R_Misuse, "眉をしかめ", "眉をひそめ"}, {R_Misuse, "二の舞を踏", nullptr},
+    {R_Misuse, "舌の先の乾かぬ", "舌の根の乾かぬ"}, {R_Misuse, "怒り心頭に達", "怒り心頭に発"},
+    {R_Misuse, "喧々諤々", "侃々諤々"}, {R_Misuse, "こんにちわ", "こんにちは"}, {R_Misuse, "こんばんわ", "こんばんは"},
+    {R_Misuse, "ご教授くださ", "ご教示くださ"},
 };
 const size_t kPhraseCount = sizeof(kPhrases) / sizeof(kPhrases[0]);
 

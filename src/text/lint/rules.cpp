@@ -90,12 +90,15 @@ bool ParseLintRuleSetting(std::string_view text, LintSettings* settings, std::st
         for (char c : value)
             number = number * 10 + (c - '0');
     if (!digits || number <= 0 || rule.defaultNumber == 0) {
-        std::string takes = "off or on";
+        std::vector<std::string> takes = {"off", "on"};
         if (rule.defaultNumber)
-            takes = "off, on or a positive number";
+            takes.push_back("a positive number");
         for (int k = 0; rule.choices && rule.choices[k]; k++)
-            takes += std::string(rule.choices[k + 1] ? ", " : " or ") + rule.choices[k];
-        *error = "rule '" + std::string(id) + "' takes " + takes + ", not '" + std::string(value) + "'";
+            takes.push_back(rule.choices[k]);
+        std::string list;
+        for (size_t k = 0; k < takes.size(); k++)
+            list += (k == 0 ? "" : k + 1 == takes.size() ? " or " : ", ") + takes[k];
+        *error = "rule '" + std::string(id) + "' takes " + list + ", not '" + std::string(value) + "'";
         return false;
     }
     settings->on[index] = true;

@@ -110,7 +110,7 @@ void CheckPeriod(Checker& c)
                          maru ? "。" : "．");
         }
     }
-    if (!HasJapanese(c.line->text))
+    if (!HasJapanese(c.line->text) || c.line->continued)
         return;
     const Unit& u = units.back();
     std::string_view s = c.P(u);

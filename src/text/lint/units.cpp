@@ -37,6 +37,8 @@ static size_t ContentStart(std::string_view line, UnitKind* kind)
         digits++;
     if (digits > 0 && digits + 1 < s.size() && (s[digits] == '.' || s[digits] == ')') && s[digits + 1] == ' ')
         return i + digits + 2;
+    if (StartsWith(s, "[^")) // a footnote's text: not a paragraph of the body
+        return *kind = U_Quote, i;
     *kind = s.empty() ? U_Body : s[0] == '>' ? U_Quote : s[0] == '|' ? U_Table : U_Body;
     return *kind == U_Body ? 0 : i + 1;
 }
@@ -104,6 +106,19 @@ static void MarkUrls(std::string_view line, std::vector<bool>* markup)
 }
 
 static void SplitSentences(Prose* p);
+
+bool ContinuesParagraph(std::string_view text, const Line& line)
+{
+    size_t b = text.find('\n', line.end);
+    if (b == std::string_view::npos)
+        return false;
+    size_t e = text.find('\n', ++b);
+    std::string_view next = text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+    while (!next.empty() && (next.back() == '\r' || next.back() == ' '))
+        next.remove_suffix(1);
+    UnitKind kind;
+    return !next.empty() && !IsFenceLine(next) && ContentStart(next, &kind) == 0 && kind == U_Body;
+}
 
 void ReadProse(std::string_view text, const Line& line, bool markdown, Prose* p)
 {

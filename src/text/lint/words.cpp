@@ -38,8 +38,8 @@ static bool AllKatakana(std::string_view s)
     return true;
 }
 
-// The same word twice in a row is a slip, unless it is one word said twice: カクカク, 時々, or a symbol that is
-// doubled by custom (……, ――).
+// The same word twice in a row is a slip, unless it is one word said twice (カクカク, 時々). Doubled symbols
+// (……, ！！) are flagged too, as technical writing wants, but never fixed.
 static void CheckRepeatedWord(Checker& c)
 {
     const std::vector<LintWord>& words = c.words;
@@ -48,8 +48,7 @@ static void CheckRepeatedWord(Checker& c)
         const LintWord& b = words[i + 1];
         std::string_view s = c.Surface(a);
         if (a.end != b.begin || s != c.Surface(b) || a.pos != b.pos || a.pos1 == "数" || AllKatakana(s) ||
-            a.pos == "感動詞" || a.pos == "副詞" || s == "…" || s == "‥" || s == "―" || s == "—" || s == "-" ||
-            s == "！" || s == "？" || s == "!" || s == "?" || s == "・" || s == "々")
+            a.pos == "感動詞" || a.pos == "副詞" || s == "々")
             continue;
         size_t last = i + 1; // a run of three or more is one finding
         while (last + 1 < words.size() && words[last + 1].begin == words[last].end &&
