@@ -528,8 +528,8 @@ static void DrawDictionarySettings()
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(-(ImGui::CalcTextSize(kDictionaryAddButton, nullptr, true).x + style.FramePadding.x * 2.0f +
                               style.ItemSpacing.x));
-    bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, g_dictionaryPath, sizeof g_dictionaryPath,
-                                            ImGuiInputTextFlags_EnterReturnsTrue);
+    bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, g_dictionaryPath,
+                                            sizeof g_dictionaryPath, ImGuiInputTextFlags_EnterReturnsTrue);
     static bool keepInView = false; // the field, after the list grew over it
     if (keepInView)
         ImGui::SetScrollHereY(1.0f);
@@ -593,7 +593,8 @@ bool ReadLintSettingLine(const char* line)
 {
     if (std::strncmp(line, "Dict=", 5) == 0) {
         std::string path = line + 5;
-        if (!path.empty() && std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), path) == g_dictionaryFiles.end())
+        bool known = std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), path) != g_dictionaryFiles.end();
+        if (!path.empty() && !known)
             g_dictionaryFiles.push_back(path);
         return true;
     }

@@ -108,8 +108,8 @@ DictionaryCode Compile(const std::string& pattern, uint32_t options, std::string
                PCRE2_NEVER_BACKSLASH_C;
     int status;
     PCRE2_SIZE offset;
-    DictionaryCode code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &status, &offset,
-                            context));
+    auto source = reinterpret_cast<PCRE2_SPTR>(pattern.data());
+    DictionaryCode code(pcre2_compile(source, pattern.size(), options, &status, &offset, context));
     pcre2_compile_context_free(context);
     if (!code) {
         PCRE2_UCHAR message[256];
@@ -208,7 +208,8 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
             continue;
         if (!list.IsScalar() && !list.IsSequence())
             return Fail(path, list.Mark(), std::string(key) + " は文字列かその並びです");
-        for (const YAML::Node& item : list.IsScalar() ? std::vector<YAML::Node>{list} : list.as<std::vector<YAML::Node>>()) {
+        for (size_t k = 0; k < (list.IsScalar() ? 1 : list.size()); ++k) {
+            const YAML::Node item = list.IsScalar() ? list : list[k];
             if (!item.IsScalar())
                 return Fail(path, item.Mark(), std::string(key) + " は文字列かその並びです");
             if (!AddPattern(item, item.Scalar(), false, wordBoundary, path, rule.get()))
