@@ -14,7 +14,7 @@ configure_file(${PCRE2_DIR}/src/pcre2_chartables.c.dist ${PCRE2_GENERATED}/pcre2
 set(PCRE2_SOURCES ${PCRE2_GENERATED}/pcre2_chartables.c)
 foreach(name auto_possess compile config context convert dfa_match error extuni find_bracket jit_compile maketables
              match match_data newline ord2utf pattern_info script_run serialize string_utils study substitute
-             substring tables ucd ucptables valid_utf xclass)
+             substring tables ucd valid_utf xclass) # pcre2_tables.c includes pcre2_ucptables.c
   list(APPEND PCRE2_SOURCES ${PCRE2_DIR}/src/pcre2_${name}.c)
 endforeach()
 add_library(pcre2-8 STATIC ${PCRE2_SOURCES})

@@ -66,6 +66,9 @@ protected:
     void OpenLocalCheckSettings()
     {
         screen.Click("⚙ 設定");
+        // The dialog lists models as it opens (nothing answers here); the line saying so moves what is under it.
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("モデル一覧を取得できませんでした") !=
+                                                    std::string::npos; }, 10s));
         screen.Click("ローカルチェック");
         ScrollToDictionaries();
     }

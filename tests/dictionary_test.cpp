@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,7 +16,7 @@ static std::map<std::string, std::string> g_files;
 
 static bool ReadFromMap(const std::string& path, std::string* text, std::string* error)
 {
-    auto found = g_files.find(path);
+    auto found = g_files.find(fs::path(path).generic_string()); // Windows joins with backslashes
     if (found == g_files.end()) {
         *error = "ありません";
         return false;
@@ -125,6 +126,10 @@ static const BrokenCase kBrokenCases[] = {
      "        to: x\n", "team/prh.yml:5: パターンが複雑すぎて"},
     // Nesting deep enough to exhaust a parser's stack is an error, not a crash.
     {"rules: " + std::string(20000, '['), "team/prh.yml:1: YAML"},
+    // An alias names one long text many times: the checking it would take is bounded, not done.
+    {"long: &l " + std::string(20000, 'a') + "\nrules:\n  - expected: x\n    pattern: y\n    specs: [" +
+         [] { std::string s; for (int i = 0; i < 500; ++i) s += "{from: *l, to: *l},"; return s; }() + "]\n",
+     "team/prh.yml:5: specs が多すぎます"},
     // Imports: relative to the importing file, read through the reader; cycles and missing files.
     {"imports: [missing.yml]\n", "team/prh.yml:1: imports の「missing.yml」を読めません"},
     {"imports:\n  - loop/a.yml\n", "team/loop/b.yml:1: 「../prh.yml」の imports が循環しています"},
@@ -141,6 +146,7 @@ TEST(Dictionary, ABrokenFileNamesItsFileAndLine)
     for (const BrokenCase& c : kBrokenCases) {
         Dictionary dictionary;
         std::string error = Load(c.yaml, &dictionary);
+        std::replace(error.begin(), error.end(), '\\', '/'); // an import's path as Windows joins it
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.yaml << "\n  gave: " << error;
         EXPECT_TRUE(dictionary.rules.empty() && dictionary.files.empty());
     }
@@ -173,7 +179,7 @@ TEST(Dictionary, FilesFromDiskWithTheirLimits)
     auto write = [&](const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
     write(dir / "prh.yml", "version: 1\nimports: [sub/a.yml]\n");
     write(dir / "sub" / "a.yml", "rules: [{expected: jQuery}]\n");
-    write(dir / "big.yml", "rules: []\n" + std::string(5u << 20, '#'));
+    write(dir / "big.yml", "rules: []\n" + std::string(2u << 20, '#'));
 
     Dictionary dictionary;
     std::string error;

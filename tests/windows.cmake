@@ -35,6 +35,11 @@ add_executable(markdown_tests markdown_test.cpp)
 target_link_libraries(markdown_tests PRIVATE brevita_markdown gtest_main)
 add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
 set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+# A team's dictionary on the Windows builds of yaml-cpp and PCRE2 (its JIT too), and through brevita-check.exe.
+add_executable(dictionary_tests dictionary_test.cpp)
+target_link_libraries(dictionary_tests PRIVATE brevita_lint gtest_main)
+add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
+set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # The zip users unpack, and the program's icon, version information and manifest as Windows reads them.
 add_test(NAME windows_package
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_test.py windows ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})

@@ -6,6 +6,8 @@
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
+    wine_test.py BUILD dictionary  BUILD/tests/dictionary_tests.exe (yaml-cpp and PCRE2 built for Windows), then
+                                brevita-check.exe --local --dict: plain and regex patterns fixed, a broken one exit 2
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -158,10 +160,44 @@ def run_local_check():
                 failures.append(f"a folder among the files: exit {done.returncode}, {done.stdout!r} {done.stderr!r}")
     finally:
         wine.stop()
+    return report("brevita-check.exe --local", failures)
+
+
+def report(what, failures):
+    """Prints each failure and a last line; the exit status."""
     for failure in failures:
         print("FAIL", failure)
-    print("brevita-check.exe --local:", "FAILED" if failures else "OK")
+    print(f"{what}:", "FAILED" if failures else "OK")
     return 1 if failures else 0
+
+
+def run_dictionary_check():
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    wine = Wine()
+    failures = []
+    try:
+        done = wine.run(os.path.join(BUILD, "tests", "dictionary_tests.exe"), timeout=120)
+        sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+        if done.returncode != 0:
+            failures.append(f"dictionary_tests.exe: exit {done.returncode}")
+        with tempfile.TemporaryDirectory() as directory:
+            team, broken = os.path.join(directory, "prh.yml"), os.path.join(directory, "broken.yml")
+            with open(team, "w", encoding="utf-8") as f:
+                f.write("version: 1\nrules:\n  - expected: デフォルト\n    pattern: ディフォルト\n"
+                        "  - expected: （$1）\n    pattern: /\\(([^)]+)\\)/\n  - expected: jQuery\n")
+            with open(broken, "w", encoding="utf-8") as f:
+                f.write("rules:\n  - expected: a\n    pattern: /(b/\n")
+            text = "ディフォルトのＪＱＵＥＲＹ(予備)。\n".encode()
+            done = wine.run(exe, "--local", "--dict", windows_path(team), "--fix", cwd=directory, stdin=text)
+            if (done.returncode, done.stdout) != (1, "デフォルトのjQuery（予備）。\n".encode()):
+                failures.append(f"--dict --fix: exit {done.returncode}, {done.stdout.decode('utf-8', 'replace')!r}")
+            done = wine.run(exe, "--local", "--dict", windows_path(broken), cwd=directory, stdin="ｶﾅです。".encode())
+            stderr, stdout = done.stderr.decode("utf-8", "replace"), done.stdout.decode("utf-8", "replace")
+            if done.returncode != 2 or windows_path(broken) + ":3: " not in stderr or "[hankaku-kana]" not in stdout:
+                failures.append(f"broken dictionary: exit {done.returncode}, {stderr!r}, {stdout!r}")
+    finally:
+        wine.stop()
+    return report("dictionary on Windows", failures)
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -287,5 +323,7 @@ if __name__ == "__main__":
         sys.exit(run_markdown_tests())
     elif step == "local":
         sys.exit(run_local_check())
+    elif step == "dictionary":
+        sys.exit(run_dictionary_check())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests

@@ -31,6 +31,7 @@ namespace {
 struct DictionaryStatus {
     std::string path;
     bool beside = false; // the prh.yml beside the manuscript, used without being added
+    bool read = false;   // there was a file to read (the one beside the manuscript may not be there)
     std::string error;
 };
 
@@ -99,11 +100,11 @@ void StartWholeCheck()
     job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
     job->settings = g_lintSettings;
     for (const std::string& path : g_dictionaryFiles)
-        job->dictionaries.push_back({path, false, ""});
+        job->dictionaries.push_back({path, false, false, ""});
     if (!ManuscriptPath().empty()) {
         std::string beside = (std::filesystem::u8path(ManuscriptPath()).parent_path() / "prh.yml").u8string();
         if (std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), beside) == g_dictionaryFiles.end())
-            job->dictionaries.push_back({beside, true, ""});
+            job->dictionaries.push_back({beside, true, false, ""});
     }
     g_whole = job;
     g_editedSinceWhole = false;
@@ -125,6 +126,7 @@ void StartWholeCheck()
             std::error_code ec;
             if (file.beside && !std::filesystem::exists(std::filesystem::u8path(file.path), ec))
                 continue;
+            file.read = true;
             LoadDictionaryFile(file.path, dictionary.get(), &file.error);
         }
         job->dictionary = dictionary;
@@ -507,10 +509,7 @@ static void DrawDictionarySettings()
     if (removed >= 0)
         g_draftDictionaries.erase(g_draftDictionaries.begin() + removed);
     for (const DictionaryStatus& file : g_dictionaryStatus)
-        if (file.beside) {
-            std::error_code ec;
-            if (!std::filesystem::exists(std::filesystem::u8path(file.path), ec))
-                continue;
+        if (file.beside && file.read) {
             ImGui::TextDisabled("%s", kDictionaryBesideLabel);
             ImGui::TextWrapped("%s", file.path.c_str());
             DrawDictionaryStatus(file.path);
@@ -518,8 +517,8 @@ static void DrawDictionarySettings()
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(-(ImGui::CalcTextSize(kDictionaryAddButton, nullptr, true).x + style.FramePadding.x * 2.0f +
                               style.ItemSpacing.x));
-    bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, g_dictionaryPath, sizeof g_dictionaryPath,
-                                            ImGuiInputTextFlags_EnterReturnsTrue);
+    bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, g_dictionaryPath,
+                                            sizeof g_dictionaryPath, ImGuiInputTextFlags_EnterReturnsTrue);
     static bool keepInView = false; // the field, after the list grew over it
     if (keepInView)
         ImGui::SetScrollHereY(1.0f);
@@ -589,7 +588,8 @@ bool ReadLintSettingLine(const char* line)
 {
     if (std::strncmp(line, "Dict=", 5) == 0) {
         std::string path = line + 5;
-        if (!path.empty() && std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), path) == g_dictionaryFiles.end())
+        bool known = std::find(g_dictionaryFiles.begin(), g_dictionaryFiles.end(), path) != g_dictionaryFiles.end();
+        if (!path.empty() && !known)
             g_dictionaryFiles.push_back(path);
         return true;
     }

@@ -13,13 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A dictionary is outside input: nothing in it may hang the program or run it out of memory.
+// A dictionary is outside input: nothing in it may hang the program or run it out of memory. YAML's aliases let a
+// short file name one long list or string many times, so what is compiled and checked is counted as it is used.
 constexpr size_t kMaxFiles = 64;      // one load, imports included
 constexpr int kMaxImportDepth = 16;
-constexpr size_t kMaxRules = 50000;
-constexpr size_t kMaxPatterns = 200000;
-constexpr size_t kMaxSpecs = 200000;
+constexpr size_t kMaxTextBytes = 1u << 20; // of all the files of one load (yaml-cpp takes ~250 bytes a node)
+constexpr size_t kMaxRules = 20000;
+constexpr size_t kMaxPatterns = 50000;
+constexpr size_t kMaxSpecs = 50000;
 constexpr size_t kMaxPatternBytes = 16 * 1024;
+constexpr size_t kMaxWorkBytes = 8u << 20; // patterns compiled and spec texts checked, all told
 
 // JavaScript's \s also takes the no-break and ideographic spaces (U+3000 is everywhere in Japanese text); PCRE2's
 // takes ASCII only when \d, \w and \b keep JavaScript's ASCII meaning (no PCRE2_UCP).
@@ -105,8 +108,8 @@ DictionaryCode Compile(const std::string& pattern, uint32_t options, std::string
                PCRE2_NEVER_BACKSLASH_C;
     int status;
     PCRE2_SIZE offset;
-    DictionaryCode code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &status, &offset,
-                            context));
+    auto source = reinterpret_cast<PCRE2_SPTR>(pattern.data());
+    DictionaryCode code(pcre2_compile(source, pattern.size(), options, &status, &offset, context));
     pcre2_compile_context_free(context);
     if (!code) {
         PCRE2_UCHAR message[256];
@@ -127,7 +130,7 @@ struct Loader
 {
     const DictionaryReader& read;
     std::vector<std::string> chain; // the files being read, outermost first
-    size_t files = 0, rules = 0, patterns = 0, specs = 0;
+    size_t files = 0, rules = 0, patterns = 0, specs = 0, textBytes = 0, workBytes = 0;
     std::string error;
 
     bool Fail(const std::string& path, const YAML::Mark& mark, const std::string& message)
@@ -151,7 +154,7 @@ bool IsScalar(const YAML::Node& node)
 bool Loader::AddPattern(const YAML::Node& node, const std::string& source, bool spread, bool wordBoundary,
                         const std::string& path, DictionaryRule* rule)
 {
-    if (++patterns > kMaxPatterns)
+    if (++patterns > kMaxPatterns || (workBytes += source.size()) > kMaxWorkBytes)
         return Fail(path, node.Mark(), "パターンが多すぎます");
     std::string pattern;
     uint32_t options = 0;
@@ -205,7 +208,8 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
             continue;
         if (!list.IsScalar() && !list.IsSequence())
             return Fail(path, list.Mark(), std::string(key) + " は文字列かその並びです");
-        for (const YAML::Node& item : list.IsScalar() ? std::vector<YAML::Node>{list} : list.as<std::vector<YAML::Node>>()) {
+        for (size_t k = 0; k < (list.IsScalar() ? 1 : list.size()); ++k) {
+            const YAML::Node item = list.IsScalar() ? list : list[k];
             if (!item.IsScalar())
                 return Fail(path, item.Mark(), std::string(key) + " は文字列かその並びです");
             if (!AddPattern(item, item.Scalar(), false, wordBoundary, path, rule.get()))
@@ -233,7 +237,7 @@ bool Loader::LoadRule(const YAML::Node& node, const std::string& path, const std
         const YAML::Node spec = specs[i];
         if (!spec.IsMap() || !IsScalar(spec["from"]) || !IsScalar(spec["to"]))
             return Fail(path, spec.Mark(), "specs の要素には from と to があります");
-        if (++this->specs > kMaxSpecs)
+        if (++this->specs > kMaxSpecs || (workBytes += spec["from"].Scalar().size()) > kMaxWorkBytes)
             return Fail(path, spec.Mark(), "specs が多すぎます");
         const std::string& from = spec["from"].Scalar();
         const std::string& to = spec["to"].Scalar();
@@ -271,6 +275,8 @@ bool Ignored(const DictionaryRule& rule, const YAML::Node& ignore)
 bool Loader::LoadFile(std::string_view text, const std::string& path, bool imports,
                       std::vector<std::shared_ptr<const DictionaryRule>>* out)
 {
+    if ((textBytes += text.size()) > kMaxTextBytes)
+        return Fail(path, YAML::Mark(), "辞書が大きすぎます（imports も合わせて 1 MiB まで）");
     YAML::Node root;
     try {
         root = YAML::Load(std::string(text));
@@ -336,7 +342,7 @@ bool Loader::LoadFile(std::string_view text, const std::string& path, bool impor
 bool LoadDictionary(std::string_view text, const std::string& path, const DictionaryReader& read,
                     Dictionary* dictionary, std::string* error)
 {
-    Loader loader{read, {fs::u8path(path).lexically_normal().u8string()}, 0, 0, 0, 0, {}};
+    Loader loader{read, {fs::u8path(path).lexically_normal().u8string()}, 0, 0, 0, 0, 0, 0, {}};
     std::vector<std::shared_ptr<const DictionaryRule>> rules;
     bool ok;
     try {

@@ -5,7 +5,7 @@
 
 namespace fs = std::filesystem;
 
-static const size_t kMaxDictionaryBytes = 4u << 20; // far beyond any team's dictionary; /dev/zero is not one
+static const size_t kMaxDictionaryBytes = 1u << 20; // far beyond any team's dictionary; /dev/zero is not one
 
 bool ReadDictionaryFile(const std::string& path, std::string* text, std::string* error)
 {
@@ -24,7 +24,7 @@ bool ReadDictionaryFile(const std::string& path, std::string* text, std::string*
         return false;
     }
     if (text->size() > kMaxDictionaryBytes) {
-        *error = "4 MiB を超えています";
+        *error = "1 MiB を超えています";
         return false;
     }
     return true;

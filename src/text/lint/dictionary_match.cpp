@@ -38,7 +38,8 @@ size_t ValidUtf8Prefix(const char* text, size_t size)
         if ((c >= 0x80 && c < 0xC2) || c > 0xF4 || i + n > size)
             return i;
         unsigned char c1 = n > 1 ? s[i + 1] : 0x80;
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+        bool overlong = (c == 0xE0 && c1 < 0xA0) || (c == 0xF0 && c1 < 0x90);
+        if (overlong || (c == 0xED && c1 > 0x9F) || (c == 0xF4 && c1 > 0x8F)) // or a surrogate, or past U+10FFFF
             return i;
         for (int k = 1; k < n; ++k)
             if ((s[i + k] & 0xC0) != 0x80)
