@@ -47,14 +47,14 @@ protected:
     static std::vector<std::string> Flagged(const char* rule)
     {
         std::vector<std::string> texts;
-        for (const LintFinding& f : LocalFindings())
-            if (std::strcmp(f.rule, rule) == 0)
+        for (const Finding& f : LocalFindings())
+            if (f.rule == rule)
                 texts.push_back(g_textBuffer.substr(f.begin, f.end - f.begin));
         return texts;
     }
-    static const LintFinding* FindingOf(const std::string& flagged)
+    static const Finding* FlaggedFinding(const std::string& flagged)
     {
-        for (const LintFinding& f : LocalFindings())
+        for (const Finding& f : LocalFindings())
             if (g_textBuffer.compare(f.begin, f.end - f.begin, flagged) == 0)
                 return &f;
         return nullptr;
@@ -97,7 +97,7 @@ TEST_F(Dictionaries, PrhYmlBesideTheOpenedManuscriptIsUsedAndNamedInTheSettings)
     filesStarted = true;
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("dict").size() == 2; }, 20s));
     EXPECT_EQ(Flagged("dict"), (std::vector<std::string>{"ディフォルト", "サーバ"}));
-    EXPECT_EQ(FindingOf("サーバ")->fix, "サーバー");
+    EXPECT_EQ(FlaggedFinding("サーバ")->replacement, "サーバー");
 
     // The paragraph being typed in is checked with the dictionary at once; the findings before the edit keep their
     // message and fix.
@@ -106,9 +106,9 @@ TEST_F(Dictionaries, PrhYmlBesideTheOpenedManuscriptIsUsedAndNamedInTheSettings)
     screen.Type("ディフォルト");
     screen.Frame();
     EXPECT_EQ(Flagged("dict").size(), 3u);
-    ASSERT_NE(FindingOf("サーバ"), nullptr);
-    EXPECT_EQ(FindingOf("サーバ")->fix, "サーバー");
-    EXPECT_NE(FindingOf("サーバ")->message.find("prh.yml"), std::string::npos);
+    ASSERT_NE(FlaggedFinding("サーバ"), nullptr);
+    EXPECT_EQ(FlaggedFinding("サーバ")->replacement, "サーバー");
+    EXPECT_NE(FlaggedFinding("サーバ")->message.find("prh.yml"), std::string::npos);
 
     OpenLocalCheckSettings();
     EXPECT_NE(screen.Texts().find(Absolute("docs/prh.yml")), std::string::npos) << screen.Texts();

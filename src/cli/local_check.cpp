@@ -68,7 +68,7 @@ static bool MarkdownName(std::string name)
 
 // The text with every fix applied through the same guarded replacement as the window's; the fixes left out (two
 // on one span, a fix with control characters) are listed on standard error.
-static std::string FixedText(const char* name, const std::string& text, const std::vector<LintFinding>& lint)
+static std::string FixedManuscript(const char* name, const std::string& text, const std::vector<LintFinding>& lint)
 {
     std::vector<Finding> findings;
     std::vector<size_t> fixable;
@@ -177,7 +177,7 @@ int RunLocalCheck(int argc, char** argv)
         }
         total += findings.size();
         if (fix) {
-            std::string fixed = FixedText(name, text, findings), bytes;
+            std::string fixed = FixedManuscript(name, text, findings), bytes;
             if (!EncodeManuscriptOutput(fixed, in.format, bytes)) {
                 std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
                                      "character in it)\n", name);

@@ -249,8 +249,10 @@ void DrawSuggestionList(ImVec2 size)
         applicable += WhyNotApplicable(f, Text()) == nullptr;
     ImGui::AlignTextToFramePadding();
     int total = static_cast<int>(g_stream.suggestions.size()), left = 0;
-    for (const ItemStatus& status : g_status)
-        left += status.state == ItemState::Open;
+    for (const Finding& f : g_findings) {
+        FindingState state = StateOf(f, Text());
+        left += state != FindingState::Applied && state != FindingState::Ignored;
+    }
     if (left < total) // some applied or ignored: what is left to work through
         ImGui::TextDisabled(kSuggestionsLeftFormat, left, total);
     else
