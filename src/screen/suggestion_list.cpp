@@ -156,8 +156,7 @@ bool DrawItem(size_t i, bool onCard)
         if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
             Apply({i});
         ImGui::EndDisabled();
-        ImGui::SameLine();
-        if (state == FindingState::Open && ImGui::SmallButton((kIgnoreButton + suffix).c_str())) {
+        if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
             g_findings[i].ignored = true;
             g_markedVersion = ~0u;
         }
