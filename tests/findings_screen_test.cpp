@@ -147,3 +147,26 @@ TEST_F(Applying, ASuggestionWhoseTextChangedIsNotApplied)
     screen.Click("適用##0");
     EXPECT_EQ(g_textBuffer, "意外と簡単です。");
 }
+
+// F8 / Shift+F8 go through the findings of either kind in text order, round again at the end, and mark the item.
+TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
+{
+    g_textBuffer = "以外と簡単です。\nここから富士山が見れる。\n最後に以外と。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と", }, {"replacement", "意外と"}, {"reason", "誤変換"}}});
+    ASSERT_TRUE(screen.FramesUntil([] { return IndexOf("ra-nuki") >= 0; }, 5s));
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    auto selected = [] {
+        const Document& doc = ManuscriptView().doc;
+        return doc.text.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc));
+    };
+    for (const char* want : {"以外と", "見れる", "以外と"}) { // the suggestion, the local finding, round again
+        screen.Press(ImGuiKey_F8);
+        EXPECT_EQ(selected(), want);
+    }
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 0u);
+    screen.Press(ImGuiKey_F8, ImGuiMod_Shift);
+    EXPECT_EQ(selected(), "見れる");
+    EXPECT_GT(SelectionBegin(ManuscriptView().doc), 0u);
+}

@@ -161,7 +161,7 @@ void TextViewSelect(TextViewState& state, size_t begin, size_t end)
 {
     SelectRange(state.doc, begin, end);
     state.upstream = false;
-    state.scrollToCaret = true;
+    state.scrollToCaret = state.centreCaret = true;
 }
 
 bool TextViewReplace(TextViewState& state, std::string& text, const std::vector<TextEdit>& edits)
@@ -634,11 +634,13 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     if (state.scrollToCaret) {
         float y = CaretRow(state) * lineHeight;
         float top = window->Scroll.y, view = bb.GetHeight() - padding.y * 2.0f;
-        if (y < top)
+        if (state.centreCaret)
+            ImGui::SetScrollY(std::max(0.0f, y + lineHeight * 0.5f - view * 0.5f));
+        else if (y < top)
             ImGui::SetScrollY(y);
         else if (y + lineHeight > top + view)
             ImGui::SetScrollY(y + lineHeight - view);
-        state.scrollToCaret = false;
+        state.scrollToCaret = state.centreCaret = false;
     }
 
     // Only the rows in sight are measured and drawn.

@@ -49,6 +49,7 @@ struct TextViewState {
     float preferredX = -1.0f;     // where up and down keep the caret
     bool upstream = false;        // the caret sits at the end of a wrapped row, not at the start of the next
     bool scrollToCaret = false;
+    bool centreCaret = false;     // with scrollToCaret: put the caret's row in the middle of the view
     bool dragging = false;
     float caretAnim = 0.0f;       // the caret shows from 0 for 0.8 s of every 1.2 s
     std::string wholeCopy;        // copied in place of the shown text when all of it is selected (empty: the shown text)
@@ -69,7 +70,7 @@ void TextViewSync(TextViewState& state, const std::string& text, int flags);
 // (`lost` set) when the record no longer reaches back that far: the whole text is then to be taken as new.
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost);
 
-// Selects text[begin, end) and scrolls it into view on the next frame.
+// Selects text[begin, end) and scrolls it to the middle of the view on the next frame.
 void TextViewSelect(TextViewState& state, size_t begin, size_t end);
 
 // Applies one or many replacements to `text` as one undo step. False, and nothing changed, when a range no longer
