@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -41,10 +41,8 @@ protected:
     static int IndexOf(const char* rule)
     {
         const std::vector<Finding>& all = LocalFindings();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].rule == rule)
-                return static_cast<int>(i);
-        return -1;
+        auto it = std::find_if(all.begin(), all.end(), [&](const Finding& f) { return f.rule == rule; });
+        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
     }
     void Keys(ImGuiKey key)
     {
