@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -41,10 +41,8 @@ protected:
     static int IndexOf(const char* rule)
     {
         const std::vector<Finding>& all = LocalFindings();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].rule == rule)
-                return static_cast<int>(i);
-        return -1;
+        auto it = std::find_if(all.begin(), all.end(), [&](const Finding& f) { return f.rule == rule; });
+        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
     }
     void Keys(ImGuiKey key)
     {
@@ -146,4 +144,27 @@ TEST_F(Applying, ASuggestionWhoseTextChangedIsNotApplied)
     EXPECT_EQ(SuggestionMarks().size(), 1u);
     screen.Click("適用##0");
     EXPECT_EQ(g_textBuffer, "意外と簡単です。");
+}
+
+// F8 / Shift+F8 go through the findings of either kind in text order, round again at the end, and mark the item.
+TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
+{
+    g_textBuffer = "以外と簡単です。\nここから富士山が見れる。\n最後に以外と。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と", }, {"replacement", "意外と"}, {"reason", "誤変換"}}});
+    ASSERT_TRUE(screen.FramesUntil([] { return IndexOf("ra-nuki") >= 0; }, 5s));
+    screen.Click("##source");
+    screen.Press(ImGuiKey_Home, ImGuiMod_Ctrl);
+    auto selected = [] {
+        const Document& doc = ManuscriptView().doc;
+        return doc.text.substr(SelectionBegin(doc), SelectionEnd(doc) - SelectionBegin(doc));
+    };
+    for (const char* want : {"以外と", "見れる", "以外と"}) { // the suggestion, the local finding, round again
+        screen.Press(ImGuiKey_F8);
+        EXPECT_EQ(selected(), want);
+    }
+    EXPECT_EQ(SelectionBegin(ManuscriptView().doc), 0u);
+    screen.Press(ImGuiKey_F8, ImGuiMod_Shift);
+    EXPECT_EQ(selected(), "見れる");
+    EXPECT_GT(SelectionBegin(ManuscriptView().doc), 0u);
 }

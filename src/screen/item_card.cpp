@@ -54,6 +54,15 @@ bool ItemClicked()
            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 }
 
+void HighlightItem(bool scroll)
+{
+    ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 4.0f, min.y - 3.0f), ImVec2(max.x + 4.0f, max.y + 3.0f),
+                                        IM_COL32(250, 210, 80, 255), 4.0f, 0, 2.0f);
+    if (scroll)
+        ImGui::SetScrollHereY(0.5f);
+}
+
 void DrawFindingChange(const Finding& f, const std::string& shown)
 {
     DrawItemSpan("「" + shown + "」", IM_COL32(240, 110, 110, 255), f.hasFix);

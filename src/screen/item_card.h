@@ -25,5 +25,8 @@ bool EndItemCard();
 // 「shown」 struck through, then → 「its replacement」 (or （削除）) when it has a fix.
 void DrawFindingChange(const Finding& f, const std::string& shown);
 
+// Outlines the last item (a group) as the one a jump went to; with `scroll`, brings it to the middle of the list.
+void HighlightItem(bool scroll);
+
 // After applying: how many went in, and each one left with its reason (empty when nothing was asked).
 std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan);

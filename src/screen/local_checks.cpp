@@ -72,6 +72,8 @@ std::vector<TextMark> g_marks;
 std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
 bool g_sectionOpen = true;
 int g_card = -1;                      // the finding whose card is open over the manuscript
+int g_highlight = -1;                 // the finding F8 went to
+bool g_scrollToHighlight = false;
 ImVec2 g_cardPos;
 LintSettings g_draft;                 // the settings dialog's copy
 std::vector<std::string> g_draftDictionaries;
@@ -199,7 +201,7 @@ void MakeOpenList()
     if (!g_dirty)
         return;
     g_dirty = false;
-    g_card = -1;
+    g_card = g_highlight = -1;
     g_open.clear();
     g_marks.clear();
     const std::string& text = ManuscriptView().doc.text;
@@ -264,17 +266,19 @@ bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
     DrawFindingChange(f, Excerpt(f));
     ImGui::TextWrapped("%s", f.message.c_str());
     ImGui::EndGroup();
+    if (!onCard && static_cast<int>(i) == g_highlight) {
+        HighlightItem(g_scrollToHighlight);
+        g_scrollToHighlight = false;
+    }
     bool clicked = !onCard && ItemClicked();
     // Labels that differ per item, so each button can be found by its label.
     std::string suffix = (onCard ? "##lintcard" : "##lint") + std::to_string(i);
     if (f.hasFix && ImGui::SmallButton((kLintFixButton + suffix).c_str()))
         *fix = static_cast<int>(i);
-    if (!onCard) {
-        if (f.hasFix)
-            ImGui::SameLine();
-        if (ImGui::SmallButton((kIgnoreButton + suffix).c_str()))
-            *ignore = static_cast<int>(i);
-    }
+    if (f.hasFix)
+        ImGui::SameLine();
+    if (ImGui::SmallButton((kIgnoreButton + suffix).c_str()))
+        *ignore = static_cast<int>(i);
     ImGui::PopID();
     return clicked;
 }
@@ -333,7 +337,8 @@ void DrawItems(bool withHeading)
         // Those never drawn count as four lines.
         float width = ImGui::GetContentRegionAvail().x;
         float height = g_itemHeights[i] > 0.0f ? g_itemHeights[i] : ImGui::GetTextLineHeightWithSpacing() * 4.0f;
-        if (!ImGui::IsRectVisible(ImVec2(width, height))) {
+        bool jumpedTo = g_scrollToHighlight && static_cast<int>(i) == g_highlight;
+        if (!jumpedTo && !ImGui::IsRectVisible(ImVec2(width, height))) {
             ImGui::Dummy(ImVec2(width, height));
             continue;
         }
@@ -465,6 +470,13 @@ void DrawLocalCheckSection(float height)
     ImGui::BeginChild("##localchecks", ImVec2(-FLT_MIN, list), ImGuiChildFlags_Borders);
     DrawItems(false);
     ImGui::EndChild();
+}
+
+void HighlightLocalFinding(int index)
+{
+    MakeOpenList();
+    g_highlight = index >= 0 && static_cast<size_t>(index) < g_open.size() ? index : -1;
+    g_scrollToHighlight = g_highlight >= 0;
 }
 
 void DrawLocalCheckCard(const TextViewResult& editor)

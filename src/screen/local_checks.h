@@ -42,6 +42,9 @@ void DrawLocalCheckSection(float height);
 // Height DrawLocalCheckSection will take out of `height`.
 float LocalCheckSectionHeight(float height);
 
+// Highlights the open finding `index` (into LocalFindings()) and scrolls the list to it; -1: none.
+void HighlightLocalFinding(int index);
+
 // A card over the manuscript for the local finding whose mark the mouse is over.
 void DrawLocalCheckCard(const TextViewResult& editor);
 

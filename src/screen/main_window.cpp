@@ -216,4 +216,6 @@ void DrawMainWindow()
     ImGui::PopStyleVar(1);
     DrawSuggestionCard(editor);
     DrawLocalCheckCard(editor);
+    if (ImGui::IsKeyPressed(ImGuiKey_F8, false))
+        GoToFinding(ImGui::GetIO().KeyShift);
 }

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 CheckMode g_checkMode = CheckMode::Advice;
@@ -33,6 +34,8 @@ unsigned g_markedVersion = ~0u; // the version g_marks belong to (~0u: make them
 TextViewState g_summaryView;
 AdviceDisplay g_summary;
 std::string g_summarySource;
+int g_highlight = -1;      // the suggestion F8 went to
+bool g_scrollToHighlight = false;
 int g_card = -1;           // the suggestion whose card is open over the manuscript
 ImVec2 g_cardPos;
 
@@ -147,6 +150,10 @@ bool DrawItem(size_t i, bool onCard)
     else if (state == FindingState::Stale)
         ImGui::TextDisabled("%s", kFindingStaleText);
     ImGui::EndGroup();
+    if (!onCard && static_cast<int>(i) == g_highlight) {
+        HighlightItem(g_scrollToHighlight);
+        g_scrollToHighlight = false;
+    }
     bool clicked = !onCard && state == FindingState::Open && ItemClicked();
     ImGui::EndDisabled();
     // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
@@ -156,8 +163,7 @@ bool DrawItem(size_t i, bool onCard)
         if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
             Apply({i});
         ImGui::EndDisabled();
-        ImGui::SameLine();
-        if (state == FindingState::Open && ImGui::SmallButton((kIgnoreButton + suffix).c_str())) {
+        if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
             g_findings[i].ignored = true;
             g_markedVersion = ~0u;
         }
@@ -198,6 +204,7 @@ void ResetSuggestionList()
     g_marks.clear();
     g_notes.clear();
     g_applyNote.clear();
+    g_highlight = -1;
     g_haveList = true;
     g_placesVersion = g_markedVersion = ~0u;
     g_card = -1;
@@ -282,6 +289,36 @@ void DrawSuggestionList(ImVec2 size)
     }
     DrawLocalCheckItems(); // found without the check button, under the list
     ImGui::EndChild();
+}
+
+void GoToFinding(bool backwards)
+{
+    std::vector<TextMark> marks = SuggestionMarks(); // none unless the list is shown
+    marks.insert(marks.end(), LocalCheckMarks().begin(), LocalCheckMarks().end());
+    if (marks.empty())
+        return;
+    std::stable_sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
+    const Document& doc = ManuscriptView().doc;
+    size_t from = SelectionBegin(doc);
+    const TextMark* to = backwards ? &marks.back() : &marks.front(); // past the last one: round again
+    if (backwards) {
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+            if (it->begin < from) {
+                to = &*it;
+                break;
+            }
+    } else {
+        for (const TextMark& m : marks)
+            if (m.begin > from || (m.begin == from && !HasSelection(doc))) {
+                to = &m;
+                break;
+            }
+    }
+    TextViewSelect(ManuscriptView(), to->begin, to->end);
+    bool local = to->id >= kLintMarkBase;
+    g_highlight = local ? -1 : to->id;
+    g_scrollToHighlight = !local;
+    HighlightLocalFinding(local ? to->id - kLintMarkBase : -1);
 }
 
 void DrawSuggestionCard(const TextViewResult& editor)

@@ -28,5 +28,9 @@ const std::vector<TextMark>& SuggestionMarks();
 // The list: the count and 「すべて適用」, the summary, each suggestion with 適用 / 無視.
 void DrawSuggestionList(ImVec2 size);
 
+// F8 / Shift+F8: selects the next / previous finding of either kind after / before the selection (wrapping),
+// puts it in the middle of the editor and highlights its item in the list.
+void GoToFinding(bool backwards);
+
 // A card over the manuscript for the suggestion whose mark the mouse is over (or over the card itself).
 void DrawSuggestionCard(const TextViewResult& editor);

@@ -82,8 +82,9 @@ void TextViewSync(TextViewState& state, const std::string& text, int flags);
 // (`lost` set) when the record no longer reaches back that far: the whole text is then to be taken as new.
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost);
 
-// Selects text[begin, end) and scrolls it into view on the next frame (with `centre`, to the middle of the view).
-void TextViewSelect(TextViewState& state, size_t begin, size_t end, bool centre = false);
+// Selects text[begin, end) and scrolls it to the middle of the view on the next frame (without `centre`, only
+// into it).
+void TextViewSelect(TextViewState& state, size_t begin, size_t end, bool centre = true);
 
 // Undo or redo of the editor's last step, for keys pressed outside it (the find bar's).
 bool TextViewUndo(TextViewState& state, std::string& text, bool redo);

@@ -1,0 +1,104 @@
+"""Applying suggestions and local fixes in the real window on a virtual display, with real keys: すべて適用 of an
+out-of-order reply, one Ctrl+Z and Ctrl+Y; a reply's span across a paragraph break is never joined; 修正 after a
+line break typed in another paragraph fixes the text it flagged."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
+from desktop import VirtualDisplay, wait_for  # noqa: E402
+from service_client import TestService  # noqa: E402
+from window_user import WindowUser  # noqa: E402
+
+PROGRAM, SCRIPT = (os.path.abspath(arg) for arg in sys.argv[1:3])
+
+
+def suggestions_reply(suggestions):
+    """The service's streamed reply for the suggestions check: the list as the model's JSON text."""
+    text = json.dumps({"summary": "総評", "suggestions": suggestions}, ensure_ascii=False)
+    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}, "finishReason": "STOP"}]},
+                       ensure_ascii=False)
+    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
+
+
+class Applying(unittest.TestCase, WindowUser):
+    # Places in the window (1280 x 800 client area, the suggestions list in the right pane).
+    editor, check = (300, 400), (115, 770)
+    apply_all = (752, 162)  # すべて適用, beside the list's count
+    first_fix = (680, 412)  # 修正 of the first local finding, under the welcome text
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = TestService(SCRIPT)
+        cls.desktop = VirtualDisplay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+        cls.service.stop()
+
+    def setUp(self):
+        self.service.reset()
+        self.dir = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
+            key.write("AIzaWindowKey")
+        with open(os.path.join(self.dir.name, "imgui.ini"), "w") as ini:
+            ini.write("[Brevita][Settings]\nMode=suggestions\n")
+        env = {**self.service.env(), **self.desktop.env, "XDG_CONFIG_HOME": self.dir.name,
+               "XDG_STATE_HOME": self.dir.name}
+        self.program = subprocess.Popen([PROGRAM], cwd=self.dir.name, env=env)
+        self.window = self.desktop.find_window("BrevitaProofApp")
+
+    def tearDown(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        self.dir.cleanup()
+
+    def editor_text(self):
+        return self.copy_from(self.editor)
+
+    def until_editor_shows(self, text, action=None):
+        """Waits for the editor to hold `text`; `action` (a click, say) is done again before each look."""
+        def shows():
+            if action:
+                action()
+            return self.editor_text() == text
+        wait_for(shows, 20, repr(text), seen=self.editor_text)
+
+    def test_apply_all_of_an_out_of_order_reply_then_undo_and_redo(self):
+        manuscript = "遠くまで行きました。\n\n　次の段落は以外と短い。\n𠮷野家で食べれる。"
+        fixed = "遠くへ行きました。\n\n　次の段落は意外と短い。\n𠮷野家で食べられる。"
+        self.service.queue(suggestions_reply([
+            {"category": "文法", "original": "食べれる", "replacement": "食べられる", "reason": "ら抜き"},
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換"},
+            {"category": "表現", "original": "行きました。次の段落", "replacement": "行った。次の段落", "reason": "r"},
+            {"category": "冗長", "original": "遠くまで", "replacement": "遠くへ", "reason": "r"}]))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        # Pressed until the list has come: before that there is nothing to apply, after it nothing left.
+        self.until_editor_shows(fixed, lambda: self.click(self.apply_all))
+        for _ in range(2):
+            self.desktop.key("ctrl+z")  # the editor has the keyboard after the copy
+            self.until_editor_shows(manuscript)
+            self.desktop.key("ctrl+y")
+            self.until_editor_shows(fixed)
+        self.desktop.key("ctrl+z")
+        self.until_editor_shows(manuscript)
+        self.click(self.apply_all)  # the undo opened the list again
+        self.until_editor_shows(fixed)
+
+    def test_local_fix_after_a_line_break_typed_in_another_paragraph(self):
+        self.paste_manuscript("一段落目です。\n最初はｱﾗｰﾄの対象にする。")
+        self.click(self.editor)
+        self.desktop.key("ctrl+Home")
+        self.desktop.key("Return")
+        self.until_editor_shows("\n一段落目です。\n最初はｱﾗｰﾄの対象にする。")
+        self.until_editor_shows("\n一段落目です。\n最初はアラートの対象にする。", lambda: self.click(self.first_fix))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
