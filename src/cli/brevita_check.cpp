@@ -25,6 +25,7 @@ static const char kUsage[] =
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"
+    "It is read as the window reads a file: UTF-8 (with or without a byte-order mark) or Shift_JIS (CP932).\n"
     "\n"
     "  --model NAME    the service's model (default gemini-flash-latest; the window's model setting in\n"
     "                  imgui.ini is not read here)\n"

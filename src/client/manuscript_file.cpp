@@ -229,9 +229,11 @@ static SaveOutcome SaveFailure(int err)
     return {false, false, "保存できませんでした (" + FileErrorReason(err) + ")。原稿は画面に残っています。"};
 }
 
-// A new file beside the target, then a rename: a reader sees the old file or the new one, never half of it.
-// `ownerOnly` leaves it owner-only; else it takes the permissions of the file it replaces.
-static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes, bool ownerOnly)
+// A new file beside the target, then a rename: a reader sees the old file or the new one, never half of it. A
+// manuscript takes the permissions of the file it replaces and is forced onto the disk first; settings stay
+// owner-only and are not waited for (the frame loop writes them, and losing them loses only window places).
+enum class Kind { Manuscript, Settings };
+static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes, Kind kind)
 {
     // Replace what a link points to, not the link.
     std::error_code ec;
@@ -252,7 +254,7 @@ static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes
     if (!file)
         return SaveFailure(errno);
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
-                   (ownerOnly || MatchPermissions(file, targetPath)) && SyncFile(file);
+                   (kind == Kind::Settings || (MatchPermissions(file, targetPath) && SyncFile(file)));
     int err = errno;
     written = (std::fclose(file) == 0) && written;
     if (!written) {
@@ -270,12 +272,12 @@ static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes
 
 SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
 {
-    return ReplaceFile(path, bytes, false);
+    return ReplaceFile(path, bytes, Kind::Manuscript);
 }
 
-SaveOutcome SavePrivateFile(const std::string& path, const std::string& bytes)
+SaveOutcome SaveSettingsFile(const std::string& path, const std::string& bytes)
 {
-    return ReplaceFile(path, bytes, true);
+    return ReplaceFile(path, bytes, Kind::Settings);
 }
 
 SaveOutcome SaveManuscript(const std::string& path, const std::string& text, const FileFormat& format)

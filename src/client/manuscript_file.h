@@ -57,8 +57,9 @@ SaveOutcome SaveManuscript(const std::string& path, const std::string& text, con
 // A whole file written the same way, for the advice (UTF-8, as it is).
 SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes);
 
-// The same for a file of ours (imgui.ini): owner-only, whatever the file it replaces allowed.
-SaveOutcome SavePrivateFile(const std::string& path, const std::string& bytes);
+// The same for our settings (imgui.ini): owner-only whatever the file it replaces allowed, and not forced onto the
+// disk (it is written from the frame loop).
+SaveOutcome SaveSettingsFile(const std::string& path, const std::string& bytes);
 
 // The reason for an errno, in the words the screen shows.
 std::string FileErrorReason(int err);

@@ -18,7 +18,7 @@ void SaveIniFile(const std::string& path)
     size_t size = 0;
     const char* settings = ImGui::SaveIniSettingsToMemory(&size);
     ImGui::GetIO().WantSaveIniSettings = false;
-    SavePrivateFile(path, std::string(settings, size)); // a failure loses window positions, never the text
+    SaveSettingsFile(path, std::string(settings, size)); // a failure loses window positions, never the text
 }
 
 void SaveIniFileWhenAsked(const std::string& path)
