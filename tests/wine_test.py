@@ -4,6 +4,7 @@
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD window_nofont   the same with no Japanese font installed: it says so in one line
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
 
@@ -32,6 +33,10 @@ SERVICE = os.path.join(HERE, "support", "test_service.py")
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 EMPTY_MANUSCRIPT = "文章を入力してからボタンを押してね！"
 NOTICE = "校正中... AIに問い合わせています..."
+FONTS = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
+PLANTED_FONTS = (("Noto Sans CJK JP", "planted-jp-regular.ttc"), ("Noto Sans CJK JP:weight=bold", "planted-jp-bold.ttc"),
+                 ("Symbola", "seguisym.ttf"))
+FONT_NOTICE = (255, 128, 102)  # the colour of the line that says no Japanese font is installed
 
 
 def windows_path(path):
@@ -79,13 +84,13 @@ def make_prefix():
         assert done.returncode == 0, done.stderr.decode(errors="replace")
     finally:
         wine.stop(kill=False)
-    # Wine has no Meiryo. Yu Gothic, next in the program's list, is stood in for by Noto Sans CJK JP, and
-    # Segoe UI Symbol by Symbola (both installed by scripts/setup).
-    fonts = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
-    os.makedirs(fonts, exist_ok=True)
-    for family, name in (("Noto Sans CJK JP", "YuGothM.ttc"), ("Symbola", "seguisym.ttf")):
+    # Wine has no Japanese font of its own. The program finds one through the system's font list whatever its name:
+    # Noto Sans CJK JP (regular and bold) under names no list of file names would hold, and Segoe UI Symbol's file
+    # name for Symbola (all installed by scripts/setup).
+    os.makedirs(FONTS, exist_ok=True)
+    for family, name in PLANTED_FONTS:
         source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
-        shutil.copyfile(source, os.path.join(fonts, name))
+        shutil.copyfile(source, os.path.join(FONTS, name))
     print(f"fresh Wine prefix in {PREFIX}")
 
 
@@ -155,10 +160,21 @@ def run_local_check():
 
 class Window(unittest.TestCase, WindowUser):
     """The Windows program on screen, driven like a user: it draws, checks through WinHTTP, and Alt+F4 ends it
-    with exit code 0, also while a request is still out."""
+    with exit code 0, also while a request is still out. Run once with the planted fonts and once without any
+    Japanese font (the planted ones set aside, and Wine shown none of the host's)."""
+    japanese_font = True
 
     @classmethod
     def setUpClass(cls):
+        cls.font_env = {}
+        if not cls.japanese_font:
+            cls.aside = tempfile.mkdtemp()
+            for _, name in PLANTED_FONTS:
+                if os.path.exists(os.path.join(FONTS, name)):
+                    shutil.move(os.path.join(FONTS, name), os.path.join(cls.aside, name))
+            with open(os.path.join(cls.aside, "fonts.conf"), "w") as conf:
+                conf.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n")  # no font directories at all
+            cls.font_env = {"FONTCONFIG_FILE": os.path.join(cls.aside, "fonts.conf")}
         cls.service = TestService(SERVICE, CA_DIR)
         cls.wine = Wine()
         cls.desktop = cls.wine.desktop
@@ -167,13 +183,18 @@ class Window(unittest.TestCase, WindowUser):
     def tearDownClass(cls):
         cls.wine.stop()
         cls.service.stop()
+        if not cls.japanese_font:
+            for _, name in PLANTED_FONTS:
+                if os.path.exists(os.path.join(cls.aside, name)):
+                    shutil.move(os.path.join(cls.aside, name), os.path.join(FONTS, name))
+            shutil.rmtree(cls.aside, ignore_errors=True)
 
     def setUp(self):
         self.service.reset()
         self.dir = tempfile.TemporaryDirectory()
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaWineKey")
-        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}"}
+        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}", **self.font_env}
         self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=self.dir.name, extra_env=host)
         self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)  # Wine's X11 class
         geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
@@ -219,6 +240,22 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(code, 0)
         with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
             self.assertIn("[Window][MainWIndow]", ini.read())
+
+    def test_says_so_in_one_line_when_no_japanese_font_is_installed(self):
+        def notice_pixels():
+            connection = display.Display(self.desktop.name)
+            try:
+                target = connection.create_resource_object("window", int(self.window))
+                image = target.get_image(0, 0, self.width, 60, X.ZPixmap, 0xFFFFFFFF).data
+            finally:
+                connection.close()
+            return sum(1 for i in range(0, len(image), 4)
+                       if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
+        if self.japanese_font:
+            self.assertEqual(notice_pixels(), 0)
+        else:
+            wait_for(lambda: notice_pixels() > 50, 20, "the line about the missing font", seen=notice_pixels)
+        self.desktop.screenshot(os.path.join(BUILD, f"wine-fonts-{'planted' if self.japanese_font else 'none'}.png"))
 
     def test_window_shows_the_program_icon(self):
         # Wine hands the window's icon to X as _NET_WM_ICON (width, height, then ARGB pixels, for each size). Ours
@@ -276,5 +313,8 @@ if __name__ == "__main__":
         sys.exit(run_markdown_tests())
     elif step == "local":
         sys.exit(run_local_check())
+    elif step == "window_nofont":
+        Window.japanese_font = False
+        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests

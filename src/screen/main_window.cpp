@@ -21,6 +21,12 @@
 
 static bool g_modelHint = false;  // the last reply said the model is unknown
 static bool g_adviceIsText = true; // the advice pane holds advice (Markdown), not an error text or a notice
+static const char* g_fontNotice = nullptr;
+
+void SetFontNotice(const char* text)
+{
+    g_fontNotice = text;
+}
 
 void CreateScreenContext()
 {
@@ -111,6 +117,8 @@ void DrawMainWindow()
                      ImGuiWindowFlags_NoNavFocus);
     HandleTextSizeKeys();
 
+    if (g_fontNotice)
+        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", g_fontNotice);
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);
     ImGui::TextDisabled("%s", kVersionText);
