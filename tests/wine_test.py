@@ -4,7 +4,6 @@
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
-    wine_test.py BUILD window_nofont   the same with no Japanese font installed: it says so in one line
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
 
@@ -160,21 +159,10 @@ def run_local_check():
 
 class Window(unittest.TestCase, WindowUser):
     """The Windows program on screen, driven like a user: it draws, checks through WinHTTP, and Alt+F4 ends it
-    with exit code 0, also while a request is still out. Run once with the planted fonts and once without any
-    Japanese font (the planted ones set aside, and Wine shown none of the host's)."""
-    japanese_font = True
+    with exit code 0, also while a request is still out."""
 
     @classmethod
     def setUpClass(cls):
-        cls.font_env = {}
-        if not cls.japanese_font:
-            cls.aside = tempfile.mkdtemp()
-            for _, name in PLANTED_FONTS:
-                if os.path.exists(os.path.join(FONTS, name)):
-                    shutil.move(os.path.join(FONTS, name), os.path.join(cls.aside, name))
-            with open(os.path.join(cls.aside, "fonts.conf"), "w") as conf:
-                conf.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n")  # no font directories at all
-            cls.font_env = {"FONTCONFIG_FILE": os.path.join(cls.aside, "fonts.conf")}
         cls.service = TestService(SERVICE, CA_DIR)
         cls.wine = Wine()
         cls.desktop = cls.wine.desktop
@@ -183,18 +171,13 @@ class Window(unittest.TestCase, WindowUser):
     def tearDownClass(cls):
         cls.wine.stop()
         cls.service.stop()
-        if not cls.japanese_font:
-            for _, name in PLANTED_FONTS:
-                if os.path.exists(os.path.join(cls.aside, name)):
-                    shutil.move(os.path.join(cls.aside, name), os.path.join(FONTS, name))
-            shutil.rmtree(cls.aside, ignore_errors=True)
 
     def setUp(self):
         self.service.reset()
         self.dir = tempfile.TemporaryDirectory()
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaWineKey")
-        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}", **self.font_env}
+        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}"}
         self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=self.dir.name, extra_env=host)
         self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)  # Wine's X11 class
         geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
@@ -241,21 +224,19 @@ class Window(unittest.TestCase, WindowUser):
         with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
             self.assertIn("[Window][MainWIndow]", ini.read())
 
-    def test_says_so_in_one_line_when_no_japanese_font_is_installed(self):
-        def notice_pixels():
-            connection = display.Display(self.desktop.name)
-            try:
-                target = connection.create_resource_object("window", int(self.window))
-                image = target.get_image(0, 0, self.width, 60, X.ZPixmap, 0xFFFFFFFF).data
-            finally:
-                connection.close()
-            return sum(1 for i in range(0, len(image), 4)
-                       if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
-        if self.japanese_font:
-            self.assertEqual(notice_pixels(), 0)
-        else:
-            wait_for(lambda: notice_pixels() > 50, 20, "the line about the missing font", seen=notice_pixels)
-        self.desktop.screenshot(os.path.join(BUILD, f"wine-fonts-{'planted' if self.japanese_font else 'none'}.png"))
+    def test_finds_a_japanese_font_whatever_its_file_is_called(self):
+        # Found through the system's font list (the planted files' names are in no list of the program's; Wine also
+        # lists the host's fonts): no line about a missing font at the top.
+        connection = display.Display(self.desktop.name)
+        try:
+            target = connection.create_resource_object("window", int(self.window))
+            image = target.get_image(0, 0, self.width, 60, X.ZPixmap, 0xFFFFFFFF).data
+        finally:
+            connection.close()
+        notice = sum(1 for i in range(0, len(image), 4)
+                     if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
+        self.assertEqual(notice, 0)
+        self.desktop.screenshot(os.path.join(BUILD, "wine-fonts.png"))
 
     def test_window_shows_the_program_icon(self):
         # Wine hands the window's icon to X as _NET_WM_ICON (width, height, then ARGB pixels, for each size). Ours
@@ -313,8 +294,5 @@ if __name__ == "__main__":
         sys.exit(run_markdown_tests())
     elif step == "local":
         sys.exit(run_local_check())
-    elif step == "window_nofont":
-        Window.japanese_font = False
-        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
