@@ -94,6 +94,19 @@ TEST_P(ScaledScreen, EverythingStaysInsideTheWindow)
     EXPECT_FLOAT_EQ(screen.ItemRect("保存して閉じる").GetWidth(), 120.0f * scale);
 }
 
+// A pane too narrow for the advice heading's row: 「コピー」 goes below rather than over 「アドバイス文」.
+TEST_P(ScaledScreen, CopyNeverCoversTheModeButtons)
+{
+    for (float width : {1280.0f, 520.0f}) {
+        ImGui::GetIO().DisplaySize = ImVec2(width * scale, display.y);
+        screen.Frame();
+        screen.Frame();
+        ImRect copy = screen.ItemRect("コピー"), mode = screen.ItemRect("アドバイス文");
+        EXPECT_FALSE(copy.Overlaps(mode)) << width << " at scale " << scale;
+        EXPECT_LE(copy.Max.x, ImGui::GetIO().DisplaySize.x);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledScreen, ::testing::Values(1.0f, 1.5f, 2.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return "x" + std::to_string(static_cast<int>(info.param * 100));

@@ -4,7 +4,7 @@ import sys
 
 SHIPPED = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "imm32.dll", "dwmapi.dll", "d3d11.dll",
            "d3dcompiler_47.dll", "winhttp.dll", "msvcrt.dll", "advapi32.dll", "crypt32.dll", "ws2_32.dll",
-           "comdlg32.dll", "ole32.dll"}
+           "comdlg32.dll", "ole32.dll", "dwrite.dll"}
 
 failed = False
 for program in sys.argv[1:]:

@@ -34,6 +34,10 @@ SERVICE = os.path.join(HERE, "support", "test_service.py")
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 EMPTY_MANUSCRIPT = "文章を入力してからボタンを押してね！"
 NOTICE = "校正中... AIに問い合わせています..."
+FONTS = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
+PLANTED_FONTS = (("Noto Sans CJK JP", "planted-jp-regular.ttc"), ("Noto Sans CJK JP:weight=bold", "planted-jp-bold.ttc"),
+                 ("Symbola", "seguisym.ttf"))
+FONT_NOTICE = (255, 128, 102)  # the colour of the line that says no Japanese font is installed
 
 
 def windows_path(path):
@@ -81,13 +85,13 @@ def make_prefix():
         assert done.returncode == 0, done.stderr.decode(errors="replace")
     finally:
         wine.stop(kill=False)
-    # Wine has no Meiryo. Yu Gothic, next in the program's list, is stood in for by Noto Sans CJK JP, and
-    # Segoe UI Symbol by Symbola (both installed by scripts/setup).
-    fonts = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
-    os.makedirs(fonts, exist_ok=True)
-    for family, name in (("Noto Sans CJK JP", "YuGothM.ttc"), ("Symbola", "seguisym.ttf")):
+    # Wine has no Japanese font of its own. The program finds one through the system's font list whatever its name:
+    # Noto Sans CJK JP (regular and bold) under names no list of file names would hold, and Segoe UI Symbol's file
+    # name for Symbola (all installed by scripts/setup).
+    os.makedirs(FONTS, exist_ok=True)
+    for family, name in PLANTED_FONTS:
         source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
-        shutil.copyfile(source, os.path.join(fonts, name))
+        shutil.copyfile(source, os.path.join(FONTS, name))
     print(f"fresh Wine prefix in {PREFIX}")
 
 
@@ -266,6 +270,20 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(code, 0)
         with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
             self.assertIn("[Window][MainWIndow]", ini.read())
+
+    def test_finds_a_japanese_font_whatever_its_file_is_called(self):
+        # Found through the system's font list (the planted files' names are in no list of the program's; Wine also
+        # lists the host's fonts): no line about a missing font at the top.
+        connection = display.Display(self.desktop.name)
+        try:
+            target = connection.create_resource_object("window", int(self.window))
+            image = target.get_image(0, 0, self.width, 60, X.ZPixmap, 0xFFFFFFFF).data
+        finally:
+            connection.close()
+        notice = sum(1 for i in range(0, len(image), 4)
+                     if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
+        self.assertEqual(notice, 0)
+        self.desktop.screenshot(os.path.join(BUILD, "wine-fonts.png"))
 
     def test_window_shows_the_program_icon(self):
         # Wine hands the window's icon to X as _NET_WM_ICON (width, height, then ARGB pixels, for each size). Ours

@@ -27,6 +27,12 @@ static std::string g_explanation;  // the advice pane's first line: why there is
 static bool g_foldDetails = false; // the raw result text is an error: shown only under 「詳細」
 static bool g_closeDetails = false; // a new error: 「詳細」 starts folded
 static bool g_adviceIsText = true; // the advice pane holds advice (Markdown), not an error text or a notice
+static const char* g_fontNotice = nullptr;
+
+void SetFontNotice(const char* text)
+{
+    g_fontNotice = text;
+}
 
 void CreateScreenContext()
 {
@@ -123,6 +129,8 @@ void DrawMainWindow()
                      ImGuiWindowFlags_NoNavFocus);
     HandleTextSizeKeys();
 
+    if (g_fontNotice)
+        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", g_fontNotice);
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);
     ImGui::TextDisabled("%s", kVersionText);

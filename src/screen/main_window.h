@@ -9,3 +9,6 @@ void DrawMainWindow();
 
 // The settings dialog's content, while it is open (called by DrawMainWindow).
 void DrawSettingsDialog();
+
+// A line across the top of the window about the fonts (none that draws Japanese was found); null for none.
+void SetFontNotice(const char* text);

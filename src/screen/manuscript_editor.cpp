@@ -204,9 +204,9 @@ static void CloseFindBar()
     g_view.focus = true; // back to the text
 }
 
-// A field of the bar: Enter (also with Shift, or Ctrl+Alt) reported through `enter`, the field keeping the keyboard
-// (at once, so not a character typed next is lost). True when its text was edited.
-static bool BarField(const char* id, const char* hint, std::string& text, bool& enter)
+// A field of the bar; true when Enter (also with Shift, or Ctrl+Alt) was pressed in it. The field keeps the keyboard
+// after Enter (at once, so not a character typed next is lost).
+static bool BarField(const char* id, const char* hint, std::string& text, float width, const char* keys)
 {
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue;
     if (g_undoFromBar)
@@ -214,9 +214,13 @@ static bool BarField(const char* id, const char* hint, std::string& text, bool& 
     ImGuiIO& io = ImGui::GetIO();
     bool keepActive = io.ConfigInputTextEnterKeepActive;
     io.ConfigInputTextEnterKeepActive = true;
-    enter = ImGui::InputTextWithHint(id, hint, &text, flags);
+    ImGui::SetNextItemWidth(width);
+    bool enter = ImGui::InputTextWithHint(id, hint, &text, flags);
     io.ConfigInputTextEnterKeepActive = keepActive;
-    return ImGui::IsItemEdited();
+    if (ImGui::IsItemEdited())
+        g_undoFromBar = false; // typed in the bar: its own undo again
+    ImGui::SetItemTooltip("%s", keys);
+    return enter;
 }
 
 static void DrawFindBar()
@@ -243,11 +247,7 @@ static void DrawFindBar()
         ImGui::SetKeyboardFocusHere();
         g_focusFind = false;
     }
-    ImGui::SetNextItemWidth(fieldWidth);
-    bool enter = false;
-    if (BarField("##find", kFindHint, g_findText, enter))
-        g_undoFromBar = false;
-    ImGui::SetItemTooltip("%s", kFindKeysTip);
+    bool enter = BarField("##find", kFindHint, g_findText, fieldWidth, kFindKeysTip);
     // Only the two fields are stops for Tab, so Tab goes from the search to the replacement and back.
     ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     ImGui::SameLine();
@@ -275,11 +275,7 @@ static void DrawFindBar()
     if (!g_replaceOpen)
         return;
 
-    ImGui::SetNextItemWidth(fieldWidth);
-    bool replaceEnter = false;
-    if (BarField("##replace", kReplaceHint, g_replaceText, replaceEnter))
-        g_undoFromBar = false;
-    ImGui::SetItemTooltip("%s", kReplaceKeysTip);
+    bool replaceEnter = BarField("##replace", kReplaceHint, g_replaceText, fieldWidth, kReplaceKeysTip);
     ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     ImGui::SameLine();
     ImGui::BeginDisabled(g_found.empty());

@@ -189,7 +189,9 @@ void DrawSummary()
         TextViewSetScaled(g_summaryView, g_summary.scaled);
     }
     float rows = static_cast<float>(std::max(1, g_summaryView.layout.rowCount));
-    float height = rows * ImGui::GetTextLineHeight() + ImGui::GetStyle().FramePadding.y * 2.0f + 4.0f;
+    // Rows as the view last drew them (at the panes' text size), before that the usual line.
+    float row = g_summaryView.lineHeight > 0.0f ? g_summaryView.lineHeight : ImGui::GetTextLineHeight();
+    float height = rows * row + ImGui::GetStyle().FramePadding.y * 2.0f + 4.0f;
     TextView("##summary", g_summaryView, g_summary.text, ImVec2(-FLT_MIN, height), g_summary.marks,
              TextViewFlags_ReadOnly);
 }

@@ -9,6 +9,10 @@ inline constexpr char kCheckingText[] = "校正中... AIに問い合わせてい
 inline constexpr char kCheckShortcutTip[] = "Ctrl+Enter でも実行できます";
 inline constexpr char kElapsedFormat[] = "%d秒";
 
+// Shown in the library's own font, which has no Japanese: so in English.
+inline constexpr char kNoJapaneseFontNotice[] =
+    "No Japanese font is installed: Japanese text shows as '?'. Install one (Yu Gothic, Meiryo, MS Gothic, "
+    "BIZ UDGothic or Noto Sans CJK JP) and start the program again.";
 inline constexpr char kTitleText[] = "Brevita Article Proofreading";
 inline constexpr char kVersionText[] = "(v0.1.0 Prototype)";
 inline constexpr char kSettingsButton[] = "⚙ 設定";

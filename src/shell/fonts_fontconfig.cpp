@@ -1,7 +1,9 @@
 // Fonts on Linux, found through fontconfig.
 #include "fonts.h"
 
+#include "screen/main_window.h"
 #include "screen/text_view.h"
+#include "screen/texts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
@@ -68,16 +70,15 @@ bool HasHeadingSymbols(FcPattern* font)
 
 void LoadFonts()
 {
-    if (!FcInit())
-        return;
     ImGuiIO& io = ImGui::GetIO();
     FontFile japanese, symbols;
-    if (!FindFont("Noto Sans CJK JP:lang=ja", SpeaksJapanese, japanese))
-        return;
+    bool found = FcInit() && FindFont("Noto Sans CJK JP:lang=ja", SpeaksJapanese, japanese);
     ImFontConfig config;
     config.FontNo = japanese.index;
-    if (!io.Fonts->AddFontFromFileTTF(japanese.path.c_str(), 18.0f, &config))
+    if (!found || !io.Fonts->AddFontFromFileTTF(japanese.path.c_str(), 18.0f, &config)) {
+        SetFontNotice(kNoJapaneseFontNotice); // in the library's own font, which has no Japanese: say so, once
         return;
+    }
     if (FindFont("Symbola", HasHeadingSymbols, symbols)) {
         ImFontConfig merge;
         merge.MergeMode = true;
