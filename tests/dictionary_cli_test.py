@@ -52,7 +52,9 @@ class DictionaryCheck(unittest.TestCase):
     def run_check(self, *args, stdin=b""):
         # Run from elsewhere: imports are found beside the dictionary, not in the working directory.
         with tempfile.TemporaryDirectory() as cwd:
-            return subprocess.run([CHECK, "--local", *args], input=stdin, capture_output=True, cwd=cwd,
+            # サーバ beside サーバー is also the spelling rule's: off, so only the dictionary speaks.
+            return subprocess.run([CHECK, "--local", "--rule", "hyouki-yure=off", *args], input=stdin,
+                                  capture_output=True, cwd=cwd,
                                   env={"PATH": os.environ.get("PATH", "")}, timeout=30)
 
     def test_plain_and_regex_patterns_find_and_fix(self):
