@@ -329,6 +329,20 @@ TEST_F(Transport, RetriesOnlyWhereTheReplySaysSo)
     }
 }
 
+TEST_F(Transport, AModelThatRefusesItsThinkingConfigIsAskedAgainWithout)
+{
+    json refused = {{"status", 400},
+                    {"body", R"({"error":{"code":400,"message":"Thinking level is not supported for this model.","status":"INVALID_ARGUMENT"}})"}};
+    service->Queue(json::array({refused, {{"body", kAdvice}}}));
+    EXPECT_TRUE(Proofread("原稿").isAdvice);
+    json requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(json::parse(requests[0]["body"].get<std::string>())["generationConfig"]["thinkingConfig"]["thinkingLevel"], "LOW");
+    json second = json::parse(requests[1]["body"].get<std::string>());
+    EXPECT_FALSE(second.contains("generationConfig"));
+    EXPECT_EQ(second["safetySettings"].size(), 4u);
+}
+
 TEST_F(Transport, AQuotaPerMinuteCountsDownItsWait)
 {
     service->Queue(json::array({QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "2s"), {{"body", kAdvice}}}));

@@ -139,6 +139,16 @@ std::string FailureText(const HttpReply& reply)
     return "";
 }
 
+Outcome TransportOutcome(const HttpReply& reply)
+{
+    Outcome outcome;
+    outcome.failure = reply.failure;
+    outcome.error = reply.error;
+    outcome.errorCode = reply.errorCode;
+    outcome.layer = kHttpLayer;
+    return outcome;
+}
+
 std::string ServiceErrorMessage(const std::string& body)
 {
     return ParseServiceError(body).message;

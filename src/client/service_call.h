@@ -36,6 +36,8 @@ HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
 
 // The text for an exchange that failed before a usable reply (failure other than None); empty for None.
 std::string FailureText(const HttpReply& reply);
+// ... and what it tells, for Explain.
+Outcome TransportOutcome(const HttpReply& reply);
 
 // The service's own explanation in an error reply ({"error": {"message": ...}}), or "".
 std::string ServiceErrorMessage(const std::string& body);
