@@ -244,7 +244,10 @@ std::string RetryNotice(const RetryWait& wait)
     else if (wait.cause == RetryCause::Timeout)
         cause = "接続が時間切れになりました。";
     char line[256];
-    std::snprintf(line, sizeof line, "%s%d 秒後に自動で再試行します (%d/%d)。", cause, wait.secondsLeft, wait.attempt,
-                  wait.attempts);
+    if (wait.secondsLeft > 0)
+        std::snprintf(line, sizeof line, "%s%d 秒後に自動で再試行します (%d/%d)。", cause, wait.secondsLeft, wait.attempt,
+                      wait.attempts);
+    else
+        std::snprintf(line, sizeof line, "%s再試行しています (%d/%d)。", cause, wait.attempt, wait.attempts);
     return line;
 }

@@ -84,7 +84,12 @@ static bool Wait(double seconds, RetryWait wait, const CallOptions& options)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return !(options.cancel && options.cancel->load());
+    if (options.cancel && options.cancel->load())
+        return false;
+    wait.secondsLeft = 0; // the next try begins
+    if (options.onRetryWait)
+        options.onRetryWait(wait);
+    return true;
 }
 
 HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,

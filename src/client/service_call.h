@@ -16,7 +16,8 @@ struct CallOptions {
     long timeoutMs = 60000;                    // for each network phase
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
-    // Called when a wait before another try begins, and again each time a second of it has passed.
+    // Called when a wait before another try begins, again each time a second of it has passed, and with 0 seconds
+    // left as the try begins.
     std::function<void(const RetryWait& wait)> onRetryWait;
     double retryBaseSeconds = 1.0;
     // A request that went out and then timed out may have been answered (and billed): a listing is sent again, a
