@@ -170,4 +170,6 @@ TEST(Explanation, RetryNoticeCountsDown)
     wait.secondsLeft = 17;
     wait.cause = RetryCause::MinuteQuota;
     EXPECT_EQ(RetryNotice(wait), "1分あたりの利用上限に達しました。17 秒後に自動で再試行します (2/3)。");
+    wait.secondsLeft = 0;
+    EXPECT_EQ(RetryNotice(wait), "1分あたりの利用上限に達しました。再試行しています (2/3)。");
 }

@@ -169,7 +169,8 @@ TEST_F(Integrity, ModelListFollowsPagesAndKeepsWhatCanGenerate)
     json generate = {"generateContent", "countTokens"};
     service->Queue({ModelPage({{{"name", "models/gemini-flash-latest"}, {"displayName", "Gemini Flash Latest"},
                                 {"supportedGenerationMethods", generate}},
-                               {{"name", "models/embedding-001"}, {"supportedGenerationMethods", {"embedContent"}}}},
+                               {{"name", "models/embedding-001"}, {"supportedGenerationMethods", {"embedContent"}}},
+                               {{"name", "models/gemini-2.5-flash-preview-tts"}, {"supportedGenerationMethods", generate}}},
                               "page 2/&x"),
                     ModelPage({{{"name", "models/gemini-3-pro"}, {"displayName", "Gemini 3 Pro"},
                                 {"supportedGenerationMethods", generate}}})});
@@ -193,11 +194,46 @@ TEST_F(Integrity, KeyTestSaysWhatWentWrong)
                     {"body", R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"}});
     ListModelsOptions options;
     options.apiKey = "AIzaTypedKey";
-    EXPECT_EQ(ListModels(options).error, "API key not valid. Please pass a valid API key.");
+    ModelList failed = ListModels(options);
+    EXPECT_EQ(failed.error, "API key not valid. Please pass a valid API key.");
+    EXPECT_NE(Explain(failed.outcome, Frontend::Window).find("APIキーが正しくありません"), std::string::npos);
     EXPECT_EQ(service->Requests()[0]["headers"]["x-goog-api-key"], "AIzaTypedKey");
 
     ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
     std::string error = ListModels(options).error;
     EXPECT_EQ(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0), 0u) << error;
     EXPECT_EQ(error.find("AIzaTypedKey"), std::string::npos);
+}
+
+// The picker offers only what can check a text, and a retired model is followed by the newest of its own family.
+TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
+{
+    for (const char* id : {"gemini-2.5-flash", "gemini-flash-latest", "gemini-3-pro-preview", "gemma-3-27b-it",
+                           "gemini-2.5-flash-lite-preview-09-2025"})
+        EXPECT_TRUE(IsTextModel(id)) << id;
+    for (const char* id : {"gemini-2.5-flash-preview-tts", "gemini-2.5-flash-image", "gemini-2.0-flash-exp-image-generation",
+                           "gemini-embedding-001", "text-embedding-004", "gemini-2.0-flash-live-001", "aqa",
+                           "gemini-2.5-flash-native-audio-preview-09-2025", "imagen-4.0-generate-001",
+                           "gemini-2.5-computer-use-preview-10-2025"})
+        EXPECT_FALSE(IsTextModel(id)) << id;
+
+    std::vector<ModelInfo> listed;
+    for (const char* id : {"gemini-2.0-flash", "gemini-2.5-flash", "gemini-2.5-flash-preview-09-2025", "gemini-3-flash-preview",
+                           "gemini-3.5-flash-preview-tts", "gemini-2.5-flash-lite", "gemini-2.5-pro", "gemini-3-pro-preview",
+                           "gemini-flash-latest", "gemini-pro-latest"})
+        listed.push_back({id, ""});
+    struct Case {
+        const char* failing;
+        const char* offered;
+    } cases[] = {
+        {"gemini-1.5-flash", "gemini-3-flash-preview"},
+        {"gemini-3-flash-preview", "gemini-2.5-flash"}, // never the one that failed
+        {"gemini-2.0-flash-lite", "gemini-2.5-flash-lite"},
+        {"gemini-1.5-pro-002", "gemini-3-pro-preview"},
+        {"gemini-flash-latest", "gemini-3-flash-preview"},
+        {"gemini-ultra", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NewestOfFamily(c.failing, listed), c.offered) << c.failing;
+    EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", ""}}), "");
 }

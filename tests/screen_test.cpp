@@ -249,6 +249,27 @@ TEST_F(Screen, AdviceStreamsInAfterARetryNotice)
     EXPECT_EQ(g_feedbackBuffer, "ストリームストリーム");
 }
 
+// A quota per minute: the pane counts the service's wait down, and キャンセル ends it with nothing sent again.
+TEST_F(Screen, AQuotaWaitCountsDownAndCanBeCancelled)
+{
+    json quota = {{"status", 429},
+                  {"body", R"({"error":{"code":429,"status":"RESOURCE_EXHAUSTED","details":[)"
+                           R"({"@type":"type.googleapis.com/google.rpc.QuotaFailure","violations":[{"quotaId":"GenerateRequestsPerMinutePerProjectPerModel-FreeTier"}]},)"
+                           R"({"@type":"type.googleapis.com/google.rpc.RetryInfo","retryDelay":"30s"}]}})"}};
+    service->Queue(quota);
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    auto shows = [&](const char* text) { return screen.Texts().find(text) != std::string::npos; };
+    ASSERT_TRUE(screen.FramesUntil([&] { return shows("1分あたりの利用上限に達しました。30 秒後に自動で再試行します (2/3)。"); }, 5s))
+        << screen.Texts();
+    ASSERT_TRUE(screen.FramesUntil([&] { return shows("29 秒後に自動で再試行します"); }, 5s));
+    screen.Click("キャンセル");
+    EXPECT_EQ(g_feedbackBuffer, "校正をキャンセルしました。");
+    screen.Frame();
+    EXPECT_FALSE(shows("秒後に自動で再試行します"));
+    EXPECT_EQ(service->Requests().size(), 1u);
+}
+
 TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
 {
     OpenSettings();

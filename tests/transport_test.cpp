@@ -249,7 +249,10 @@ TEST_F(Transport, OverloadIsRetriedWithTheNotice)
     std::vector<std::pair<int, int>> retries;
     ProofreadOptions options;
     options.retryBaseSeconds = 0.01;
-    options.onRetryWait = [&](const RetryWait& wait) { retries.emplace_back(wait.attempt, wait.attempts); };
+    options.onRetryWait = [&](const RetryWait& wait) {
+        if (wait.secondsLeft > 0) // the wait's start: one second, or less, to count
+            retries.emplace_back(wait.attempt, wait.attempts);
+    };
     ProofreadingResult result = Proofread("原稿", options);
     EXPECT_TRUE(result.isAdvice) << result.text;
     EXPECT_EQ(retries, (std::vector<std::pair<int, int>>{{2, 3}}));
@@ -329,6 +332,20 @@ TEST_F(Transport, RetriesOnlyWhereTheReplySaysSo)
     }
 }
 
+TEST_F(Transport, AModelThatRefusesItsThinkingConfigIsAskedAgainWithout)
+{
+    json refused = {{"status", 400},
+                    {"body", R"({"error":{"code":400,"message":"Thinking level is not supported for this model.","status":"INVALID_ARGUMENT"}})"}};
+    service->Queue(json::array({refused, {{"body", kAdvice}}}));
+    EXPECT_TRUE(Proofread("原稿").isAdvice);
+    json requests = service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(json::parse(requests[0]["body"].get<std::string>())["generationConfig"]["thinkingConfig"]["thinkingLevel"], "LOW");
+    json second = json::parse(requests[1]["body"].get<std::string>());
+    EXPECT_FALSE(second.contains("generationConfig"));
+    EXPECT_EQ(second["safetySettings"].size(), 4u);
+}
+
 TEST_F(Transport, AQuotaPerMinuteCountsDownItsWait)
 {
     service->Queue(json::array({QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "2s"), {{"body", kAdvice}}}));
@@ -338,7 +355,7 @@ TEST_F(Transport, AQuotaPerMinuteCountsDownItsWait)
     auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(Proofread("原稿", options).isAdvice);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(shown, (std::vector<int>{2, 1}));
+    EXPECT_EQ(shown, (std::vector<int>{2, 1, 0}));
 }
 
 TEST_F(Transport, CancelEndsTheBackOffAtOnce)

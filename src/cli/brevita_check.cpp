@@ -116,6 +116,14 @@ static std::string ApiKey()
     return key;
 }
 
+// Why there is no whole answer, in one plain line on standard error (standard output keeps the result text).
+static void SayWhy(const Outcome& outcome)
+{
+    std::string why = Explain(outcome, Frontend::Cli);
+    if (!why.empty())
+        std::fprintf(stderr, "brevita-check: %s\n", why.c_str());
+}
+
 static int ListModelNames()
 {
     ListModelsOptions options;
@@ -123,6 +131,7 @@ static int ListModelNames()
     ModelList list = ListModels(options);
     if (!list.error.empty()) {
         Print(list.error);
+        SayWhy(list.outcome);
         return 1;
     }
     std::string out;
@@ -246,9 +255,7 @@ int main(int argc, char** argv)
         told = wait.attempt;
     };
     ProofreadingResult result = Proofread(manuscript, options);
-    std::string why = Explain(result.outcome, Frontend::Cli);
-    if (!why.empty())
-        std::fprintf(stderr, "brevita-check: %s\n", why.c_str());
+    SayWhy(result.outcome);
     if (suggestions)
         return PrintSuggestions(result, manuscript, path, format, fix);
     if (!Print(result.text))

@@ -139,7 +139,7 @@ std::string StatusText(const Outcome& outcome, Frontend frontend)
             return "このAPIキーには利用制限があり、このサービスに使えません" + http + "キーの制限を確かめてください。";
         return Explained("このAPIキーには、このサービスやモデルを使う権限がありません" + http, kCheckKey, frontend);
     case 404:
-        if (error.code != 0 || !error.status.empty())
+        if (!model.empty() && (error.code != 0 || !error.status.empty()))
             return Explained("モデル「" + model + "」が見つかりません" + http + "提供が終わったか、名前が違います。",
                              kOtherModel, frontend);
         return "サービスの宛先が見つかりません" + http + "接続先の設定を確かめてください。";
@@ -244,7 +244,10 @@ std::string RetryNotice(const RetryWait& wait)
     else if (wait.cause == RetryCause::Timeout)
         cause = "接続が時間切れになりました。";
     char line[256];
-    std::snprintf(line, sizeof line, "%s%d 秒後に自動で再試行します (%d/%d)。", cause, wait.secondsLeft, wait.attempt,
-                  wait.attempts);
+    if (wait.secondsLeft > 0)
+        std::snprintf(line, sizeof line, "%s%d 秒後に自動で再試行します (%d/%d)。", cause, wait.secondsLeft, wait.attempt,
+                      wait.attempts);
+    else
+        std::snprintf(line, sizeof line, "%s再試行しています (%d/%d)。", cause, wait.attempt, wait.attempts);
     return line;
 }

@@ -38,7 +38,7 @@ enum class RetryCause { Busy, MinuteQuota, Timeout };
 struct RetryWait {
     int attempt = 2;  // the try that follows the wait
     int attempts = 3;
-    int secondsLeft = 0;
+    int secondsLeft = 0; // 0: the wait is over, the try begins
     RetryCause cause = RetryCause::Busy;
 };
 std::string RetryNotice(const RetryWait& wait);

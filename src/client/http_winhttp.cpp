@@ -46,26 +46,15 @@ static void Fail(HttpReply& reply, HttpFailure failure)
     reply.timedOut = reply.errorCode == ERROR_WINHTTP_TIMEOUT;
 }
 
-// The system's proxy settings, automatic configuration included (Windows 8.1 and later); older systems refuse that
-// access type, and get the proxy set with netsh.
-static HINTERNET OpenSession(const std::wstring& userAgent)
-{
-    HINTERNET session = WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                    WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!session)
-        session = WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
-    return session;
-}
-
-HttpReply HttpExchange(const HttpRequest& request)
+static HttpReply Exchange(const HttpRequest& request, DWORD access)
 {
     HttpReply reply;
     if (Cancelled(request)) {
         reply.failure = HttpFailure::Cancelled;
         return reply;
     }
-    HINTERNET session = OpenSession(WideFromUtf8(request.userAgent));
+    HINTERNET session = WinHttpOpen(WideFromUtf8(request.userAgent).c_str(), access, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session) {
         reply.failure = HttpFailure::Open;
         return reply;
@@ -149,5 +138,16 @@ HttpReply HttpExchange(const HttpRequest& request)
     WinHttpCloseHandle(handle);
     WinHttpCloseHandle(connection);
     WinHttpCloseHandle(session);
+    return reply;
+}
+
+// The system's proxy settings, automatic configuration included (Windows 8.1 and later). Where that access type is
+// refused (older systems), or its session cannot even send (a proxy script that fails; Wine), the proxy set with
+// netsh is used: a request that never went out costs nothing to send again.
+HttpReply HttpExchange(const HttpRequest& request)
+{
+    HttpReply reply = Exchange(request, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
+    if (reply.failure == HttpFailure::Open || (reply.failure == HttpFailure::Send && !reply.timedOut))
+        reply = Exchange(request, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
     return reply;
 }

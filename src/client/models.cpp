@@ -136,11 +136,19 @@ static std::string Escape(const std::string& text)
     return out;
 }
 
-static ModelList Failure(std::string text)
+static ModelList Failure(std::string text, Outcome outcome = {})
 {
     ModelList list;
     list.error = std::move(text);
+    list.outcome = std::move(outcome);
     return list;
+}
+
+static Outcome Refused(Refusal refusal)
+{
+    Outcome outcome;
+    outcome.refusal = refusal;
+    return outcome;
 }
 
 ModelList ListModels(const ListModelsOptions& options)
@@ -148,11 +156,12 @@ ModelList ListModels(const ListModelsOptions& options)
     try {
         std::string key = options.apiKey.empty() ? GetApiKey() : options.apiKey;
         if (key.empty())
-            return Failure("エラー: APIキーが設定されていません。");
+            return Failure("エラー: APIキーが設定されていません。", Refused(Refusal::NoKey));
         HttpRequest request;
-        std::string error = PrepareServiceRequest(request, key);
+        Refusal refusal = Refusal::None;
+        std::string error = PrepareServiceRequest(request, key, &refusal);
         if (!error.empty())
-            return Failure(error);
+            return Failure(error, Refused(refusal));
         request.method = "GET";
         CallOptions call;
         call.timeoutMs = options.timeoutMs;
@@ -166,12 +175,13 @@ ModelList ListModels(const ListModelsOptions& options)
             request.path = "/v1beta/models?pageSize=1000" + (token.empty() ? "" : "&pageToken=" + Escape(token));
             HttpReply reply = ExchangeWithRetries(request, call);
             if (reply.failure != HttpFailure::None)
-                return Failure(FailureText(reply));
+                return Failure(FailureText(reply), TransportOutcome(reply));
             if (reply.status != 200) {
+                ProofreadingResult result = InterpretReply(reply.status, reply.body);
                 std::string message = ServiceErrorMessage(reply.body);
                 if ((reply.status == 400 || reply.status == 403) && !message.empty())
-                    return Failure(message); // "API key not valid..." in the service's own words
-                return Failure(InterpretReply(reply.status, reply.body).text);
+                    return Failure(message, result.outcome); // "API key not valid..." in the service's own words
+                return Failure(result.text, result.outcome);
             }
             if (reply.cut)
                 return Failure("エラー: 通信が途中で切れたため、モデルの一覧を受け取れませんでした。");

@@ -1,4 +1,6 @@
 #pragma once
+#include "explanation.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ struct ModelInfo {
 struct ModelList {
     std::vector<ModelInfo> models; // text models that offer generateContent, in the service's order
     std::string error;             // set when the listing failed: a text for one line of the dialog
+    Outcome outcome;               // ... and what it tells, for Explain
 };
 
 struct ListModelsOptions {

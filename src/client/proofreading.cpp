@@ -200,12 +200,24 @@ static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply
 static ProofreadingResult Failed(const HttpReply& reply)
 {
     ProofreadingResult result = Error(FailureText(reply));
-    Outcome& outcome = result.outcome;
-    outcome.failure = reply.failure;
-    outcome.error = reply.error;
-    outcome.errorCode = reply.errorCode;
-    outcome.layer = kHttpLayer;
+    result.outcome = TransportOutcome(reply);
     return result;
+}
+
+// A model that takes no thinking config of the kind its name suggests (an alias that points elsewhere) refuses the
+// request with a 400, which costs nothing: the request goes once more without it.
+static bool ThinkingRefused(const HttpReply& reply, std::string& body)
+{
+    if (reply.status != 400 || ParseServiceError(reply.body).message.find("hinking") == std::string::npos)
+        return false;
+    json document = json::parse(body);
+    if (!document.contains("generationConfig") || !document["generationConfig"].contains("thinkingConfig"))
+        return false;
+    document["generationConfig"].erase("thinkingConfig");
+    if (document["generationConfig"].empty())
+        document.erase("generationConfig");
+    body = document.dump(-1, ' ', false, json::error_handler_t::strict);
+    return true;
 }
 
 static ProofreadingResult Run(const std::string& manuscript, const ProofreadOptions& options)
@@ -248,6 +260,8 @@ static ProofreadingResult Run(const std::string& manuscript, const ProofreadOpti
             };
     };
     HttpReply reply = ExchangeWithRetries(request, call, beforeAttempt);
+    if (ThinkingRefused(reply, request.body))
+        reply = ExchangeWithRetries(request, call, beforeAttempt);
     if (reply.failure != HttpFailure::None)
         return Failed(reply);
     if (streaming && reply.status == 200)

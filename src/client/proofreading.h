@@ -36,7 +36,7 @@ struct ProofreadOptions {
     // Set: the advice streams in, and this is called with the text so far each time it grows.
     std::function<void(const std::string& textSoFar)> onText;
     // Called while the check waits to try again (the service is busy, or a quota per minute is used up): when the
-    // wait begins and each second after.
+    // wait begins, each second after, and with 0 seconds left as the next try begins.
     std::function<void(const RetryWait& wait)> onRetryWait;
     double retryBaseSeconds = 1.0; // the first back-off; it doubles with each attempt
 };

@@ -84,7 +84,12 @@ static bool Wait(double seconds, RetryWait wait, const CallOptions& options)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return !(options.cancel && options.cancel->load());
+    if (options.cancel && options.cancel->load())
+        return false;
+    wait.secondsLeft = 0; // the next try begins
+    if (options.onRetryWait)
+        options.onRetryWait(wait);
+    return true;
 }
 
 HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
@@ -137,6 +142,16 @@ std::string FailureText(const HttpReply& reply)
     case HttpFailure::None: break;
     }
     return "";
+}
+
+Outcome TransportOutcome(const HttpReply& reply)
+{
+    Outcome outcome;
+    outcome.failure = reply.failure;
+    outcome.error = reply.error;
+    outcome.errorCode = reply.errorCode;
+    outcome.layer = kHttpLayer;
+    return outcome;
 }
 
 std::string ServiceErrorMessage(const std::string& body)

@@ -16,7 +16,8 @@ struct CallOptions {
     long timeoutMs = 60000;                    // for each network phase
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
-    // Called when a wait before another try begins, and again each time a second of it has passed.
+    // Called when a wait before another try begins, again each time a second of it has passed, and with 0 seconds
+    // left as the try begins.
     std::function<void(const RetryWait& wait)> onRetryWait;
     double retryBaseSeconds = 1.0;
     // A request that went out and then timed out may have been answered (and billed): a listing is sent again, a
@@ -36,6 +37,8 @@ HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
 
 // The text for an exchange that failed before a usable reply (failure other than None); empty for None.
 std::string FailureText(const HttpReply& reply);
+// ... and what it tells, for Explain.
+Outcome TransportOutcome(const HttpReply& reply);
 
 // The service's own explanation in an error reply ({"error": {"message": ...}}), or "".
 std::string ServiceErrorMessage(const std::string& body);

@@ -118,6 +118,7 @@ void DrawMainWindow()
         if (g_checkMode == CheckMode::Suggestions)
             FeedSuggestionList(g_feedbackBuffer, replaced);
         ShowAdviceAs(true);
+        g_explanation.clear(); // the advice is coming: a retry's notice has had its day
     }
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));

@@ -6,6 +6,7 @@
 #include "texts.h"
 
 #include "client/api_key.h"
+#include "client/explanation.h"
 #include "client/proofreading.h"
 #include "client/app_dirs.h"
 
@@ -36,8 +37,9 @@ static void TakeFinishedJobs()
             g_testLine = line;
             g_listed = std::move(list.models);
             g_listError.clear();
-        } else {
-            g_testLine = list.error; // never the key: only what the service or the transport said
+        } else { // never the key: only what the service or the transport said, and what to do
+            std::string why = Explain(list.outcome, Frontend::Window);
+            g_testLine = why.empty() ? list.error : why + "\n" + list.error;
         }
     }
 }
