@@ -153,3 +153,25 @@ TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileThe
     RestartLocalChecks();
     EXPECT_TRUE(screen.FramesUntil([] { return Flagged("dict").empty(); }, 20s));
 }
+
+// The window reads a .md manuscript as Markdown whatever it holds, as the command line does: its code and link
+// targets are not prose.
+TEST_F(Dictionaries, AMarkdownFileIsCheckedAsMarkdown)
+{
+    std::string text = "関数を呼ぶと、[説明](docs/";
+    for (int i = 0; i < 20; i++)
+        text += "part" + std::to_string(i) + "/";
+    text += "index.html)のとおりに開きます。\n";
+    LintSettings plain = DefaultLintSettings();
+    ASSERT_EQ(LintText(text, plain).size(), 1u); // as plain text, the link's target makes the sentence long
+    EXPECT_STREQ(LintText(text, plain)[0].rule, "sentence-length");
+
+    Write("docs/guide.md", text);
+    StartFiles("docs/guide.md");
+    filesStarted = true;
+    ASSERT_TRUE(screen.FramesUntil([] { return g_textBuffer.find("index.html") != std::string::npos; }, 20s));
+    screen.Frame();
+    ASSERT_TRUE(Settled());
+    screen.Frame();
+    EXPECT_TRUE(LocalFindings().empty());
+}

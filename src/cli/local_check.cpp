@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -54,17 +53,6 @@ struct PositionWalker
         }
     }
 };
-
-// A .md or .markdown file is read as Markdown whatever it holds (other text only when it looks like Markdown).
-static bool MarkdownName(std::string name)
-{
-    for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* e : {".md", ".markdown"})
-        if (name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::string::npos, e) == 0)
-            return true;
-    return false;
-}
 
 // The text with every fix applied through the same guarded replacement as the window's; the fixes left out (two
 // on one span, a fix with control characters) are listed on standard error.
@@ -167,7 +155,7 @@ int RunLocalCheck(int argc, char** argv)
         if (!in.note.empty())
             std::fprintf(stderr, "brevita-check: %s: %s\n", name, in.note.c_str());
         const std::string& text = in.text;
-        settings.markdown = MarkdownName(path);
+        settings.markdown = IsMarkdownFileName(path);
         std::vector<LintFinding> findings = LintText(text, settings);
         if (dictionaryOn) {
             std::vector<LintFinding> more = CheckDictionary(dictionary, text);

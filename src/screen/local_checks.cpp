@@ -100,6 +100,7 @@ void StartWholeCheck()
     }
     auto job = std::make_shared<WholeCheck>();
     job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
+    g_lintSettings.markdown = IsMarkdownFileName(ManuscriptPath()); // a .md file is Markdown whatever it holds
     job->settings = g_lintSettings;
     for (const std::string& path : g_dictionaryFiles)
         job->dictionaries.push_back({path, false, false, ""});

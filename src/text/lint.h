@@ -59,6 +59,8 @@ struct LintTally
 std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tally = nullptr);
 // The counts LintText weighs with, on their own (cheap compared to a whole check).
 LintTally LintTallyOf(std::string_view text, bool markdownFile = false);
+// A .md or .markdown file name (any case): such a manuscript is read as Markdown whatever it holds.
+bool IsMarkdownFileName(std::string_view path);
 // Only the paragraph (line) that holds byte `at`, weighed against a tally of the whole text: cheap enough for the
 // UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these. Before the
 // first whole check a default LintTally will do (the manuscript-wide rules then wait for it).

@@ -155,6 +155,19 @@ static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
     return t;
 }
 
+bool IsMarkdownFileName(std::string_view path)
+{
+    for (std::string_view e : {".md", ".markdown"}) {
+        if (path.size() < e.size())
+            continue;
+        std::string_view tail = path.substr(path.size() - e.size());
+        if (std::equal(tail.begin(), tail.end(), e.begin(),
+                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; }))
+            return true;
+    }
+    return false;
+}
+
 LintTally LintTallyOf(std::string_view text, bool markdownFile)
 {
     return Tally(text, markdownFile, true);
