@@ -313,6 +313,19 @@ class BrevitaCheck(unittest.TestCase):
         self.assertIn("了\\x00解\\x1B[2J (r)（置き換える文に制御文字が含まれているため適用できません）", stderr)
         self.assertNotIn("\x1b", stderr + done_lines)
 
+    def test_fix_answers_in_the_files_own_encoding(self):
+        reply = {"summary": "s", "suggestions": [
+            {"category": "誤字脱字", "original": "今日わ", "replacement": "今日は", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        manuscript = os.path.join(self.dir.name, "sjis.txt")
+        with open(manuscript, "wb") as out:  # ∵ in its NEC code (87 9A), which a plain re-encode writes as 81 E6
+            out.write("今日わ".encode("cp932") + b"\x87\x9a" + "晴れ。\r\n".encode("cp932"))
+        self.service.queue({"body": body})
+        done = self.run_check("--fix", manuscript)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertEqual(done.stdout, "今日は".encode("cp932") + b"\x87\x9a" + "晴れ。\r\n".encode("cp932"))
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)

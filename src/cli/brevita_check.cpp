@@ -142,7 +142,7 @@ static int ListModelNames()
 
 // The suggestions check, printed as `format` (json or unix) or, with `fix`, as the corrected manuscript.
 static int PrintSuggestions(const ProofreadingResult& result, const std::string& manuscript, const char* path,
-                            const std::string& format, bool fix)
+                            const std::string& format, bool fix, const FileFormat& fileFormat)
 {
     if (result.modelTextSize == 0 && !result.isAdvice) {
         if (fix) // standard output is where a script expects the manuscript
@@ -165,8 +165,16 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
         Document doc;
         ResetDocument(doc, manuscript);
         ReplaceRanges(doc, plan.edits);
-        if (whole)
-            printed = Print(doc.text);
+        if (whole) {
+            // Back in the file's own encoding (CP932 with its own codes, a byte-order mark kept), as --local does.
+            std::string bytes;
+            if (!EncodeManuscriptOutput(doc.text, fileFormat, bytes)) {
+                std::fprintf(stderr, "brevita-check: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
+                                     "character in it)\n");
+                bytes = doc.text;
+            }
+            printed = Print(bytes);
+        }
         std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
     } else {
         printed = Print(format == "json" ? SuggestionsJson(stream.summary, stream.suggestions, located, manuscript)
@@ -257,7 +265,7 @@ int main(int argc, char** argv)
     ProofreadingResult result = Proofread(manuscript, options);
     SayWhy(result.outcome);
     if (suggestions)
-        return PrintSuggestions(result, manuscript, path, format, fix);
+        return PrintSuggestions(result, manuscript, path, format, fix, in.format);
     if (!Print(result.text))
         return 1;
     return result.isAdvice ? 0 : 1;
