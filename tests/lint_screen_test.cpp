@@ -53,6 +53,15 @@ protected:
     }
 
     ScopedWorkDir dir;
+    // The dialog lists models as it opens (nothing answers here); the line saying so moves what is under it, so a
+    // click waits for it.
+    void OpenSettings()
+    {
+        screen.Click("⚙ 設定");
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("モデル一覧を取得できませんでした") !=
+                                                    std::string::npos; }, 10s));
+    }
+
     ScopedEnv home{"BREVITA_HOME", dir.path.c_str()};
     ScopedEnv host{"BREVITA_API_HOST", "127.0.0.1:1"}; // the settings dialog lists models: nothing answers there
     ScreenDriver screen;
@@ -150,7 +159,7 @@ TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni
     g_textBuffer = "昨日は、友人と、駅前の、喫茶店で、話をした。"; // four 読点 in one sentence
     screen.Frame();
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("max-ten").size() == 1; }, 5s));
-    screen.Click("⚙ 設定");
+    OpenSettings();
     screen.Click("ローカルチェック");
     screen.Click("一文の読点の数##rule.max-ten");
     EXPECT_EQ(Flagged("max-ten").size(), 1u); // a draft until saved
@@ -161,7 +170,7 @@ TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni
     EXPECT_EQ(screen.Texts().find("一文の読点の数"), std::string::npos); // nor its tag in the list
 
     // A rule with choices: the preferred style, picked from its list.
-    screen.Click("⚙ 設定");
+    OpenSettings();
     const std::string styleRule = std::string(LintRules()[FindLintRule("style-mix")].name) + "##rule.style-mix";
     if (!screen.HasItem(styleRule))
         screen.Click("ローカルチェック");
