@@ -38,6 +38,9 @@ set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180
 # A team's dictionary on the Windows builds of yaml-cpp and PCRE2 (its JIT too), and through brevita-check.exe.
 add_executable(dictionary_tests dictionary_test.cpp)
 target_link_libraries(dictionary_tests PRIVATE brevita_lint gtest_main)
+# A Windows without any Japanese font: a prefix of its own (no fixture), where the window says so in one line.
+add_test(NAME wine_nofont COMMAND ${WINE_TEST} nofont)
+set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)
 add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
 set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # The zip users unpack, and the program's icon, version information and manifest as Windows reads them.

@@ -6,6 +6,8 @@
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
+    wine_test.py BUILD nofont   BrevitaProof.exe in a prefix of its own that never saw a Japanese font: one line
+                                says so
     wine_test.py BUILD dictionary  BUILD/tests/dictionary_tests.exe (yaml-cpp and PCRE2 built for Windows), then
                                 brevita-check.exe --local --dict: plain and regex patterns fixed, a broken one exit 2
 
@@ -204,6 +206,52 @@ def run_dictionary_check():
     return report("dictionary on Windows", failures)
 
 
+def font_notice_pixels(desktop, window, width):
+    """How many pixels of the top rows have the colour of the line that says no Japanese font is installed."""
+    connection = display.Display(desktop.name)
+    try:
+        target = connection.create_resource_object("window", int(window))
+        image = target.get_image(0, 0, width, 60, X.ZPixmap, 0xFFFFFFFF).data
+    finally:
+        connection.close()
+    return sum(1 for i in range(0, len(image), 4) if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
+
+
+def run_without_japanese_fonts():
+    # Wine registers the fonts fontconfig shows it when a prefix is made, and keeps them: a prefix of its own, made
+    # and used with a fontconfig that lists no font at all, is a Windows without a Japanese font.
+    folder = tempfile.mkdtemp()
+    conf = os.path.join(folder, "fonts.conf")
+    with open(conf, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{folder}/cache</cachedir></fontconfig>\n')
+    wine = Wine()
+    wine.env.update({"WINEPREFIX": os.path.join(folder, "prefix"), "FONTCONFIG_FILE": conf})
+    failures = []
+    program = None
+    try:
+        done = wine.run("wineboot", "-i", timeout=150)
+        if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
+            failures.append("wineboot: " + done.stderr.decode(errors="replace")[-2000:])
+        else:
+            program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
+                                 extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder})
+            window = wine.desktop.find_window("brevitaproof.exe", timeout=60)
+            geometry = wine.desktop.run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
+            width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
+            try:
+                wait_for(lambda: font_notice_pixels(wine.desktop, window, width) > 200, 60, "the missing-font line")
+            except AssertionError as e:
+                failures.append(str(e))
+            wine.desktop.screenshot(os.path.join(BUILD, "wine-no-font.png"))
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        wine.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return report("no Japanese font", failures)
+
+
 class Window(unittest.TestCase, WindowUser):
     """The Windows program on screen, driven like a user: it draws, checks through WinHTTP, and Alt+F4 ends it
     with exit code 0, also while a request is still out."""
@@ -274,15 +322,7 @@ class Window(unittest.TestCase, WindowUser):
     def test_finds_a_japanese_font_whatever_its_file_is_called(self):
         # Found through the system's font list (the planted files' names are in no list of the program's; Wine also
         # lists the host's fonts): no line about a missing font at the top.
-        connection = display.Display(self.desktop.name)
-        try:
-            target = connection.create_resource_object("window", int(self.window))
-            image = target.get_image(0, 0, self.width, 60, X.ZPixmap, 0xFFFFFFFF).data
-        finally:
-            connection.close()
-        notice = sum(1 for i in range(0, len(image), 4)
-                     if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
-        self.assertEqual(notice, 0)
+        self.assertEqual(font_notice_pixels(self.desktop, self.window, self.width), 0)
         self.desktop.screenshot(os.path.join(BUILD, "wine-fonts.png"))
 
     def test_window_shows_the_program_icon(self):
@@ -343,5 +383,7 @@ if __name__ == "__main__":
         sys.exit(run_local_check())
     elif step == "dictionary":
         sys.exit(run_dictionary_check())
+    elif step == "nofont":
+        sys.exit(run_without_japanese_fonts())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
