@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -36,6 +37,7 @@ protected:
     {
         CancelCheck();
         g_checkMode = CheckMode::Advice; // as the other screen tests expect to find it
+        g_dictionaryFiles.clear();
     }
 
     static int IndexOf(const char* rule)
@@ -167,4 +169,40 @@ TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
     screen.Press(ImGuiKey_F8, ImGuiMod_Shift);
     EXPECT_EQ(selected(), "見れる");
     EXPECT_GT(SelectionBegin(ManuscriptView().doc), 0u);
+}
+
+// The same span flagged by two local rules, or by the AI and a local rule, is one item naming each, with one mark;
+// its 無視 sets all of them aside.
+TEST_F(Applying, OneSpanFlaggedSeveralTimesIsOneItem)
+{
+    WriteFile("team.yml", "version: 1\nrules:\n  - expected: 見られる\n    pattern: 見れる\n");
+    g_dictionaryFiles = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
+    RestartLocalChecks();
+    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LocalFindings().size() == 2; }, 10s));
+    std::vector<std::string> rules = LocalFindingRules(0);
+    std::sort(rules.begin(), rules.end());
+    EXPECT_EQ(rules, (std::vector<std::string>{"dict", "ra-nuki"}));
+    EXPECT_EQ(LocalCheckMarks().size(), 2u);
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("チームの辞書（prh）"), std::string::npos);
+    screen.Click("修正##lint0");
+    EXPECT_EQ(g_textBuffer, "ここから富士山が見られる。\nこの魚は食べれる。");
+    Keys(ImGuiKey_Z);
+
+    Check({{{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}}});
+    ASSERT_EQ(SuggestionMarks().size(), 1u);
+    EXPECT_EQ(LocalCheckMarks().size(), 1u); // 食べれる is marked once, as the suggestion
+    ASSERT_EQ(LocalFindings().size(), 1u);
+    EXPECT_EQ(LocalFindings()[0].expected, "見れる");
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("ら抜き言葉: "), std::string::npos); // the suggestion's item names the local rule
+    screen.Click("無視##0");
+    screen.Frame();
+    EXPECT_TRUE(SuggestionMarks().empty());
+    EXPECT_EQ(LocalCheckMarks().size(), 1u); // the local finding there went with it
+    screen.Click("無視##lint0");
+    screen.Frame();
+    EXPECT_TRUE(LocalCheckMarks().empty()); // both rules at 見れる
 }

@@ -65,7 +65,10 @@ std::vector<Finding> g_all;           // the findings in the editor's text, sort
 std::vector<Finding> g_ignored;       // what 無視 set aside, moved along with the text
 LintTally g_tally;
 bool g_dirty = true;                  // g_open and g_marks need making again
-std::vector<Finding> g_open;
+std::vector<Finding> g_open;           // one per span: the first rule's finding there (one with a fix first)
+std::vector<std::vector<Finding>> g_also; // the other rules' findings at each one's span
+std::vector<std::pair<size_t, size_t>> g_sharedSpans; // spans an open suggestion holds: listed with it
+std::vector<Finding> g_shared;        // the open findings at those spans
 std::string g_fixNote;                // what the last すべて修正 did and left, until the text changes again
 unsigned g_fixNoteVersion = 0;
 std::vector<TextMark> g_marks;
@@ -203,6 +206,8 @@ void MakeOpenList()
     g_dirty = false;
     g_card = g_highlight = -1;
     g_open.clear();
+    g_also.clear();
+    g_shared.clear();
     g_marks.clear();
     const std::string& text = ManuscriptView().doc.text;
     for (const Finding& f : g_all) {
@@ -214,6 +219,21 @@ void MakeOpenList()
             ignored = ignored || SameFinding(f, i);
         if (ignored || StateOf(f, text) != FindingState::Open)
             continue; // only where the text is still what the rule saw
+        if (std::find(g_sharedSpans.begin(), g_sharedSpans.end(), std::make_pair(f.begin, f.end)) !=
+            g_sharedSpans.end()) {
+            g_shared.push_back(f);
+            continue;
+        }
+        // Another rule at the same span: one item naming each, one mark; the one with a fix leads.
+        size_t same = g_open.size();
+        while (same > 0 && g_open[same - 1].begin == f.begin && g_open[same - 1].end != f.end)
+            --same;
+        if (same > 0 && g_open[same - 1].begin == f.begin && g_open[same - 1].end == f.end) {
+            g_also[same - 1].push_back(f);
+            if (f.hasFix && !g_open[same - 1].hasFix)
+                std::swap(g_open[same - 1], g_also[same - 1].back());
+            continue;
+        }
         TextMark mark;
         mark.begin = f.begin;
         mark.end = f.end;
@@ -222,6 +242,7 @@ void MakeOpenList()
         mark.id = kLintMarkBase + static_cast<int>(g_open.size());
         g_marks.push_back(mark);
         g_open.push_back(f);
+        g_also.emplace_back();
     }
     g_itemHeights.resize(g_open.size(), 0.0f);
 }
@@ -255,6 +276,19 @@ std::string Excerpt(const Finding& f)
     return f.expected.substr(0, cut) + (cut < f.expected.size() ? "…" : "");
 }
 
+} // namespace
+
+void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others)
+{
+    for (const Finding& other : others) {
+        if (other.hasFix && (!lead.hasFix || other.replacement != lead.replacement))
+            DrawFindingFix(other);
+        ImGui::TextWrapped("%s: %s", RuleName(other.rule.c_str()), other.message.c_str());
+    }
+}
+
+namespace {
+
 // The rule, the flagged text and its fix, the message, and 修正 / 無視. Changes are only asked for (in `fix` and
 // `ignore`), since they change the list being drawn. True when the item itself was clicked.
 bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
@@ -262,9 +296,14 @@ bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
     const Finding& f = g_open[i];
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
+    for (const Finding& other : g_also[i]) {
+        DrawItemTag(RuleName(other.rule.c_str()), kLintColour);
+        ImGui::SameLine();
+    }
     DrawItemTag(RuleName(f.rule.c_str()), kLintColour);
     DrawFindingChange(f, Excerpt(f));
     ImGui::TextWrapped("%s", f.message.c_str());
+    DrawOtherFindings(f, g_also[i]);
     ImGui::EndGroup();
     if (!onCard && static_cast<int>(i) == g_highlight) {
         HighlightItem(g_scrollToHighlight);
@@ -289,6 +328,7 @@ void TakeAction(int fix, int ignore)
         Fix({static_cast<size_t>(fix)});
     if (ignore >= 0) {
         g_ignored.push_back(g_open[ignore]);
+        g_ignored.insert(g_ignored.end(), g_also[ignore].begin(), g_also[ignore].end());
         g_dirty = true;
     }
 }
@@ -435,6 +475,44 @@ const std::vector<Finding>& LocalFindings()
 {
     MakeOpenList();
     return g_open;
+}
+
+std::vector<std::string> LocalFindingRules(size_t index)
+{
+    MakeOpenList();
+    std::vector<std::string> rules;
+    if (index < g_open.size()) {
+        rules.push_back(g_open[index].rule);
+        for (const Finding& f : g_also[index])
+            rules.push_back(f.rule);
+    }
+    return rules;
+}
+
+void ShareLocalSpans(std::vector<std::pair<size_t, size_t>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    if (spans != g_sharedSpans) {
+        g_sharedSpans = std::move(spans);
+        g_dirty = true;
+    }
+}
+
+std::vector<Finding> LocalFindingsAt(size_t begin, size_t end)
+{
+    MakeOpenList();
+    std::vector<Finding> at;
+    for (const Finding& f : g_shared)
+        if (f.begin == begin && f.end == end)
+            at.push_back(f);
+    return at;
+}
+
+void IgnoreLocalFindingsAt(size_t begin, size_t end)
+{
+    for (const Finding& f : LocalFindingsAt(begin, end))
+        g_ignored.push_back(f);
+    g_dirty = true;
 }
 
 const std::vector<TextMark>& LocalCheckMarks()

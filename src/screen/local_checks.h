@@ -33,6 +33,17 @@ bool LocalCheckThreadAlive();
 // The open findings (ignored ones left out), sorted by position, and their dotted marks for the editor.
 const std::vector<Finding>& LocalFindings();
 const std::vector<TextMark>& LocalCheckMarks();
+// Each rule that flagged the span of LocalFindings()[index] (its item names them all).
+std::vector<std::string> LocalFindingRules(size_t index);
+
+// The spans of the open suggestions shown: a local finding at one of them is listed with the suggestion (one item,
+// one mark) rather than on its own.
+void ShareLocalSpans(std::vector<std::pair<size_t, size_t>> spans);
+// The open local findings at a shared span; 無視 of the suggestion there sets them aside too.
+std::vector<Finding> LocalFindingsAt(size_t begin, size_t end);
+void IgnoreLocalFindingsAt(size_t begin, size_t end);
+// Under an item: the other findings at its span, each with its rule, its message and its fix when it differs.
+void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others);
 
 // The heading 「ローカルチェック (N)」 with 「すべて修正」, then each finding with 修正 / 無視. Draws in the current
 // window (inside the suggestions' scrolling child).

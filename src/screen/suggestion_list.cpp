@@ -145,6 +145,10 @@ bool DrawItem(size_t i, bool onCard)
     DrawFindingChange(f, f.original);
     if (!f.message.empty())
         ImGui::TextWrapped("%s", f.message.c_str());
+    std::vector<Finding> locals; // local rules that flagged the same span: named in this item
+    if (state == FindingState::Open)
+        locals = LocalFindingsAt(f.begin, f.end);
+    DrawOtherFindings(f, locals);
     if (state == FindingState::NotFound)
         ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
     else if (state == FindingState::Stale)
@@ -166,6 +170,7 @@ bool DrawItem(size_t i, bool onCard)
         if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
             g_findings[i].ignored = true;
             g_markedVersion = ~0u;
+            IgnoreLocalFindingsAt(f.begin, f.end);
         }
     } else {
         ImGui::TextDisabled("%s", state == FindingState::Applied ? kAppliedText : kIgnoredText);
@@ -244,10 +249,14 @@ size_t SuggestionCount()
 const std::vector<TextMark>& SuggestionMarks()
 {
     static const std::vector<TextMark> none;
-    if (g_checkMode != CheckMode::Suggestions)
-        return none;
-    Relocate();
-    return g_marks;
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (g_checkMode == CheckMode::Suggestions) {
+        Relocate();
+        for (const TextMark& m : g_marks)
+            spans.emplace_back(m.begin, m.end);
+    }
+    ShareLocalSpans(std::move(spans)); // a local finding there is one item with the suggestion
+    return g_checkMode == CheckMode::Suggestions ? g_marks : none;
 }
 
 void DrawSuggestionList(ImVec2 size)
