@@ -62,7 +62,9 @@ std::string g_wordsNotice;            // why the word-class rules are off (guard
 bool g_started = false;
 unsigned g_seenVersion = 0;           // the editor's document version the findings belong to
 std::vector<Finding> g_all;           // the findings in the editor's text, sorted by position, ignored ones too
-std::vector<Finding> g_ignored;       // what 無視 set aside, moved along with the text
+std::vector<Finding> g_ignored;       // what 無視 set aside (suggestions too), moved along with the text
+std::vector<IgnoredFinding> g_restoredIgnored; // a restored draft's, until the editor holds its text
+unsigned g_ignoredGeneration = 0;
 LintTally g_tally;
 bool g_dirty = true;                  // g_open and g_marks need making again
 std::vector<Finding> g_open;           // one per span: the first rule's finding there (one with a fix first)
@@ -87,7 +89,29 @@ std::string g_seenManuscriptPath;     // a prh.yml beside another manuscript is 
 
 bool SameFinding(const Finding& a, const Finding& b)
 {
-    return a.begin == b.begin && a.end == b.end && a.rule == b.rule;
+    return a.source == b.source && a.begin == b.begin && a.end == b.end && a.rule == b.rule;
+}
+
+const char* SourceName(FindingSource source)
+{
+    return source == FindingSource::Local ? "local" : "ai";
+}
+
+// A restored draft's findings set aside, where its text is still what they expect.
+void TakeRestoredIgnored(const std::string& text)
+{
+    for (const IgnoredFinding& i : g_restoredIgnored) {
+        if (i.end > text.size() || text.compare(i.begin, i.end - i.begin, i.expected) != 0)
+            continue;
+        Finding f;
+        f.source = i.source == "local" ? FindingSource::Local : FindingSource::Suggestion;
+        f.rule = i.rule;
+        PlaceFinding(f, text, i.begin, i.end);
+        g_ignored.push_back(f);
+    }
+    g_restoredIgnored.clear();
+    ++g_ignoredGeneration;
+    g_dirty = true;
 }
 
 bool ByPosition(const Finding& a, const Finding& b)
@@ -214,10 +238,7 @@ void MakeOpenList()
         int rule = FindLintRule(f.rule);
         if (rule >= 0 && !g_lintSettings.on[rule])
             continue; // switched off since the check ran
-        bool ignored = false;
-        for (const Finding& i : g_ignored)
-            ignored = ignored || SameFinding(f, i);
-        if (ignored || StateOf(f, text) != FindingState::Open)
+        if (IsIgnored(f) || StateOf(f, text) != FindingState::Open)
             continue; // only where the text is still what the rule saw
         if (std::find(g_sharedSpans.begin(), g_sharedSpans.end(), std::make_pair(f.begin, f.end)) !=
             g_sharedSpans.end()) {
@@ -327,9 +348,9 @@ void TakeAction(int fix, int ignore)
     if (fix >= 0)
         Fix({static_cast<size_t>(fix)});
     if (ignore >= 0) {
-        g_ignored.push_back(g_open[ignore]);
-        g_ignored.insert(g_ignored.end(), g_also[ignore].begin(), g_also[ignore].end());
-        g_dirty = true;
+        IgnoreFinding(g_open[ignore]);
+        for (const Finding& f : g_also[ignore])
+            IgnoreFinding(f);
     }
 }
 
@@ -403,8 +424,13 @@ void UpdateLocalChecks()
     g_seenVersion = view.doc.version;
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
-    if (changed) {
+    if (changed && !g_ignored.empty()) {
         Follow(g_ignored, change);
+        ++g_ignoredGeneration; // their places moved, or some went
+    }
+    if (!g_restoredIgnored.empty() && view.started && view.doc.text == g_textBuffer)
+        TakeRestoredIgnored(view.doc.text);
+    if (changed) {
         if (g_whole && g_editedSinceWhole)
             MergeTextChange(g_sinceWhole, change);
         else if (g_whole)
@@ -456,7 +482,9 @@ void ResetLocalChecks()
     g_whole.reset(); // a check still running on the worker is left to end on its own
     g_restart = false;
     g_all.clear();
+    g_ignoredGeneration += !g_ignored.empty();
     g_ignored.clear();
+    g_restoredIgnored.clear();
     g_started = false;
     g_dirty = true;
 }
@@ -511,8 +539,49 @@ std::vector<Finding> LocalFindingsAt(size_t begin, size_t end)
 void IgnoreLocalFindingsAt(size_t begin, size_t end)
 {
     for (const Finding& f : LocalFindingsAt(begin, end))
-        g_ignored.push_back(f);
+        IgnoreFinding(f);
+}
+
+void IgnoreFinding(const Finding& f)
+{
+    if (!f.placed || IsIgnored(f))
+        return;
+    g_ignored.push_back(f);
+    ++g_ignoredGeneration;
     g_dirty = true;
+}
+
+void UnignoreFinding(const Finding& f)
+{
+    g_ignored.erase(std::remove_if(g_ignored.begin(), g_ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); }),
+                    g_ignored.end());
+    ++g_ignoredGeneration;
+    g_dirty = true;
+}
+
+bool IsIgnored(const Finding& f)
+{
+    return f.placed && std::any_of(g_ignored.begin(), g_ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); });
+}
+
+std::vector<IgnoredFinding> IgnoredFindings()
+{
+    std::vector<IgnoredFinding> list;
+    for (const Finding& f : g_ignored)
+        list.push_back({SourceName(f.source), f.rule, f.begin, f.end, f.expected});
+    return list;
+}
+
+unsigned IgnoredGeneration()
+{
+    return g_ignoredGeneration;
+}
+
+void RestoreIgnoredFindings(const std::vector<IgnoredFinding>& ignored)
+{
+    g_restoredIgnored = ignored;
 }
 
 const std::vector<TextMark>& LocalCheckMarks()

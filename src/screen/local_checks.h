@@ -1,6 +1,7 @@
 #pragma once
 #include "text_view.h"
 
+#include "client/draft_store.h"
 #include "text/findings.h"
 #include "text/lint.h"
 
@@ -52,6 +53,16 @@ void DrawLocalCheckItems();
 void DrawLocalCheckSection(float height);
 // Height DrawLocalCheckSection will take out of `height`.
 float LocalCheckSectionHeight(float height);
+
+// What 無視 set aside in this manuscript, of either kind: it follows the edits, and an edit at its place ends it.
+void IgnoreFinding(const Finding& f);
+void UnignoreFinding(const Finding& f);
+bool IsIgnored(const Finding& f);
+// For the draft: what is set aside now (and a counter that changes with it); a restored draft's, taken over where
+// the text at each place is still what was set aside.
+std::vector<IgnoredFinding> IgnoredFindings();
+unsigned IgnoredGeneration();
+void RestoreIgnoredFindings(const std::vector<IgnoredFinding>& ignored);
 
 // Highlights the open finding `index` (into LocalFindings()) and scrolls the list to it; -1: none.
 void HighlightLocalFinding(int index);

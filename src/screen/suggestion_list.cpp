@@ -93,6 +93,8 @@ void Relocate()
         FindingState state = StateOf(g_findings[i], doc.text);
         if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
             PlaceFinding(g_findings[i], doc.text, located[i].begin, located[i].end);
+        if (StateOf(g_findings[i], doc.text) == FindingState::Open && IsIgnored(g_findings[i]))
+            g_findings[i].ignored = true; // set aside in an earlier check of this manuscript
     }
     g_markedVersion = doc.version;
     g_marks.clear();
@@ -129,6 +131,7 @@ void Restore(size_t i)
     if (StateOf(f, Text()) == FindingState::Applied)
         TextViewReplace(ManuscriptView(), g_textBuffer, {{f.begin, f.end, f.expected}});
     f.ignored = false;
+    UnignoreFinding(f);
     g_markedVersion = ~0u;
 }
 
@@ -170,6 +173,7 @@ bool DrawItem(size_t i, bool onCard)
         if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
             g_findings[i].ignored = true;
             g_markedVersion = ~0u;
+            IgnoreFinding(f); // for this manuscript, kept with its draft
             IgnoreLocalFindingsAt(f.begin, f.end);
         }
     } else {
