@@ -34,6 +34,7 @@ protected:
         ResetSuggestionList();
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
         screen.Click("指摘リスト");
+        g_listSplit = 0.5f; // room on both sides of the splitter
     }
     void TearDown() override
     {

@@ -592,7 +592,6 @@ const std::vector<TextMark>& LocalCheckMarks()
 
 void DrawLocalCheckItems()
 {
-    ImGui::Separator();
     DrawItems(true);
 }
 

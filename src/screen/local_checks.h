@@ -47,7 +47,7 @@ void IgnoreLocalFindingsAt(size_t begin, size_t end);
 void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others);
 
 // The heading 「ローカルチェック (N)」 with 「すべて修正」, then each finding with 修正 / 無視. Draws in the current
-// window (inside the suggestions' scrolling child).
+// window (the suggestions mode's child under the splitter).
 void DrawLocalCheckItems();
 // The advice-text mode's section: a collapsible header, and under it when open the list in `height` (less the header).
 void DrawLocalCheckSection(float height);

@@ -12,11 +12,13 @@
 #include "text/suggestions.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
 
 CheckMode g_checkMode = CheckMode::Advice;
+float g_listSplit = 0.6f;
 
 namespace {
 
@@ -289,7 +291,12 @@ void DrawSuggestionList(ImVec2 size)
     if (!g_applyNote.empty())
         ImGui::TextWrapped("%s", g_applyNote.c_str());
 
-    ImGui::BeginChild("##suggestions", size, ImGuiChildFlags_Borders);
+    // The suggestions above, the local checks below, and between them a bar the writer drags.
+    float height = size.y > 0.0f ? size.y : ImGui::GetContentRegionAvail().y + size.y;
+    float bar = ImGui::GetStyle().ItemSpacing.y * 2.0f;
+    float least = ImGui::GetFrameHeightWithSpacing() * 2.0f;
+    float top = std::clamp(height * g_listSplit, std::min(least, height * 0.5f), std::max(height - least, height * 0.5f));
+    ImGui::BeginChild("##suggestions", ImVec2(size.x, top - bar * 0.5f), ImGuiChildFlags_Borders);
     if (!g_haveList)
         ImGui::TextWrapped("%s", kSuggestionsWelcomeText);
     DrawSummary();
@@ -302,7 +309,22 @@ void DrawSuggestionList(ImVec2 size)
         ImGui::Separator();
         ImGui::TextWrapped("%s", g_notes.c_str());
     }
-    DrawLocalCheckItems(); // found without the check button, under the list
+    ImGui::EndChild();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::InvisibleButton("##listsplit", ImVec2(ImGui::GetContentRegionAvail().x, bar));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.y != 0.0f && height > 0.0f) {
+        g_listSplit = std::clamp(g_listSplit + ImGui::GetIO().MouseDelta.y / height, 0.05f, 0.95f);
+        ImGui::MarkIniSettingsDirty();
+    }
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    float y = (a.y + b.y) * 0.5f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, y), ImVec2(b.x, y), ImGui::GetColorU32(ImGuiCol_Separator), 2.0f);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::BeginChild("##localchecks", ImVec2(size.x, size.y > 0.0f ? height - top - bar * 0.5f : size.y),
+                      ImGuiChildFlags_Borders);
+    DrawLocalCheckItems(); // found without the check button
     ImGui::EndChild();
 }
 
