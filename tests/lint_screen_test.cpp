@@ -278,3 +278,27 @@ TEST_F(LocalChecks, FindingsKeepToTheirTextThroughEveryKindOfEdit)
     screen.Frame();
     EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>(flagged, "食べれる"));
 }
+
+// A chip per rule with its count filters the list: a click hides that rule's items, another shows them again.
+TEST_F(LocalChecks, RuleChipsFilterTheListWithTheirCounts)
+{
+    screen.Click("指摘リスト"); // the list under the splitter: room for every item
+    ResetSuggestionList();
+    g_textBuffer = "ここから富士山が見れる。\n明日は来れますか。\n最初はｱﾗｰﾄの対象に";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 2 && IndexOf("hankaku-kana") >= 0; }, 5s));
+    std::string kana = "修正##lint" + std::to_string(IndexOf("hankaku-kana"));
+    std::string raNuki = "修正##lint" + std::to_string(IndexOf("ra-nuki"));
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("ら抜き言葉 2##chip.ra-nuki"));
+    ASSERT_TRUE(screen.HasItem("半角カナ 1##chip.hankaku-kana"));
+    ASSERT_TRUE(screen.HasItem(kana));
+    screen.Click("半角カナ 1##chip.hankaku-kana");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem(kana));
+    EXPECT_TRUE(screen.HasItem(raNuki));
+    EXPECT_EQ(LocalCheckMarks().size(), LocalFindings().size()); // the marks stay in the manuscript
+    screen.Click("半角カナ 1##chip.hankaku-kana");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem(kana));
+}

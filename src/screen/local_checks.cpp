@@ -74,6 +74,7 @@ std::vector<Finding> g_shared;        // the open findings at those spans
 std::string g_fixNote;                // what the last すべて修正 did and left, until the text changes again
 unsigned g_fixNoteVersion = 0;
 std::vector<TextMark> g_marks;
+std::vector<std::string> g_hiddenRules; // the filter chips switched off: their items are not listed
 std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
 bool g_sectionOpen = true;
 int g_card = -1;                      // the finding whose card is open over the manuscript
@@ -367,6 +368,56 @@ void DrawDictionaryError(const std::string& text)
     ImGui::PopStyleColor();
 }
 
+bool Hidden(const std::string& rule)
+{
+    return std::find(g_hiddenRules.begin(), g_hiddenRules.end(), rule) != g_hiddenRules.end();
+}
+
+// An item is left out of the list while every rule naming it is filtered out.
+bool ItemHidden(size_t i)
+{
+    if (!Hidden(g_open[i].rule))
+        return false;
+    for (const Finding& f : g_also[i])
+        if (!Hidden(f.rule))
+            return false;
+    return true;
+}
+
+// One chip per rule with open findings, 「name count」, in the rules' order: a click hides or shows its items.
+void DrawRuleChips()
+{
+    std::vector<int> counts(LintRules().size() + 1, 0); // the last: rules not in the table
+    for (size_t i = 0; i < g_open.size(); ++i) {
+        int rule = FindLintRule(g_open[i].rule);
+        ++counts[rule >= 0 ? rule : counts.size() - 1];
+        for (const Finding& f : g_also[i]) {
+            int also = FindLintRule(f.rule);
+            ++counts[also >= 0 ? also : counts.size() - 1];
+        }
+    }
+    for (size_t r = 0; r + 1 < counts.size(); ++r) {
+        if (counts[r] == 0)
+            continue;
+        const LintRuleInfo& rule = LintRules()[r];
+        std::string label = std::string(rule.name) + " " + std::to_string(counts[r]) + "##chip." + rule.id;
+        float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width)
+            ImGui::NewLine(); // chips wrap onto the next rows
+        bool hidden = Hidden(rule.id);
+        ImGui::PushStyleColor(ImGuiCol_Button, (kLintColour & 0x00FFFFFF) | (hidden ? 0x18000000 : 0x60000000));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(hidden ? ImGuiCol_TextDisabled : ImGuiCol_Text));
+        if (ImGui::SmallButton(label.c_str())) {
+            if (hidden)
+                g_hiddenRules.erase(std::find(g_hiddenRules.begin(), g_hiddenRules.end(), rule.id));
+            else
+                g_hiddenRules.push_back(rule.id);
+        }
+        ImGui::PopStyleColor(2);
+    }
+}
+
 void DrawItems(bool withHeading)
 {
     MakeOpenList();
@@ -382,6 +433,7 @@ void DrawItems(bool withHeading)
     if (ImGui::SmallButton(kLintFixAllButton))
         Fix(AllFindings(g_open));
     ImGui::EndDisabled();
+    DrawRuleChips();
     if (ManuscriptView().doc.version != g_fixNoteVersion)
         g_fixNote.clear();
     if (!g_fixNote.empty())
@@ -394,6 +446,8 @@ void DrawItems(bool withHeading)
             DrawDictionaryError(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
     for (size_t i = 0; i < g_open.size(); ++i) {
+        if (ItemHidden(i))
+            continue;
         // Thousands of findings: those out of view take their height from the last time they were drawn.
         // Those never drawn count as four lines.
         float width = ImGui::GetContentRegionAvail().x;
