@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -74,6 +75,7 @@ std::vector<Finding> g_shared;        // the open findings at those spans
 std::string g_fixNote;                // what the last すべて修正 did and left, until the text changes again
 unsigned g_fixNoteVersion = 0;
 std::vector<TextMark> g_marks;
+std::vector<int> g_paragraphs;         // each open finding's paragraph (line), from 1
 std::vector<std::string> g_hiddenRules; // the filter chips switched off: their items are not listed
 std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
 bool g_sectionOpen = true;
@@ -267,6 +269,16 @@ void MakeOpenList()
         g_also.emplace_back();
     }
     g_itemHeights.resize(g_open.size(), 0.0f);
+    // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.
+    g_paragraphs.clear();
+    size_t counted = 0;
+    int paragraph = 1;
+    for (const Finding& f : g_open) {
+        size_t to = std::min(f.begin, text.size());
+        paragraph += static_cast<int>(std::count(text.begin() + std::min(counted, to), text.begin() + to, '\n'));
+        counted = std::max(counted, to);
+        g_paragraphs.push_back(paragraph);
+    }
 }
 
 // One guarded replacement for all of `which` (those with a fix), as one undo step.
@@ -445,9 +457,12 @@ void DrawItems(bool withHeading)
         if (!file.error.empty())
             DrawDictionaryError(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
+    int paragraph = 0; // of the item listed last
     for (size_t i = 0; i < g_open.size(); ++i) {
         if (ItemHidden(i))
             continue;
+        bool heading = g_paragraphs[i] != paragraph;
+        paragraph = g_paragraphs[i];
         // Thousands of findings: those out of view take their height from the last time they were drawn.
         // Those never drawn count as four lines.
         float width = ImGui::GetContentRegionAvail().x;
@@ -459,6 +474,13 @@ void DrawItems(bool withHeading)
         }
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
+        if (heading) { // at the right of the first item's row: the list keeps its rows
+            char label[32];
+            std::snprintf(label, sizeof label, kParagraphHeadingFormat, paragraph);
+            ImVec2 at = ImGui::GetCursorScreenPos();
+            at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
+        }
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), g_open[i].begin, g_open[i].end);
         g_itemHeights[i] = ImGui::GetCursorPosY() - top - ImGui::GetStyle().ItemSpacing.y;
