@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -226,6 +228,25 @@ TEST(Draft, SerializedDraftComesBackWhole)
     EXPECT_FALSE(old.modified);
     ASSERT_TRUE(ParseDraft("{}\n", old));
     EXPECT_TRUE(old.modified);
+    EXPECT_TRUE(old.ignored.empty());
+    // What 無視 set aside comes back with its place and text; an entry that cannot be read is left out, not the draft.
+    Draft withIgnored{"見れる", "", true, {}, {{"local", "ra-nuki", 0, 9, "見れる"}, {"ai", "文法", 3, 3, ""}}};
+    ASSERT_TRUE(ParseDraft(SerializeDraft(withIgnored), back));
+    ASSERT_EQ(back.ignored.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const IgnoredFinding &want = withIgnored.ignored[i], &got = back.ignored[i];
+        EXPECT_EQ(std::tie(got.source, got.rule, got.begin, got.end, got.expected),
+                  std::tie(want.source, want.rule, want.begin, want.end, want.expected));
+    }
+    ASSERT_TRUE(ParseDraft("{\"ignored\":[{\"source\":\"local\",\"rule\":\"x\",\"begin\":-1,\"end\":2,\"expected\":\"a\"},"
+                           "{\"source\":5},7,{\"source\":\"ai\",\"rule\":\"y\",\"begin\":2,\"end\":1,\"expected\":\"\"},"
+                           "{\"source\":\"ai\",\"rule\":\"z\",\"begin\":0,\"end\":1,\"expected\":\"t\"}]}\ntext",
+                           old));
+    ASSERT_EQ(old.ignored.size(), 1u);
+    EXPECT_EQ(old.ignored[0].rule, "z");
+    EXPECT_EQ(old.text, "text");
+    ASSERT_TRUE(ParseDraft("{\"ignored\":\"none\"}\ntext", old));
+    EXPECT_TRUE(old.ignored.empty());
     // Damaged: refused, never thrown.
     Draft ignored;
     for (const char* bytes : {"", "no meta line", "[1,2]\ntext", "{broken\ntext", "{\"path\":5}\ntext",

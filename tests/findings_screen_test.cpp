@@ -1,6 +1,8 @@
 // Applying findings on the real screen: local fixes after edits, すべて適用 of an out-of-order reply, undo and redo.
+#include "client/draft_store.h"
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
+#include "screen/file_actions.h"
 #include "screen/local_checks.h"
 #include "screen/manuscript_editor.h"
 #include "screen/suggestion_list.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -31,11 +34,13 @@ protected:
         ResetSuggestionList();
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
         screen.Click("指摘リスト");
+        g_listSplit = 0.5f; // room on both sides of the splitter
     }
     void TearDown() override
     {
         CancelCheck();
         g_checkMode = CheckMode::Advice; // as the other screen tests expect to find it
+        g_dictionaryFiles.clear();
     }
 
     static int IndexOf(const char* rule)
@@ -167,4 +172,92 @@ TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
     screen.Press(ImGuiKey_F8, ImGuiMod_Shift);
     EXPECT_EQ(selected(), "見れる");
     EXPECT_GT(SelectionBegin(ManuscriptView().doc), 0u);
+}
+
+// The same span flagged by two local rules, or by the AI and a local rule, is one item naming each, with one mark;
+// its 無視 sets all of them aside.
+TEST_F(Applying, OneSpanFlaggedSeveralTimesIsOneItem)
+{
+    WriteFile("team.yml", "version: 1\nrules:\n  - expected: 見られる\n    pattern: 見れる\n");
+    g_dictionaryFiles = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
+    RestartLocalChecks();
+    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LocalFindings().size() == 2; }, 10s));
+    std::vector<std::string> rules = LocalFindingRules(0);
+    std::sort(rules.begin(), rules.end());
+    EXPECT_EQ(rules, (std::vector<std::string>{"dict", "ra-nuki"}));
+    EXPECT_EQ(LocalCheckMarks().size(), 2u);
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("チームの辞書（prh）"), std::string::npos);
+    screen.Click("修正##lint0");
+    EXPECT_EQ(g_textBuffer, "ここから富士山が見られる。\nこの魚は食べれる。");
+    Keys(ImGuiKey_Z);
+
+    Check({{{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}}});
+    ASSERT_EQ(SuggestionMarks().size(), 1u);
+    EXPECT_EQ(LocalCheckMarks().size(), 1u); // 食べれる is marked once, as the suggestion
+    ASSERT_EQ(LocalFindings().size(), 1u);
+    EXPECT_EQ(LocalFindings()[0].expected, "見れる");
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("ら抜き言葉: "), std::string::npos); // the suggestion's item names the local rule
+    screen.Click("無視##0");
+    screen.Frame();
+    EXPECT_TRUE(SuggestionMarks().empty());
+    EXPECT_EQ(LocalCheckMarks().size(), 1u); // the local finding there went with it
+    screen.Click("無視##lint0");
+    screen.Frame();
+    EXPECT_TRUE(LocalCheckMarks().empty()); // both rules at 見れる
+}
+
+// What 無視 set aside is kept with the draft: a restored draft's stays set aside where its text is unchanged, also
+// for a later check's suggestion at the same place, and goes at an edit there.
+TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
+{
+    const std::string text = "ここから富士山が見れる。\nこの魚は食べれる。\n明日は来れますか。";
+    auto at = [&](const char* what) { return text.find(what); };
+    Draft draft{text, "", true, {}, {{"local", "ra-nuki", at("見れる"), at("見れる") + 9, "見れる"},
+                                     {"local", "ra-nuki", at("来れ"), at("来れ") + 6, "来た"}, // the text changed
+                                     {"ai", "文法", at("食べれる"), at("食べれる") + 12, "食べれる"}}};
+    std::filesystem::create_directory("drafts");
+    WriteFile("drafts/draft-1.txt", SerializeDraft(draft));
+    StartFiles(nullptr);
+    auto flagged = [] {
+        std::vector<std::string> texts;
+        for (const Finding& f : LocalFindings())
+            texts.push_back(f.expected);
+        return texts;
+    };
+    ASSERT_TRUE(screen.FramesUntil([&] { return !LocalCheckRunning() && flagged().size() == 2; }, 10s))
+        << g_textBuffer;
+    EXPECT_EQ(flagged(), (std::vector<std::string>{"食べれる", "来れ"}));
+    Check({{{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}}});
+    EXPECT_TRUE(SuggestionMarks().empty());
+    EXPECT_TRUE(screen.HasItem("元に戻す##0")); // set aside in the check before
+
+    screen.Click("無視##lint1"); // 来れ
+    screen.Frame();
+    EXPECT_EQ(flagged(), std::vector<std::string>{"食べれる"});
+    FinishFiles(); // writes the draft now
+    Draft back;
+    for (const auto& entry : std::filesystem::directory_iterator("drafts"))
+        if (entry.path().extension() == ".txt")
+            ASSERT_TRUE(ParseDraft(ReadFile(entry.path().string()), back));
+    std::vector<std::string> kept;
+    for (const IgnoredFinding& i : back.ignored)
+        kept.push_back(i.source + " " + i.rule + " " + i.expected + " " + std::to_string(i.begin));
+    std::vector<std::string> want = {"ai 文法 食べれる " + std::to_string(at("食べれる")),
+                                     "local ra-nuki 見れる " + std::to_string(at("見れる")),
+                                     "local ra-nuki 来れ " + std::to_string(at("来れ"))};
+    std::sort(kept.begin(), kept.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(kept, want);
+
+    // An edit at 見れる ends its 無視, even when it puts the same text back.
+    size_t place = at("見れる") + 3;
+    TextViewReplace(ManuscriptView(), g_textBuffer, {{place, place, "x"}});
+    screen.Frame();
+    TextViewReplace(ManuscriptView(), g_textBuffer, {{place, place + 1, ""}});
+    const std::vector<std::string> open = {"見れる", "食べれる"};
+    EXPECT_TRUE(screen.FramesUntil([&] { return flagged() == open; }, 5s)) << flagged().size();
 }

@@ -28,7 +28,7 @@ class Applying(unittest.TestCase, WindowUser):
     # Places in the window (1280 x 800 client area, the suggestions list in the right pane).
     editor, check = (300, 400), (115, 770)
     apply_all = (752, 162)  # すべて適用, beside the list's count
-    first_fix = (680, 412)  # 修正 of the first local finding, under the welcome text
+    first_fix = (680, 667)  # 修正 of the first local finding, under the splitter (ListSplit=0.5)
 
     @classmethod
     def setUpClass(cls):
@@ -46,7 +46,7 @@ class Applying(unittest.TestCase, WindowUser):
         with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
             key.write("AIzaWindowKey")
         with open(os.path.join(self.dir.name, "imgui.ini"), "w") as ini:
-            ini.write("[Brevita][Settings]\nMode=suggestions\n")
+            ini.write("[Brevita][Settings]\nMode=suggestions\nListSplit=0.5\n")
         env = {**self.service.env(), **self.desktop.env, "XDG_CONFIG_HOME": self.dir.name,
                "XDG_STATE_HOME": self.dir.name}
         self.program = subprocess.Popen([PROGRAM], cwd=self.dir.name, env=env)

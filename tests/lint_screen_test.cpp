@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -22,6 +23,7 @@ protected:
         g_textBuffer.clear();
         g_lintSettings = DefaultLintSettings();
         g_checkMode = CheckMode::Advice;
+        g_listSplit = 0.2f; // room under the splitter for the local checks
         ResetLocalChecks();
         // The dictionary opens on the worker with the start-up check; the ら抜き rule needs it.
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
@@ -143,12 +145,39 @@ TEST_F(LocalChecks, SuggestionsModeListsThemUnderTheAiList)
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 5s));
     EXPECT_NE(screen.Texts().find("ローカルチェック (1)"), std::string::npos);
     std::string fix = "修正##lint" + std::to_string(IndexOf("ra-nuki"));
-    ImGuiWindow* list = nullptr; // the AI list's scrolling child holds them
-    for (ImGuiWindow* window : GImGui->Windows)
-        if (const char* name = std::strstr(window->Name, "/##suggestions_"); name && !std::strchr(name + 1, '/'))
-            list = window;
-    ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->Rect().Contains(screen.ItemRect(fix)));
+    auto child = [](const char* id) { // a scrolling child of the main window
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (const char* name = std::strstr(window->Name, id); name && !std::strchr(name + 1, '/'))
+                return window;
+        return static_cast<ImGuiWindow*>(nullptr);
+    };
+    ImGuiWindow *list = child("/##suggestions_"), *local = child("/##localchecks_");
+    ASSERT_TRUE(list && local);
+    EXPECT_TRUE(local->Rect().Contains(screen.ItemRect(fix)));
+    EXPECT_GT(local->Rect().Min.y, list->Rect().Max.y); // under the AI list, below the splitter
+
+    // Dragging the splitter gives the AI list more room; the place is kept in imgui.ini.
+    float before = list->Rect().GetHeight();
+    ImRect bar = screen.ItemRect("##listsplit");
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(bar.GetCenter().x, bar.GetCenter().y);
+    screen.Frame();
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+    screen.Frame();
+    io.AddMousePosEvent(bar.GetCenter().x, bar.GetCenter().y + 80.0f);
+    screen.Frame();
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+    screen.Frame();
+    EXPECT_NEAR(child("/##suggestions_")->Rect().GetHeight(), before + 80.0f, 1.0f);
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    char line[32];
+    std::snprintf(line, sizeof line, "ListSplit=%.3f\n", g_listSplit);
+    EXPECT_NE(ini.find(line), std::string::npos) << ini;
+    g_listSplit = 0.2f;
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_NEAR(g_listSplit, std::atof(line + 10), 1e-6);
+    g_listSplit = 0.2f;
+    screen.Frame();
     EXPECT_FALSE(screen.HasItem("ローカルチェック (1)###localchecks")); // no section of its own in this mode
     screen.Click(fix);
     EXPECT_EQ(g_textBuffer, "この魚は食べられる。");
@@ -257,4 +286,28 @@ TEST_F(LocalChecks, FindingsKeepToTheirTextThroughEveryKindOfEdit)
     ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 30s));
     screen.Frame();
     EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>(flagged, "食べれる"));
+}
+
+// A chip per rule with its count filters the list: a click hides that rule's items, another shows them again.
+TEST_F(LocalChecks, RuleChipsFilterTheListWithTheirCounts)
+{
+    screen.Click("指摘リスト"); // the list under the splitter: room for every item
+    ResetSuggestionList();
+    g_textBuffer = "ここから富士山が見れる。\n明日は来れますか。\n最初はｱﾗｰﾄの対象に";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 2 && IndexOf("hankaku-kana") >= 0; }, 5s));
+    std::string kana = "修正##lint" + std::to_string(IndexOf("hankaku-kana"));
+    std::string raNuki = "修正##lint" + std::to_string(IndexOf("ra-nuki"));
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("ら抜き言葉 2##chip.ra-nuki"));
+    ASSERT_TRUE(screen.HasItem("半角カナ 1##chip.hankaku-kana"));
+    ASSERT_TRUE(screen.HasItem(kana));
+    screen.Click("半角カナ 1##chip.hankaku-kana");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem(kana));
+    EXPECT_TRUE(screen.HasItem(raNuki));
+    EXPECT_EQ(LocalCheckMarks().size(), LocalFindings().size()); // the marks stay in the manuscript
+    screen.Click("半角カナ 1##chip.hankaku-kana");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem(kana));
 }

@@ -53,6 +53,9 @@ static std::string DraftHeader(const Draft& draft)
             used += (used.empty() ? "" : " ") + CodeText(c);
         meta["cp932_codes"][CodeText(code.first)] = used;
     }
+    for (const IgnoredFinding& i : draft.ignored)
+        meta["ignored"].push_back(
+            {{"source", i.source}, {"rule", i.rule}, {"begin", i.begin}, {"end", i.end}, {"expected", i.expected}});
     return meta.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -80,6 +83,28 @@ static bool Field(const json& meta, const char* key, bool& value)
     if (it != meta.end())
         value = it->get<bool>();
     return true;
+}
+
+// The findings set aside: an entry that cannot be read is left out (it only comes back into the list), never the
+// draft.
+static std::vector<IgnoredFinding> IgnoredFrom(const json& meta)
+{
+    std::vector<IgnoredFinding> list;
+    auto it = meta.find("ignored");
+    if (it == meta.end() || !it->is_array())
+        return list;
+    for (const json& entry : *it) {
+        IgnoredFinding i;
+        if (!entry.is_object() || !Field(entry, "source", i.source) || !Field(entry, "rule", i.rule) ||
+            !Field(entry, "expected", i.expected) || !entry.contains("begin") || !entry.contains("end") ||
+            !entry["begin"].is_number_unsigned() || !entry["end"].is_number_unsigned())
+            continue;
+        i.begin = entry["begin"].get<size_t>();
+        i.end = entry["end"].get<size_t>();
+        if (i.begin <= i.end)
+            list.push_back(std::move(i));
+    }
+    return list;
 }
 
 static bool FromHex(const std::string& hex, std::string& bytes)
@@ -146,6 +171,7 @@ bool ParseDraft(const std::string& bytes, Draft& draft)
         return false;
     parsed.format.encoding = encoding == "cp932" ? TextEncoding::Cp932 : TextEncoding::Utf8;
     parsed.text = bytes.substr(end + 1);
+    parsed.ignored = IgnoredFrom(meta);
     draft = std::move(parsed);
     return true;
 }
@@ -402,7 +428,8 @@ void StartDraftWriter()
     g_thread = std::thread(WriterLoop);
 }
 
-void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format)
+void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
+                  const std::vector<IgnoredFinding>& ignored)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_hasPending)
@@ -416,6 +443,7 @@ void DraftChanged(const std::string& text, const std::string& path, bool modifie
     g_pending.path = path;
     g_pending.modified = modified;
     g_pending.format = format;
+    g_pending.ignored = ignored;
     g_hasPending = true;
     g_wake.notify_one();
 }

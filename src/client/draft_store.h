@@ -2,16 +2,27 @@
 #include "manuscript_file.h"
 
 #include <string>
+#include <vector>
 
 // The manuscript's draft: written about two seconds after a change and at exit, so a crash, a kill or a power cut
 // loses at most the last moments. Each running window owns one draft (a lock held while it runs), so two windows
 // never write over each other; a start takes over the newest draft that no running window owns.
+
+// A finding the writer set aside (無視): kept with the draft, so it stays set aside for this manuscript until the
+// text at its place changes.
+struct IgnoredFinding {
+    std::string source;   // "ai" or "local"
+    std::string rule;     // the suggestion's category, the local rule's id
+    size_t begin = 0, end = 0;
+    std::string expected; // the text at [begin, end) when it was set aside
+};
 
 struct Draft {
     std::string text;
     std::string path;      // the file the manuscript came from or was saved to; empty when none
     bool modified = false; // differs from that file (or, without one, is not empty)
     FileFormat format;
+    std::vector<IgnoredFinding> ignored; // optional in the file: older drafts have none
 };
 
 // The draft file's bytes: one line of JSON about the file, then the text exactly as it is.
@@ -46,7 +57,8 @@ std::string WriteDraft(const Draft& draft);
 // costs a copy and no allocation.
 inline constexpr double kDraftDelaySeconds = 2.0;
 void StartDraftWriter();
-void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format);
+void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
+                  const std::vector<IgnoredFinding>& ignored = {});
 std::string DraftWriteError(); // empty while the last write went well (or none was tried)
 // Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
 void FinishDraft();

@@ -44,6 +44,10 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
         ResetModelBuffer();
     } else if (std::strncmp(line, "Thinking=", 9) == 0) {
         ParseThinking(line + 9, g_thinking); // an unknown value keeps the default
+    } else if (std::strncmp(line, "ListSplit=", 10) == 0) {
+        float split = 0.0f;
+        if (std::sscanf(line + 10, "%f", &split) == 1 && split >= 0.05f && split <= 0.95f)
+            g_listSplit = split;
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         g_checkMode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
     } else if (!ReadTextSizeSetting(line)) {
@@ -53,8 +57,9 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nThinking=%s\n%s\n%s\n", handler->TypeName, g_model.c_str(),
-                 g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", ThinkingName(g_thinking),
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\n%s\n", handler->TypeName,
+                 g_model.c_str(), g_checkMode == CheckMode::Suggestions ? "suggestions" : "advice", g_listSplit,
+                 ThinkingName(g_thinking),
                  TextSizeSetting().c_str(),
                  LintSettingLines().c_str());
 }

@@ -1,6 +1,7 @@
 #include "file_actions.h"
 
 #include "buffers.h"
+#include "local_checks.h"
 #include "manuscript_editor.h"
 #include "texts.h"
 
@@ -20,6 +21,7 @@ static FileFormat g_format;
 static std::string g_savedText; // the text as last opened or saved
 static bool g_savedKnown = true; // false: a restored draft whose file could not be read again
 static unsigned g_seenVersion = 0; // the editor's document version when the draft last heard of the text
+static unsigned g_seenIgnored = 0; // IgnoredGeneration() then
 static bool g_modified = false;
 static std::string g_notice;    // the last file action's outcome
 static bool g_noticeIsError = false;
@@ -89,8 +91,9 @@ static void ClearNoticeAfterEdit()
 static void NoteDraft()
 {
     g_modified = !g_savedKnown || g_textBuffer != g_savedText;
-    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format);
+    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format, IgnoredFindings());
     g_seenVersion = ManuscriptView().doc.version;
+    g_seenIgnored = IgnoredGeneration();
 }
 
 static void Ask(Question question, const std::string& path);
@@ -343,6 +346,7 @@ void StartFiles(const char* file)
         g_modified = !g_savedKnown || g_textBuffer != g_savedText;
         if (g_modified)
             NoticeUntilEdit(kDraftRestoredNotice);
+        RestoreIgnoredFindings(draft.ignored);
     }
     if (!setAside.empty()) // kept until the next file action, with the restore's word if there was one
         Notice((g_modified ? std::string(kDraftRestoredNotice) + " / " : "") + kDraftSetAsideNotice + ": " +
@@ -375,8 +379,8 @@ void DrawFileBar()
 {
     // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
-    if (ManuscriptView().doc.version != g_seenVersion)
-        NoteDraft();
+    if (ManuscriptView().doc.version != g_seenVersion || IgnoredGeneration() != g_seenIgnored)
+        NoteDraft(); // the text, or what 無視 set aside in it
     ClearNoticeAfterEdit();
     if (g_modified && !g_noticeIsError && g_notice.rfind(kSavedNotice, 0) == 0)
         g_notice.clear(); // edited since: no longer saved

@@ -67,8 +67,13 @@ void DrawFindingChange(const Finding& f, const std::string& shown)
 {
     DrawItemSpan("「" + shown + "」", IM_COL32(240, 110, 110, 255), f.hasFix);
     if (f.hasFix)
-        DrawItemSpan(f.replacement.empty() ? kDeletionText : "→ 「" + f.replacement + "」",
-                     IM_COL32(110, 220, 120, 255), false);
+        DrawFindingFix(f);
+}
+
+void DrawFindingFix(const Finding& f)
+{
+    DrawItemSpan(f.replacement.empty() ? kDeletionText : "→ 「" + f.replacement + "」", IM_COL32(110, 220, 120, 255),
+                 false);
 }
 
 std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan)

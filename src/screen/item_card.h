@@ -24,6 +24,8 @@ bool EndItemCard();
 
 // 「shown」 struck through, then → 「its replacement」 (or （削除）) when it has a fix.
 void DrawFindingChange(const Finding& f, const std::string& shown);
+// → 「its replacement」 (or （削除）).
+void DrawFindingFix(const Finding& f);
 
 // Outlines the last item (a group) as the one a jump went to; with `scroll`, brings it to the middle of the list.
 void HighlightItem(bool scroll);

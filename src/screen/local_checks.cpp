@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,13 +63,20 @@ std::string g_wordsNotice;            // why the word-class rules are off (guard
 bool g_started = false;
 unsigned g_seenVersion = 0;           // the editor's document version the findings belong to
 std::vector<Finding> g_all;           // the findings in the editor's text, sorted by position, ignored ones too
-std::vector<Finding> g_ignored;       // what 無視 set aside, moved along with the text
+std::vector<Finding> g_ignored;       // what 無視 set aside (suggestions too), moved along with the text
+std::vector<IgnoredFinding> g_restoredIgnored; // a restored draft's, until the editor holds its text
+unsigned g_ignoredGeneration = 0;
 LintTally g_tally;
 bool g_dirty = true;                  // g_open and g_marks need making again
-std::vector<Finding> g_open;
+std::vector<Finding> g_open;           // one per span: the first rule's finding there (one with a fix first)
+std::vector<std::vector<Finding>> g_also; // the other rules' findings at each one's span
+std::vector<std::pair<size_t, size_t>> g_sharedSpans; // spans an open suggestion holds: listed with it
+std::vector<Finding> g_shared;        // the open findings at those spans
 std::string g_fixNote;                // what the last すべて修正 did and left, until the text changes again
 unsigned g_fixNoteVersion = 0;
 std::vector<TextMark> g_marks;
+std::vector<int> g_paragraphs;         // each open finding's paragraph (line), from 1
+std::vector<std::string> g_hiddenRules; // the filter chips switched off: their items are not listed
 std::vector<float> g_itemHeights;     // of each listed item when last drawn, to skip the ones out of view
 bool g_sectionOpen = true;
 int g_card = -1;                      // the finding whose card is open over the manuscript
@@ -84,7 +92,29 @@ std::string g_seenManuscriptPath;     // a prh.yml beside another manuscript is 
 
 bool SameFinding(const Finding& a, const Finding& b)
 {
-    return a.begin == b.begin && a.end == b.end && a.rule == b.rule;
+    return a.source == b.source && a.begin == b.begin && a.end == b.end && a.rule == b.rule;
+}
+
+const char* SourceName(FindingSource source)
+{
+    return source == FindingSource::Local ? "local" : "ai";
+}
+
+// A restored draft's findings set aside, where its text is still what they expect.
+void TakeRestoredIgnored(const std::string& text)
+{
+    for (const IgnoredFinding& i : g_restoredIgnored) {
+        if (i.end > text.size() || text.compare(i.begin, i.end - i.begin, i.expected) != 0)
+            continue;
+        Finding f;
+        f.source = i.source == "local" ? FindingSource::Local : FindingSource::Suggestion;
+        f.rule = i.rule;
+        PlaceFinding(f, text, i.begin, i.end);
+        g_ignored.push_back(f);
+    }
+    g_restoredIgnored.clear();
+    ++g_ignoredGeneration;
+    g_dirty = true;
 }
 
 bool ByPosition(const Finding& a, const Finding& b)
@@ -204,17 +234,31 @@ void MakeOpenList()
     g_dirty = false;
     g_card = g_highlight = -1;
     g_open.clear();
+    g_also.clear();
+    g_shared.clear();
     g_marks.clear();
     const std::string& text = ManuscriptView().doc.text;
     for (const Finding& f : g_all) {
         int rule = FindLintRule(f.rule);
         if (rule >= 0 && !g_lintSettings.on[rule])
             continue; // switched off since the check ran
-        bool ignored = false;
-        for (const Finding& i : g_ignored)
-            ignored = ignored || SameFinding(f, i);
-        if (ignored || StateOf(f, text) != FindingState::Open)
+        if (IsIgnored(f) || StateOf(f, text) != FindingState::Open)
             continue; // only where the text is still what the rule saw
+        if (std::find(g_sharedSpans.begin(), g_sharedSpans.end(), std::make_pair(f.begin, f.end)) !=
+            g_sharedSpans.end()) {
+            g_shared.push_back(f);
+            continue;
+        }
+        // Another rule at the same span: one item naming each, one mark; the one with a fix leads.
+        size_t same = g_open.size();
+        while (same > 0 && g_open[same - 1].begin == f.begin && g_open[same - 1].end != f.end)
+            --same;
+        if (same > 0 && g_open[same - 1].begin == f.begin && g_open[same - 1].end == f.end) {
+            g_also[same - 1].push_back(f);
+            if (f.hasFix && !g_open[same - 1].hasFix)
+                std::swap(g_open[same - 1], g_also[same - 1].back());
+            continue;
+        }
         TextMark mark;
         mark.begin = f.begin;
         mark.end = f.end;
@@ -223,8 +267,19 @@ void MakeOpenList()
         mark.id = kLintMarkBase + static_cast<int>(g_open.size());
         g_marks.push_back(mark);
         g_open.push_back(f);
+        g_also.emplace_back();
     }
     g_itemHeights.resize(g_open.size(), 0.0f);
+    // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.
+    g_paragraphs.clear();
+    size_t counted = 0;
+    int paragraph = 1;
+    for (const Finding& f : g_open) {
+        size_t to = std::min(f.begin, text.size());
+        paragraph += static_cast<int>(std::count(text.begin() + std::min(counted, to), text.begin() + to, '\n'));
+        counted = std::max(counted, to);
+        g_paragraphs.push_back(paragraph);
+    }
 }
 
 // One guarded replacement for all of `which` (those with a fix), as one undo step.
@@ -256,6 +311,19 @@ std::string Excerpt(const Finding& f)
     return f.expected.substr(0, cut) + (cut < f.expected.size() ? "…" : "");
 }
 
+} // namespace
+
+void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others)
+{
+    for (const Finding& other : others) {
+        if (other.hasFix && (!lead.hasFix || other.replacement != lead.replacement))
+            DrawFindingFix(other);
+        ImGui::TextWrapped("%s: %s", RuleName(other.rule.c_str()), other.message.c_str());
+    }
+}
+
+namespace {
+
 // The rule, the flagged text and its fix, the message, and 修正 / 無視. Changes are only asked for (in `fix` and
 // `ignore`), since they change the list being drawn. True when the item itself was clicked.
 bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
@@ -263,9 +331,14 @@ bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
     const Finding& f = g_open[i];
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
+    for (const Finding& other : g_also[i]) {
+        DrawItemTag(RuleName(other.rule.c_str()), kLintColour);
+        ImGui::SameLine();
+    }
     DrawItemTag(RuleName(f.rule.c_str()), kLintColour);
     DrawFindingChange(f, Excerpt(f));
     ImGui::TextWrapped("%s", f.message.c_str());
+    DrawOtherFindings(f, g_also[i]);
     ImGui::EndGroup();
     if (!onCard && static_cast<int>(i) == g_highlight) {
         HighlightItem(g_scrollToHighlight);
@@ -289,8 +362,9 @@ void TakeAction(int fix, int ignore)
     if (fix >= 0)
         Fix({static_cast<size_t>(fix)});
     if (ignore >= 0) {
-        g_ignored.push_back(g_open[ignore]);
-        g_dirty = true;
+        IgnoreFinding(g_open[ignore]);
+        for (const Finding& f : g_also[ignore])
+            IgnoreFinding(f);
     }
 }
 
@@ -305,6 +379,56 @@ void DrawDictionaryError(const std::string& text)
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 140, 100, 255));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
+}
+
+bool Hidden(const std::string& rule)
+{
+    return std::find(g_hiddenRules.begin(), g_hiddenRules.end(), rule) != g_hiddenRules.end();
+}
+
+// An item is left out of the list while every rule naming it is filtered out.
+bool ItemHidden(size_t i)
+{
+    if (!Hidden(g_open[i].rule))
+        return false;
+    for (const Finding& f : g_also[i])
+        if (!Hidden(f.rule))
+            return false;
+    return true;
+}
+
+// One chip per rule with open findings, 「name count」, in the rules' order: a click hides or shows its items.
+void DrawRuleChips()
+{
+    std::vector<int> counts(LintRules().size() + 1, 0); // the last: rules not in the table
+    for (size_t i = 0; i < g_open.size(); ++i) {
+        int rule = FindLintRule(g_open[i].rule);
+        ++counts[rule >= 0 ? rule : counts.size() - 1];
+        for (const Finding& f : g_also[i]) {
+            int also = FindLintRule(f.rule);
+            ++counts[also >= 0 ? also : counts.size() - 1];
+        }
+    }
+    for (size_t r = 0; r + 1 < counts.size(); ++r) {
+        if (counts[r] == 0)
+            continue;
+        const LintRuleInfo& rule = LintRules()[r];
+        std::string label = std::string(rule.name) + " " + std::to_string(counts[r]) + "##chip." + rule.id;
+        float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width)
+            ImGui::NewLine(); // chips wrap onto the next rows
+        bool hidden = Hidden(rule.id);
+        ImGui::PushStyleColor(ImGuiCol_Button, (kLintColour & 0x00FFFFFF) | (hidden ? 0x18000000 : 0x60000000));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(hidden ? ImGuiCol_TextDisabled : ImGuiCol_Text));
+        if (ImGui::SmallButton(label.c_str())) {
+            if (hidden)
+                g_hiddenRules.erase(std::find(g_hiddenRules.begin(), g_hiddenRules.end(), rule.id));
+            else
+                g_hiddenRules.push_back(rule.id);
+        }
+        ImGui::PopStyleColor(2);
+    }
 }
 
 void DrawItems(bool withHeading)
@@ -322,6 +446,7 @@ void DrawItems(bool withHeading)
     if (ImGui::SmallButton(kLintFixAllButton))
         Fix(AllFindings(g_open));
     ImGui::EndDisabled();
+    DrawRuleChips();
     if (ManuscriptView().doc.version != g_fixNoteVersion)
         g_fixNote.clear();
     if (!g_fixNote.empty())
@@ -333,7 +458,12 @@ void DrawItems(bool withHeading)
         if (!file.error.empty())
             DrawDictionaryError(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
+    int paragraph = 0; // of the item listed last
     for (size_t i = 0; i < g_open.size(); ++i) {
+        if (ItemHidden(i))
+            continue;
+        bool heading = g_paragraphs[i] != paragraph;
+        paragraph = g_paragraphs[i];
         // Thousands of findings: those out of view take their height from the last time they were drawn.
         // Those never drawn count as four lines.
         float width = ImGui::GetContentRegionAvail().x;
@@ -345,6 +475,13 @@ void DrawItems(bool withHeading)
         }
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
+        if (heading) { // at the right of the first item's row: the list keeps its rows
+            char label[32];
+            std::snprintf(label, sizeof label, kParagraphHeadingFormat, paragraph);
+            ImVec2 at = ImGui::GetCursorScreenPos();
+            at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
+        }
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), g_open[i].begin, g_open[i].end);
         g_itemHeights[i] = ImGui::GetCursorPosY() - top - ImGui::GetStyle().ItemSpacing.y;
@@ -364,8 +501,13 @@ void UpdateLocalChecks()
     g_seenVersion = view.doc.version;
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
-    if (changed) {
+    if (changed && !g_ignored.empty()) {
         Follow(g_ignored, change);
+        ++g_ignoredGeneration; // their places moved, or some went
+    }
+    if (!g_restoredIgnored.empty() && view.started && view.doc.text == g_textBuffer)
+        TakeRestoredIgnored(view.doc.text);
+    if (changed) {
         if (g_whole && g_editedSinceWhole)
             MergeTextChange(g_sinceWhole, change);
         else if (g_whole)
@@ -417,7 +559,9 @@ void ResetLocalChecks()
     g_whole.reset(); // a check still running on the worker is left to end on its own
     g_restart = false;
     g_all.clear();
+    g_ignoredGeneration += !g_ignored.empty();
     g_ignored.clear();
+    g_restoredIgnored.clear();
     g_started = false;
     g_dirty = true;
 }
@@ -438,6 +582,85 @@ const std::vector<Finding>& LocalFindings()
     return g_open;
 }
 
+std::vector<std::string> LocalFindingRules(size_t index)
+{
+    MakeOpenList();
+    std::vector<std::string> rules;
+    if (index < g_open.size()) {
+        rules.push_back(g_open[index].rule);
+        for (const Finding& f : g_also[index])
+            rules.push_back(f.rule);
+    }
+    return rules;
+}
+
+void ShareLocalSpans(std::vector<std::pair<size_t, size_t>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    if (spans != g_sharedSpans) {
+        g_sharedSpans = std::move(spans);
+        g_dirty = true;
+    }
+}
+
+std::vector<Finding> LocalFindingsAt(size_t begin, size_t end)
+{
+    MakeOpenList();
+    std::vector<Finding> at;
+    for (const Finding& f : g_shared)
+        if (f.begin == begin && f.end == end)
+            at.push_back(f);
+    return at;
+}
+
+void IgnoreLocalFindingsAt(size_t begin, size_t end)
+{
+    for (const Finding& f : LocalFindingsAt(begin, end))
+        IgnoreFinding(f);
+}
+
+void IgnoreFinding(const Finding& f)
+{
+    if (!f.placed || IsIgnored(f))
+        return;
+    g_ignored.push_back(f);
+    ++g_ignoredGeneration;
+    g_dirty = true;
+}
+
+void UnignoreFinding(const Finding& f)
+{
+    g_ignored.erase(std::remove_if(g_ignored.begin(), g_ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); }),
+                    g_ignored.end());
+    ++g_ignoredGeneration;
+    g_dirty = true;
+}
+
+bool IsIgnored(const Finding& f)
+{
+    return f.placed && std::any_of(g_ignored.begin(), g_ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); });
+}
+
+std::vector<IgnoredFinding> IgnoredFindings()
+{
+    std::vector<IgnoredFinding> list;
+    for (const Finding& f : g_ignored)
+        list.push_back({SourceName(f.source), f.rule, f.begin, f.end, f.expected});
+    return list;
+}
+
+unsigned IgnoredGeneration()
+{
+    return g_ignoredGeneration;
+}
+
+void RestoreIgnoredFindings(const std::vector<IgnoredFinding>& ignored)
+{
+    g_restoredIgnored = ignored;
+}
+
 const std::vector<TextMark>& LocalCheckMarks()
 {
     MakeOpenList();
@@ -446,7 +669,6 @@ const std::vector<TextMark>& LocalCheckMarks()
 
 void DrawLocalCheckItems()
 {
-    ImGui::Separator();
     DrawItems(true);
 }
 

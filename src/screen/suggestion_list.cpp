@@ -12,11 +12,13 @@
 #include "text/suggestions.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
 
 CheckMode g_checkMode = CheckMode::Advice;
+float g_listSplit = 0.6f;
 
 namespace {
 
@@ -93,6 +95,8 @@ void Relocate()
         FindingState state = StateOf(g_findings[i], doc.text);
         if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
             PlaceFinding(g_findings[i], doc.text, located[i].begin, located[i].end);
+        if (StateOf(g_findings[i], doc.text) == FindingState::Open && IsIgnored(g_findings[i]))
+            g_findings[i].ignored = true; // set aside in an earlier check of this manuscript
     }
     g_markedVersion = doc.version;
     g_marks.clear();
@@ -129,6 +133,7 @@ void Restore(size_t i)
     if (StateOf(f, Text()) == FindingState::Applied)
         TextViewReplace(ManuscriptView(), g_textBuffer, {{f.begin, f.end, f.expected}});
     f.ignored = false;
+    UnignoreFinding(f);
     g_markedVersion = ~0u;
 }
 
@@ -145,6 +150,10 @@ bool DrawItem(size_t i, bool onCard)
     DrawFindingChange(f, f.original);
     if (!f.message.empty())
         ImGui::TextWrapped("%s", f.message.c_str());
+    std::vector<Finding> locals; // local rules that flagged the same span: named in this item
+    if (state == FindingState::Open)
+        locals = LocalFindingsAt(f.begin, f.end);
+    DrawOtherFindings(f, locals);
     if (state == FindingState::NotFound)
         ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
     else if (state == FindingState::Stale)
@@ -166,6 +175,8 @@ bool DrawItem(size_t i, bool onCard)
         if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
             g_findings[i].ignored = true;
             g_markedVersion = ~0u;
+            IgnoreFinding(f); // for this manuscript, kept with its draft
+            IgnoreLocalFindingsAt(f.begin, f.end);
         }
     } else {
         ImGui::TextDisabled("%s", state == FindingState::Applied ? kAppliedText : kIgnoredText);
@@ -244,10 +255,14 @@ size_t SuggestionCount()
 const std::vector<TextMark>& SuggestionMarks()
 {
     static const std::vector<TextMark> none;
-    if (g_checkMode != CheckMode::Suggestions)
-        return none;
-    Relocate();
-    return g_marks;
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (g_checkMode == CheckMode::Suggestions) {
+        Relocate();
+        for (const TextMark& m : g_marks)
+            spans.emplace_back(m.begin, m.end);
+    }
+    ShareLocalSpans(std::move(spans)); // a local finding there is one item with the suggestion
+    return g_checkMode == CheckMode::Suggestions ? g_marks : none;
 }
 
 void DrawSuggestionList(ImVec2 size)
@@ -276,7 +291,12 @@ void DrawSuggestionList(ImVec2 size)
     if (!g_applyNote.empty())
         ImGui::TextWrapped("%s", g_applyNote.c_str());
 
-    ImGui::BeginChild("##suggestions", size, ImGuiChildFlags_Borders);
+    // The suggestions above, the local checks below, and between them a bar the writer drags.
+    float height = size.y > 0.0f ? size.y : ImGui::GetContentRegionAvail().y + size.y;
+    float bar = ImGui::GetStyle().ItemSpacing.y * 2.0f;
+    float least = ImGui::GetFrameHeightWithSpacing() * 2.0f;
+    float top = std::clamp(height * g_listSplit, std::min(least, height * 0.5f), std::max(height - least, height * 0.5f));
+    ImGui::BeginChild("##suggestions", ImVec2(size.x, top - bar * 0.5f), ImGuiChildFlags_Borders);
     if (!g_haveList)
         ImGui::TextWrapped("%s", kSuggestionsWelcomeText);
     DrawSummary();
@@ -289,7 +309,22 @@ void DrawSuggestionList(ImVec2 size)
         ImGui::Separator();
         ImGui::TextWrapped("%s", g_notes.c_str());
     }
-    DrawLocalCheckItems(); // found without the check button, under the list
+    ImGui::EndChild();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::InvisibleButton("##listsplit", ImVec2(ImGui::GetContentRegionAvail().x, bar));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.y != 0.0f && height > 0.0f) {
+        g_listSplit = std::clamp(g_listSplit + ImGui::GetIO().MouseDelta.y / height, 0.05f, 0.95f);
+        ImGui::MarkIniSettingsDirty();
+    }
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    float y = (a.y + b.y) * 0.5f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, y), ImVec2(b.x, y), ImGui::GetColorU32(ImGuiCol_Separator), 2.0f);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::BeginChild("##localchecks", ImVec2(size.x, size.y > 0.0f ? height - top - bar * 0.5f : size.y),
+                      ImGuiChildFlags_Borders);
+    DrawLocalCheckItems(); // found without the check button
     ImGui::EndChild();
 }
 

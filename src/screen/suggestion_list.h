@@ -11,6 +11,9 @@
 
 enum class CheckMode { Suggestions, Advice };
 extern CheckMode g_checkMode; // which check the button runs; kept in imgui.ini as Mode=
+// The share of the list's height the suggestions take above the local checks (the writer drags the splitter between
+// them); kept in imgui.ini as ListSplit=.
+extern float g_listSplit;
 
 // A new check starts: the old list goes.
 void ResetSuggestionList();
@@ -25,7 +28,8 @@ size_t SuggestionCount();
 // The marks of the open, found suggestions, for the manuscript editor (mark id = the suggestion's index).
 const std::vector<TextMark>& SuggestionMarks();
 
-// The list: the count and 「すべて適用」, the summary, each suggestion with 適用 / 無視.
+// The list: the count and 「すべて適用」, the summary, each suggestion with 適用 / 無視; under a splitter, the local
+// checks.
 void DrawSuggestionList(ImVec2 size);
 
 // F8 / Shift+F8: selects the next / previous finding of either kind after / before the selection (wrapping),

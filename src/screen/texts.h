@@ -111,6 +111,7 @@ inline constexpr char kDraftSetAsideNotice[] = "読めない下書きを別名�
 inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";
 inline constexpr char kLocalChecksSettingsHeading[] = "ローカルチェック";
 inline constexpr char kLintFixButton[] = "修正";
+inline constexpr char kParagraphHeadingFormat[] = "第 %d 段落";
 inline constexpr char kLintFixAllButton[] = "すべて修正";
 
 // Applying findings: what one click did, and what it left and why.
