@@ -197,10 +197,10 @@ TEST(Draft, SerializedDraftComesBackWhole)
 {
     FileFormat kept{TextEncoding::Cp932, false, true, {{0x81E6, {0x879A}}, {0xFA5C, {0xED40, 0xFA5C, 0xED40}}}};
     Draft cases[] = {
-        {"", "", false, {}},
-        {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true, {}}},
-        {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false, {}}},
-        {"∵纊", "/home/u/a.txt", true, kept},
+        {"", "", false, {}, {}},
+        {"\n\n{\"path\":\"x\"}\n本文", "/home/u/原稿.txt", true, {TextEncoding::Cp932, false, true, {}}, {}},
+        {"末尾\r\n", "C:\\Users\\u\\a.md", false, {TextEncoding::Utf8, true, false, {}}, {}},
+        {"∵纊", "/home/u/a.txt", true, kept, {}},
     };
     for (const Draft& draft : cases) {
         Draft back;
@@ -214,7 +214,7 @@ TEST(Draft, SerializedDraftComesBackWhole)
         EXPECT_EQ(back.format.cp932Codes, draft.format.cp932Codes);
     }
     // A Linux file name is any bytes, kept as they are; a Windows name is UTF-16, so there such a draft is damaged.
-    Draft bytesName{"本文", "/home/u/\xB8\xB6\xB9\xC6.txt", true, {}}, back;
+    Draft bytesName{"本文", "/home/u/\xB8\xB6\xB9\xC6.txt", true, {}, {}}, back;
 #ifdef _WIN32
     EXPECT_FALSE(ParseDraft(SerializeDraft(bytesName), back));
 #else
@@ -272,8 +272,8 @@ TEST(Draft, DamagedDraftsAreSetAsideAndTheNextOneRestored)
     fs::create_directories("drafts/draft-folder.txt"); // the newest: the others are aged below
     WriteFile("drafts/draft-typed.txt", "{\"path\":5}\nlost?");
     WriteFile("drafts/draft-cut.txt", "no header");
-    WriteFile("drafts/draft-good.txt", SerializeDraft({"読める下書き", "", true, {}}));
-    WriteFile("drafts/draft-older.txt", SerializeDraft({"もっと古い", "", true, {}}));
+    WriteFile("drafts/draft-good.txt", SerializeDraft({"読める下書き", "", true, {}, {}}));
+    WriteFile("drafts/draft-older.txt", SerializeDraft({"もっと古い", "", true, {}, {}}));
     Age("drafts/draft-typed.txt", std::chrono::minutes(2));
     Age("drafts/draft-cut.txt", std::chrono::minutes(3));
     Age("drafts/draft-good.txt", std::chrono::minutes(4));
@@ -309,12 +309,12 @@ TEST(Draft, UnsavedDraftOfAFileIsFoundWhenItIsNewer)
         bool held;
         bool found;
     } cases[] = {
-        {{"unsaved", article, true, {}}, 60, false, true},
-        {{"unsaved", article, true, {}}, 60, true, false},  // a running window's
-        {{"unsaved", article, true, {}}, 0, false, false},  // the file was written after the draft
-        {{"saved", article, false, {}}, 60, false, false},  // nothing unsaved in it
-        {{"unsaved", other, true, {}}, 60, false, false},   // another file's
-        {{"unsaved", "", true, {}}, 60, false, false},      // never had a file
+        {{"unsaved", article, true, {}, {}}, 60, false, true},
+        {{"unsaved", article, true, {}, {}}, 60, true, false},  // a running window's
+        {{"unsaved", article, true, {}, {}}, 0, false, false},  // the file was written after the draft
+        {{"saved", article, false, {}, {}}, 60, false, false},  // nothing unsaved in it
+        {{"unsaved", other, true, {}, {}}, 60, false, false},   // another file's
+        {{"unsaved", "", true, {}, {}}, 60, false, false},      // never had a file
     };
     for (const Case& c : cases) {
         fs::remove_all("drafts");
