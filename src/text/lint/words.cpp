@@ -191,8 +191,8 @@ static bool MayHoldRaNuki(std::string_view s)
 // Some stretch of one to six characters twice in a row.
 static bool MayHoldRepeat(std::string_view s)
 {
-    thread_local std::vector<size_t> starts; // kept: this runs on every sentence
-    starts.clear();
+    std::vector<size_t> starts; // not thread_local: MinGW runs its destructor on freed storage at thread exit
+    starts.reserve(s.size() / 3 + 2);     // a Japanese sentence: three bytes a character
     for (size_t i = 0; i < s.size();) {
         starts.push_back(i);
         Next(s, &i);
