@@ -43,6 +43,11 @@ add_test(NAME wine_nofont COMMAND ${WINE_TEST} nofont)
 set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)
 add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
 set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+# Word splitting from threads that come and go, on MeCab built for Windows.
+add_executable(lint_words_tests lint_words_test.cpp)
+target_link_libraries(lint_words_tests PRIVATE brevita_lint gtest_main)
+add_test(NAME wine_lint_words COMMAND ${WINE_TEST} words)
+set_tests_properties(wine_lint_words PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 # The zip users unpack, and the program's icon, version information and manifest as Windows reads them.
 add_test(NAME windows_package
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_test.py windows ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})

@@ -10,6 +10,9 @@
                                 says so
     wine_test.py BUILD dictionary  BUILD/tests/dictionary_tests.exe (yaml-cpp and PCRE2 built for Windows), then
                                 brevita-check.exe --local --dict: plain and regex patterns fixed, a broken one exit 2
+    wine_test.py BUILD words    BUILD/tests/lint_words_tests.exe: MeCab's word splitting from threads that come and go
+    wine_test.py BUILD article  BrevitaProof.exe started eight times with a 4,000-character article (from its
+                                command line, or as a draft): pasted whole ten times, すべて修正, Alt+F4, no crash
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -40,6 +43,7 @@ FONTS = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
 PLANTED_FONTS = (("Noto Sans CJK JP", "planted-jp-regular.ttc"), ("Noto Sans CJK JP:weight=bold", "planted-jp-bold.ttc"),
                  ("Symbola", "seguisym.ttf"))
 FONT_NOTICE = (255, 128, 102)  # the colour of the line that says no Japanese font is installed
+FIX_ALL_FROM_MIDDLE = (197, 122)  # すべて修正 in the suggestions mode (ListSplit=0.5), from the middle of the window
 
 
 def windows_path(path):
@@ -167,6 +171,18 @@ def run_local_check():
     finally:
         wine.stop()
     return report("brevita-check.exe --local", failures)
+
+
+def run_lint_words_tests():
+    wine = Wine()
+    try:
+        done = wine.run(os.path.join(BUILD, "tests", "lint_words_tests.exe"), timeout=120,
+                        extra_env={"BREVITA_TEST_IPADIC": windows_path(os.path.join(BUILD, "ipadic"))})
+    finally:
+        wine.stop()
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    return done.returncode
 
 
 def report(what, failures):
@@ -371,6 +387,101 @@ class Window(unittest.TestCase, WindowUser):
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
 
 
+def long_article(variant=0):
+    """About 4,000 characters in paragraphs, with local faults that have fixes (half-width kana, 全ての, ら抜き)."""
+    text, n = "", 0
+    while len(text.replace("\n", "")) < 4000:  # as the editor counts
+        n += 1
+        text += (f"第{n + variant}節。店の看板にはｶﾌｪと書かれていました。窓から富士山が見れる席に座りました。"
+                 "全ての予定が合えば、また来週も行こうと思います。帰り道に小さな本屋にも寄りました。\n\n")
+    return text
+
+
+class ArticleStarts(unittest.TestCase, WindowUser):
+    """A long article is where the lint workers run most: each start and each whole paste checks the whole text on
+    a worker thread of its own, and each of those threads ends. Eight starts in a row, each with the article from
+    the command line or as the draft of the last session, must take ten whole pastes and a すべて修正 and close
+    with exit code 0."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = Wine()
+        cls.desktop = cls.wine.desktop
+        cls.service = None  # no request is made
+        cls.article, cls.other = long_article(), long_article(1)
+        with tempfile.TemporaryDirectory() as directory:
+            done = cls.wine.run(os.path.join(BUILD, "brevita-check.exe"), "--local", "--fix", cwd=directory,
+                                stdin=cls.article.encode())
+        cls.fixed = done.stdout.decode()  # what the same rules fix in the same build, through the CLI
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.stop()
+
+    def start(self, directory, from_draft):
+        with open(os.path.join(directory, "api_key.txt"), "w") as key:
+            key.write("AIzaWineKey")
+        with open(os.path.join(directory, "imgui.ini"), "w") as ini:
+            ini.write("[Brevita][Settings]\nMode=suggestions\nListSplit=0.5\n")
+        args = []
+        if from_draft:  # what a session that ended without saving leaves: an unsaved manuscript's draft
+            os.makedirs(os.path.join(directory, "drafts"))
+            with open(os.path.join(directory, "drafts", "draft-earlier.txt"), "w", encoding="utf-8") as draft:
+                draft.write(json.dumps({"path": "", "modified": True}) + "\n" + self.article)
+        else:
+            with open(os.path.join(directory, "article.txt"), "w", encoding="utf-8") as article:
+                article.write(self.article)
+            args = ["article.txt"]
+        self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), *args, cwd=directory,
+                                       extra_env={"BREVITA_API_HOST": "127.0.0.1:1"})
+        self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)
+        geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
+        size = dict(line.split("=") for line in geometry.split())
+        width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+        self.editor = (width // 4, height // 2)
+        self.fix_all = (width // 2 + FIX_ALL_FROM_MIDDLE[0], height // 2 + FIX_ALL_FROM_MIDDLE[1])
+
+    def alive(self, what):
+        code = self.program.poll()
+        if code is not None:
+            self.fail(f"the program ended with exit code {code:#x} {what}")
+
+    def shows(self, text, what):
+        """The editor holds `text`; fails at once if the program has ended."""
+        self.alive(what)
+        return self.copy_from(self.editor) == text
+
+    def tearDown(self):
+        if getattr(self, "program", None) and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+
+    def test_eight_starts_with_a_long_article(self):
+        self.assertIn("カフェ", self.fixed)
+        self.assertNotIn("ｶﾌｪ", self.fixed)
+        for start in range(8):
+            from_draft = start % 2 == 1
+            how = f"start {start + 1}, " + ("from a draft" if from_draft else "from the command line")
+            with tempfile.TemporaryDirectory() as directory:
+                self.start(directory, from_draft)
+                wait_for(lambda: self.shows(self.article, how), 60, f"the article ({how})",
+                         seen=lambda: self.copy_from(self.editor)[:80])
+                for paste in range(10):
+                    try:
+                        self.paste_manuscript(self.other if paste % 2 == 0 else self.article)
+                    finally:
+                        self.alive(f"at paste {paste + 1} ({how})")
+
+                # Pressed until the whole check has listed the fixes; the editor has the keyboard after each copy.
+                def fixed():
+                    self.click(self.fix_all)
+                    return self.shows(self.fixed, f"at すべて修正 ({how})")
+                wait_for(fixed, 60, f"the article with all local fixes ({how})",
+                         seen=lambda: self.copy_from(self.editor)[:80])
+                self.desktop.key("alt+F4")
+                self.assertEqual(self.program.wait(timeout=30), 0, how)
+
+
 if __name__ == "__main__":
     step = sys.argv[2]
     if step == "prefix":
@@ -385,5 +496,9 @@ if __name__ == "__main__":
         sys.exit(run_dictionary_check())
     elif step == "nofont":
         sys.exit(run_without_japanese_fonts())
+    elif step == "words":
+        sys.exit(run_lint_words_tests())
+    elif step == "article":
+        unittest.main(argv=sys.argv[:1] + ["ArticleStarts"], verbosity=2)
     else:
-        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
+        unittest.main(argv=sys.argv[:1] + (sys.argv[3:] or ["Window"]), verbosity=2)  # further arguments: which tests
