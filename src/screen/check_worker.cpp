@@ -95,7 +95,7 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
     g_job = job;
     g_started = std::chrono::steady_clock::now();
     ++g_threadsAlive;
-    std::thread([job] {
+    std::thread([job]() mutable {
         ProofreadOptions options;
         options.model = job->model;
         options.kind = job->kind;
@@ -116,6 +116,7 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
             job->offeredModel = OfferedModel(*job);
         job->done = true;
         WakeUpScreen();
+        job.reset(); // may be the last owner: freed before the count says this thread is done, not during exit
         --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }

@@ -142,7 +142,7 @@ void StartWholeCheck()
     g_whole = job;
     g_editedSinceWhole = false;
     ++g_threadsAlive;
-    std::thread([job] {
+    std::thread([job]() mutable {
         // The dictionary opens once, here rather than on the UI thread: it may take a while.
         static std::once_flag opened;
         std::call_once(opened, [] {
@@ -173,6 +173,7 @@ void StartWholeCheck()
             job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
         job->done = true;
         WakeUpScreen();
+        job.reset(); // may be the last owner: freed before the count says this thread is done, not during exit
         --g_threadsAlive; // last: after this the thread touches nothing shared
     }).detach();
 }
