@@ -48,6 +48,10 @@ add_executable(lint_words_tests lint_words_test.cpp)
 target_link_libraries(lint_words_tests PRIVATE brevita_lint gtest_main)
 add_test(NAME wine_lint_words COMMAND ${WINE_TEST} words)
 set_tests_properties(wine_lint_words PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+# Eight starts with a 4,000-character article (command line or draft), each pasted whole ten times, fixed with
+# すべて修正 and closed: the lint workers' threads start and end throughout.
+add_test(NAME wine_article COMMAND ${WINE_TEST} article)
+set_tests_properties(wine_article PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # The zip users unpack, and the program's icon, version information and manifest as Windows reads them.
 add_test(NAME windows_package
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/package_test.py windows ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
