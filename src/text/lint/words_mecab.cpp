@@ -2,7 +2,7 @@
 // thread-safe), a lattice per call from a pool of spare ones.
 //
 // Nothing here is thread-local or freed at exit. A tagger in thread-local storage crashed the Windows build: MinGW
-// frees a thread's emulated TLS before it runs that thread's thread_local destructors. And a worker may still be
+// may free a thread's emulated TLS before it runs that thread's thread_local destructors. And a worker may still be
 // splitting while `main` returns, so the model outlives static destruction.
 #include "text/lint_words.h"
 
