@@ -60,6 +60,25 @@ static void ExpectWellFormed(const RenderedMarkdown& r, const std::string& input
         ASSERT_EQ(r.text.find('\n', i.lineBegin), r.text.find('\n', i.textBegin)) << input;
         previousLine = i.lineBegin + 1;
     }
+    size_t previousTable = 0;
+    for (const MarkdownTable& t : r.tables) {
+        ASSERT_LE(previousTable, t.begin) << input;
+        ASSERT_LE(t.begin, t.end) << input;
+        ASSERT_LE(t.end, r.text.size()) << input;
+        ASSERT_LE(t.sourceBegin, t.sourceEnd) << input;
+        ASSERT_LE(t.sourceEnd, input.size()) << input;
+        size_t previousCell = t.begin;
+        for (const std::vector<MarkdownCell>& row : t.rows) {
+            ASSERT_EQ(row.size(), t.align.size()) << input;
+            for (const MarkdownCell& c : row) {
+                ASSERT_LE(previousCell, c.begin) << input;
+                ASSERT_LE(c.begin, c.end) << input;
+                ASSERT_LE(c.end, t.end) << input;
+                previousCell = c.end;
+            }
+        }
+        previousTable = t.end;
+    }
 }
 
 using S = MarkdownStyle;
@@ -180,6 +199,68 @@ TEST(Markdown, AdviceReadsWholeWithoutItsMarks)
 }
 
 // The advice is rendered again each time more of it streams in: every cut must render, at every character.
+TEST(Markdown, TablesGiveTheirCellsForAGrid)
+{
+    using A = MarkdownAlign;
+    struct Case {
+        std::string markdown;
+        std::vector<std::vector<std::string>> rows; // each cell's display text, the header's row first
+        std::vector<A> align;
+        std::string source; // what copying the table gives
+    } cases[] = {
+        {"前文\n\n| 誤 | 正 | 理由 |\n|:---|:---:|---:|\n| 名前わ | **名前は** | 誤字 |\n| `a` |  | c |\n\n後文",
+         {{"誤", "正", "理由"}, {"名前わ", "名前は", "誤字"}, {"a", "", "c"}}, {A::Left, A::Center, A::Right},
+         "| 誤 | 正 | 理由 |\n|:---|:---:|---:|\n| 名前わ | **名前は** | 誤字 |\n| `a` |  | c |\n"},
+        {"| a | b |\n|---|---|\n| x |", {{"a", "b"}, {"x", ""}}, {A::Default, A::Default},
+         "| a | b |\n|---|---|\n| x |"},
+        {"| 見出しだけ |\n|---|\n", {{"見出しだけ"}}, {A::Default}, "| 見出しだけ |\n|---|\n"},
+        {"> | a |\n> |---|\n> | b |\n\n本文", {{"a"}, {"b"}}, {A::Default}, "> | a |\n> |---|\n> | b |\n"},
+        {"- 項目\n\n  | 「誤」 | **「正」**が良い |\n  |---|---|\n  | 1 | 2 |",
+         {{"「誤」", "「正」が良い"}, {"1", "2"}}, {A::Default, A::Default},
+         "  | 「誤」 | **「正」**が良い |\n  |---|---|\n  | 1 | 2 |"},
+        {"|   |   |\n|---|---|\n| c | d |", {{"", ""}, {"c", "d"}}, {A::Default, A::Default},
+         "|   |   |\n|---|---|\n| c | d |"},
+    };
+    for (const Case& c : cases) {
+        RenderedMarkdown r = RenderMarkdown(c.markdown);
+        ExpectWellFormed(r, c.markdown);
+        ASSERT_EQ(r.tables.size(), 1u) << c.markdown;
+        const MarkdownTable& t = r.tables[0];
+        std::vector<std::vector<std::string>> rows;
+        for (const std::vector<MarkdownCell>& row : t.rows) {
+            rows.emplace_back();
+            for (const MarkdownCell& cell : row)
+                rows.back().push_back(r.text.substr(cell.begin, cell.end - cell.begin));
+        }
+        EXPECT_EQ(rows, c.rows) << c.markdown;
+        EXPECT_EQ(t.align, c.align) << c.markdown;
+        EXPECT_EQ(t.headerRows, 1u) << c.markdown;
+        EXPECT_EQ(c.markdown.substr(t.sourceBegin, t.sourceEnd - t.sourceBegin), c.source) << c.markdown;
+    }
+
+    // A table half streamed: every cut is a well-formed rendering.
+    for (size_t cut = 0; cut <= cases[0].markdown.size(); cut++)
+        if (IsUtf8Boundary(cases[0].markdown, cut))
+            ExpectWellFormed(RenderMarkdown(cases[0].markdown.substr(0, cut)), cases[0].markdown.substr(0, cut));
+
+    // A cell's styles are the spans inside it: the header's strong text, a body cell's own emphasis.
+    RenderedMarkdown r = RenderMarkdown(cases[0].markdown);
+    const MarkdownCell bold = r.tables[0].rows[1][1], header = r.tables[0].rows[0][2];
+    auto styleOver = [&r](const MarkdownCell& cell) {
+        for (const MarkdownSpan& s : r.spans)
+            if (s.begin == cell.begin && s.end == cell.end)
+                return int(s.style);
+        return -1;
+    };
+    EXPECT_EQ(styleOver(bold), int(S::Strong));
+    EXPECT_EQ(styleOver(header), int(S::Strong));
+    // Two tables, each with its own cells; a paragraph between them is no table's.
+    r = RenderMarkdown("| a |\n|---|\n\n間\n\n| b |\n|---|\n| c |");
+    ASSERT_EQ(r.tables.size(), 2u);
+    EXPECT_EQ(r.text.substr(r.tables[1].begin, r.tables[1].end - r.tables[1].begin), "b\nc");
+    EXPECT_LT(r.tables[0].end, r.text.find("間"));
+}
+
 TEST(Markdown, EveryCutOfAStreamedAdviceRenders)
 {
     for (size_t cut = 0; cut <= kAdvice.size(); cut++) {

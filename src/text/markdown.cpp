@@ -37,6 +37,11 @@ struct Renderer {
     std::vector<bool> waiting;   // per open span: begins with the next content written
     int breaks = 0;              // line breaks owed before the next content
     int cell = 0;                // table cells written in the current row
+    // The table being read: where its first text stands in the source, and in which row.
+    const char* source = nullptr;
+    size_t sourceSize = 0;
+    bool inTable = false, sawText = false;
+    size_t firstText = 0, firstTextRow = 0, bodyRows = 0;
 };
 
 } // namespace
@@ -245,20 +250,44 @@ static int EnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata)
         break;
     case MD_BLOCK_HTML:
     case MD_BLOCK_P:
-    case MD_BLOCK_TABLE:
         Owe(r, 2);
         break;
+    case MD_BLOCK_TABLE: {
+        Owe(r, 2);
+        auto* table = static_cast<MD_BLOCK_TABLE_DETAIL*>(detail);
+        r.out.tables.emplace_back();
+        r.out.tables.back().headerRows = table->head_row_count;
+        r.out.tables.back().align.assign(table->col_count, MarkdownAlign::Default);
+        r.inTable = true;
+        r.sawText = false;
+        r.bodyRows = table->body_row_count;
+        break;
+    }
     case MD_BLOCK_TR:
         Owe(r, 1);
         r.cell = 0;
+        r.out.tables.back().rows.emplace_back();
         break;
     case MD_BLOCK_TH:
-    case MD_BLOCK_TD:
-        if (r.cell++ > 0)
+    case MD_BLOCK_TD: {
+        MarkdownTable& table = r.out.tables.back();
+        if (r.cell > 0)
             Write(r, " | ");
+        BeginContent(r); // the row's line and its prefix, also for an empty cell
+        if (table.rows.size() == 1 && r.cell == 0)
+            table.begin = r.out.text.size();
+        size_t column = size_t(r.cell++);
+        if (column < table.align.size()) {
+            static const MarkdownAlign kAlign[] = {MarkdownAlign::Default, MarkdownAlign::Left, MarkdownAlign::Center,
+                                                   MarkdownAlign::Right};
+            MD_ALIGN align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
+            table.align[column] = align >= 0 && align <= 3 ? kAlign[align] : MarkdownAlign::Default;
+        }
+        table.rows.back().push_back({r.out.text.size(), r.out.text.size()});
         if (type == MD_BLOCK_TH)
             OpenSpan(r, MarkdownStyle::Strong, 0, true);
         break;
+    }
     default:
         break;
     }
@@ -292,11 +321,32 @@ static int LeaveBlock(MD_BLOCKTYPE type, void*, void* userdata)
         break;
     case MD_BLOCK_HTML:
     case MD_BLOCK_P:
-    case MD_BLOCK_TABLE:
         Owe(r, 2);
         break;
+    case MD_BLOCK_TABLE: {
+        MarkdownTable& table = r.out.tables.back();
+        table.end = r.out.text.size();
+        for (std::vector<MarkdownCell>& row : table.rows) { // a row short of cells still has one per column
+            size_t at = row.empty() ? table.end : row.back().end;
+            row.resize(table.align.size(), {at, at});
+        }
+        // Its source lines: a row a line, and the delimiter row after the header, counted from its first text.
+        if (r.sawText) {
+            size_t line = size_t(std::count(r.source, r.source + r.firstText, '\n'));
+            size_t above = r.firstTextRow + (r.firstTextRow >= table.headerRows ? 1 : 0);
+            table.sourceBegin = line >= above ? line - above : 0; // line numbers for now: RenderMarkdown maps them
+            table.sourceEnd = table.sourceBegin + table.headerRows + 1 + r.bodyRows;
+        }
+        r.inTable = false;
+        Owe(r, 2);
+        break;
+    }
     case MD_BLOCK_TH:
         CloseSpan(r);
+        r.out.tables.back().rows.back().back().end = r.out.text.size();
+        break;
+    case MD_BLOCK_TD:
+        r.out.tables.back().rows.back().back().end = r.out.text.size();
         break;
     default:
         break;
@@ -433,6 +483,11 @@ static void WriteMarked(Renderer& r, const char* text, size_t size)
 static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
 {
     Renderer& r = *static_cast<Renderer*>(userdata);
+    if (r.inTable && !r.sawText && text >= r.source && text < r.source + r.sourceSize) {
+        r.sawText = true;
+        r.firstText = size_t(text - r.source);
+        r.firstTextRow = r.out.tables.back().rows.size() - 1;
+    }
     switch (type) {
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR: // Japanese has no spaces between words: a break in the source is a break on screen
@@ -457,7 +512,7 @@ static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
 RenderedMarkdown RenderMarkdown(const std::string& markdown)
 {
     if (markdown.size() > UINT_MAX)
-        return {markdown, {}, {}};
+        return {markdown, {}, {}, {}};
     MD_PARSER parser = {};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
     parser.enter_block = EnterBlock;
@@ -468,8 +523,22 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
     Renderer r;
     r.out.text.reserve(markdown.size() + markdown.size() / 8); // markers and breaks added, marks dropped: about even
     const std::string marked = MarkJapaneseStrong(markdown);
+    r.source = marked.data();
+    r.sourceSize = marked.size();
     if (md_parse(marked.data(), MD_SIZE(marked.size()), &parser, &r) != 0)
-        return {markdown, {}, {}};
+        return {markdown, {}, {}, {}};
+    // The tables' source lines as offsets into the Markdown itself (marking strong text kept its lines).
+    if (!r.out.tables.empty()) {
+        std::vector<size_t> lineStarts{0};
+        for (size_t at = markdown.find('\n'); at != std::string::npos; at = markdown.find('\n', at + 1))
+            lineStarts.push_back(at + 1);
+        lineStarts.push_back(markdown.size());
+        for (MarkdownTable& table : r.out.tables) {
+            size_t last = lineStarts.size() - 1;
+            table.sourceBegin = lineStarts[std::min(table.sourceBegin, last)];
+            table.sourceEnd = lineStarts[std::min(table.sourceEnd, last)];
+        }
+    }
     std::vector<MarkdownSpan>& spans = r.out.spans;
     spans.erase(std::remove_if(spans.begin(), spans.end(), [](const MarkdownSpan& s) { return s.begin >= s.end; }),
                 spans.end());
