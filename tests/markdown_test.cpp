@@ -68,14 +68,12 @@ static void ExpectWellFormed(const RenderedMarkdown& r, const std::string& input
         ASSERT_LE(t.sourceBegin, t.sourceEnd) << input;
         ASSERT_LE(t.sourceEnd, input.size()) << input;
         size_t previousCell = t.begin;
-        for (const std::vector<MarkdownCell>& row : t.rows) {
-            ASSERT_EQ(row.size(), t.align.size()) << input;
-            for (const MarkdownCell& c : row) {
-                ASSERT_LE(previousCell, c.begin) << input;
-                ASSERT_LE(c.begin, c.end) << input;
-                ASSERT_LE(c.end, t.end) << input;
-                previousCell = c.end;
-            }
+        ASSERT_EQ(t.cells.size(), MarkdownTableRows(t) * t.align.size()) << input;
+        for (const MarkdownCell& c : t.cells) {
+            ASSERT_LE(previousCell, c.begin) << input;
+            ASSERT_LE(c.begin, c.end) << input;
+            ASSERT_LE(c.end, t.end) << input;
+            previousCell = c.end;
         }
         previousTable = t.end;
     }
@@ -227,10 +225,12 @@ TEST(Markdown, TablesGiveTheirCellsForAGrid)
         ASSERT_EQ(r.tables.size(), 1u) << c.markdown;
         const MarkdownTable& t = r.tables[0];
         std::vector<std::vector<std::string>> rows;
-        for (const std::vector<MarkdownCell>& row : t.rows) {
+        for (size_t row = 0; row < MarkdownTableRows(t); row++) {
             rows.emplace_back();
-            for (const MarkdownCell& cell : row)
+            for (size_t column = 0; column < t.align.size(); column++) {
+                const MarkdownCell& cell = MarkdownTableCell(t, row, column);
                 rows.back().push_back(r.text.substr(cell.begin, cell.end - cell.begin));
+            }
         }
         EXPECT_EQ(rows, c.rows) << c.markdown;
         EXPECT_EQ(t.align, c.align) << c.markdown;
@@ -245,7 +245,7 @@ TEST(Markdown, TablesGiveTheirCellsForAGrid)
 
     // A cell's styles are the spans inside it: the header's strong text, a body cell's own emphasis.
     RenderedMarkdown r = RenderMarkdown(cases[0].markdown);
-    const MarkdownCell bold = r.tables[0].rows[1][1], header = r.tables[0].rows[0][2];
+    const MarkdownCell bold = MarkdownTableCell(r.tables[0], 1, 1), header = MarkdownTableCell(r.tables[0], 0, 2);
     auto styleOver = [&r](const MarkdownCell& cell) {
         for (const MarkdownSpan& s : r.spans)
             if (s.begin == cell.begin && s.end == cell.end)

@@ -26,8 +26,13 @@ struct MarkdownTable {
     size_t sourceBegin = 0, sourceEnd = 0; // its lines in the Markdown, for copying it as written (empty: unknown)
     size_t headerRows = 1;
     std::vector<MarkdownAlign> align;      // one per column
-    std::vector<std::vector<MarkdownCell>> rows; // the header's first; every row has a cell per column
+    std::vector<MarkdownCell> cells;       // row by row, a cell per column; the header's rows first
 };
+inline size_t MarkdownTableRows(const MarkdownTable& t) { return t.align.empty() ? 0 : t.cells.size() / t.align.size(); }
+inline const MarkdownCell& MarkdownTableCell(const MarkdownTable& t, size_t row, size_t column)
+{
+    return t.cells[row * t.align.size() + column];
+}
 
 struct RenderedMarkdown {
     std::string text;
