@@ -8,6 +8,8 @@
                                 the dictionary beside the exe, and --fix keeps every other byte
     wine_test.py BUILD nofont   BrevitaProof.exe in a prefix of its own that never saw a Japanese font: one line
                                 says so
+    wine_test.py BUILD fontchoice  BrevitaProof.exe in a prefix of its own with a serif (Mincho) Japanese face
+                                listed before a sans one it has no name for: it draws in the sans one
     wine_test.py BUILD dictionary  BUILD/tests/dictionary_tests.exe (yaml-cpp and PCRE2 built for Windows), then
                                 brevita-check.exe --local --dict: plain and regex patterns fixed, a broken one exit 2
 
@@ -217,21 +219,73 @@ def font_notice_pixels(desktop, window, width):
     return sum(1 for i in range(0, len(image), 4) if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
 
 
-def run_without_japanese_fonts():
-    # Wine registers the fonts fontconfig shows it when a prefix is made, and keeps them: a prefix of its own, made
-    # and used with a fontconfig that lists no font at all, is a Windows without a Japanese font.
-    folder = tempfile.mkdtemp()
+def bare_prefix(folder):
+    """Wine in a prefix of its own under `folder`, made with a fontconfig that lists no font at all (Wine registers
+    the fonts fontconfig shows it when a prefix is made, and keeps them); None, and why, when wineboot failed."""
     conf = os.path.join(folder, "fonts.conf")
     with open(conf, "w") as f:
         f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{folder}/cache</cachedir></fontconfig>\n')
     wine = Wine()
     wine.env.update({"WINEPREFIX": os.path.join(folder, "prefix"), "FONTCONFIG_FILE": conf})
+    done = wine.run("wineboot", "-i", timeout=150)
+    if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
+        return wine, "wineboot: " + done.stderr.decode(errors="replace")[-2000:]
+    return wine, None
+
+
+def run_font_choice():
+    # A Mincho face that comes first, and a gothic one whose name is in no list of the program's: the gothic one.
+    folder = tempfile.mkdtemp()
     failures = []
     program = None
+    wine, problem = bare_prefix(folder)
     try:
-        done = wine.run("wineboot", "-i", timeout=150)
-        if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
-            failures.append("wineboot: " + done.stderr.decode(errors="replace")[-2000:])
+        if problem:
+            failures.append(problem)
+        else:
+            wine.run("wineserver", "-w", timeout=60)  # the prefix's registry on disk before the fonts are added
+            fonts = os.path.join(folder, "prefix", "drive_c", "windows", "Fonts")
+            os.makedirs(fonts, exist_ok=True)
+            # Installed as Windows has them: the file in Fonts and a value under the Fonts key (which is what
+            # DirectWrite lists), the Mincho one first.
+            for family, name in (("Noto Serif CJK JP", "a-mincho.ttc"), ("VL Gothic", "z-gothic.ttf")):
+                source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+                shutil.copyfile(source, os.path.join(fonts, name))
+                done = wine.run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
+                                f"{family} (TrueType)", "/t", "REG_SZ", "/d", name, "/f")
+                if done.returncode != 0:
+                    failures.append(f"reg add {family}: " + done.stderr.decode(errors="replace"))
+            wine.run("wineserver", "-w", timeout=60)
+            report_file = os.path.join(folder, "font.txt")
+            program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
+                                 extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder,
+                                            "BREVITA_FONT_REPORT": windows_path(report_file)})
+            try:
+                wait_for(lambda: os.path.exists(report_file) and os.path.getsize(report_file) > 0, 60,
+                         "the font the window chose")
+                family, _, path = open(report_file, encoding="utf-8").read().strip().partition("\t")
+                if not family.startswith("VL Gothic") or not path.lower().endswith("z-gothic.ttf"):
+                    failures.append(f"chose {family!r} ({path}), not the gothic face")
+            except AssertionError as e:
+                failures.append(str(e))
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        wine.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return report("sans over serif", failures)
+
+
+def run_without_japanese_fonts():
+    # A bare prefix is a Windows without a Japanese font.
+    folder = tempfile.mkdtemp()
+    failures = []
+    program = None
+    wine, problem = bare_prefix(folder)
+    try:
+        if problem:
+            failures.append(problem)
         else:
             program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
                                  extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder})
@@ -385,5 +439,7 @@ if __name__ == "__main__":
         sys.exit(run_dictionary_check())
     elif step == "nofont":
         sys.exit(run_without_japanese_fonts())
+    elif step == "fontchoice":
+        sys.exit(run_font_choice())
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
