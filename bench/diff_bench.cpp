@@ -69,6 +69,19 @@ int main(int argc, char** argv)
                 "≤ 100 ms | %s |\n",
                 median, Median(cpu), median <= 100.0 ? "yes" : "no");
 
+    // A text pasted over the whole manuscript: no line the same, though much alike.
+    std::string other = Manuscript(prose, 1 << 20);
+    for (size_t at = other.find("（"); at != std::string::npos; at = other.find("（", at + 1))
+        other.replace(at, 3, "［");
+    wall.clear();
+    for (int run = 0; run < 5; run++) {
+        auto start = std::chrono::steady_clock::now();
+        DiffTexts(base, other);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("| change view's diff, 1 MiB pasted over 1 MiB (no line the same) | %.0f ms (median of 5) | ≤ 1 s | %s |\n",
+                Median(wall), Median(wall) <= 1000.0 ? "yes" : "no");
+
     wall.clear();
     size_t bytes = 0;
     for (int run = 0; run < 11; run++) {
@@ -76,7 +89,7 @@ int main(int argc, char** argv)
         bytes = UnifiedDiff(base, text, "a", "b").size();
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("| unified diff (--fix --diff) of the same, %zu KiB | %.1f ms (median of 11) | | yes |\n",
+    std::printf("| unified diff (--fix --diff), 1 MiB with 1,000 changes, %zu KiB | %.1f ms (median of 11) | | yes |\n",
                 bytes / 1024, Median(wall));
     return 0;
 }

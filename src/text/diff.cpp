@@ -12,8 +12,10 @@
 namespace {
 
 // The comparison's work grows with both lengths times the shorter: a run of changed lines above this is not
-// compared character by character as a whole; its lines are paired, or it is one change.
+// compared character by character as a whole; its lines are paired, or it is one change. Past the total, changed
+// lines are whole changes (a text pasted over another has nothing to compare by characters).
 const size_t kMaxWork = size_t(1) << 25;
+const size_t kMaxTotalWork = size_t(1) << 24;
 
 // a[a0, a1) differs from b[b0, b1): indices of elements (lines or characters).
 struct Run {
@@ -21,9 +23,10 @@ struct Run {
 };
 
 // The runs where two sequences differ, shortest edit script (Wu, Manber and Myers' O(NP), through dtl). False when
-// what differs between the common ends would take more than `work`.
+// what differs between the common ends would take more than `work`; else `spent` grows by what it took at most.
 template <typename T>
-bool DiffSequences(const std::vector<T>& a, const std::vector<T>& b, size_t work, std::vector<Run>& runs)
+bool DiffSequences(const std::vector<T>& a, const std::vector<T>& b, size_t work, std::vector<Run>& runs,
+                   size_t* spent = nullptr)
 {
     // Most edits leave most of the text alone: the common ends are not handed to the algorithm.
     size_t n = a.size(), m = b.size(), head = 0, tail = 0;
@@ -41,6 +44,8 @@ bool DiffSequences(const std::vector<T>& a, const std::vector<T>& b, size_t work
     size_t restA = n - head - tail, restB = m - head - tail;
     if ((restA + restB) * std::min(restA, restB) > work)
         return false;
+    if (spent)
+        *spent += (restA + restB) * std::min(restA, restB);
     std::vector<T> middleA(a.begin() + long(head), a.end() - long(tail));
     std::vector<T> middleB(b.begin() + long(head), b.end() - long(tail));
     dtl::Diff<T> diff(middleA, middleB);
@@ -147,6 +152,7 @@ struct Differ {
     std::vector<DiffChange> changes; // lines filled in at the end
     std::unordered_map<std::string, uint32_t> others;
     Units a, b;
+    size_t spent = 0; // comparing characters, so far
 
     void Add(size_t baseBegin, size_t baseEnd, size_t textBegin, size_t textEnd)
     {
@@ -159,7 +165,8 @@ struct Differ {
         UnitsOf(base, baseBegin, baseEnd, others, a);
         UnitsOf(text, textBegin, textEnd, others, b);
         std::vector<Run> runs;
-        if (!DiffSequences(a.keys, b.keys, kMaxWork, runs))
+        if (spent >= kMaxTotalWork ||
+            !DiffSequences(a.keys, b.keys, std::min(kMaxWork, kMaxTotalWork - spent), runs, &spent))
             return false;
         // A character or two both keep between two changes, fewer than either change has, is read as part of one
         // change ("AXB" for "CXD"), unless it holds a line break.
@@ -202,6 +209,67 @@ struct Differ {
     }
 };
 
+// The runs of lines that differ. A line only one text has can match nothing, so it is left out of the comparison
+// (as GNU diff does): a manuscript's edited lines are such lines, and what is left to compare is mostly equal.
+// Texts that share few lines but in another order would still take seconds a MiB: past `kMaxLineWork` at the
+// least, all that lies between the common ends is one run.
+const size_t kMaxLineWork = size_t(1) << 28;
+
+std::vector<Run> LineRuns(const Lines& lines)
+{
+    const std::vector<uint32_t>& a = lines.base;
+    const std::vector<uint32_t>& b = lines.text;
+    std::vector<uint32_t> inA(lines.baseStarts.size() + lines.textStarts.size(), 0), inB(inA.size(), 0);
+    for (uint32_t id : a)
+        inA[id]++;
+    for (uint32_t id : b)
+        inB[id]++;
+    std::vector<size_t> keptA, keptB; // indices of the lines both texts have
+    std::vector<uint32_t> sharedA, sharedB;
+    for (size_t i = 0; i < a.size(); i++)
+        if (inB[a[i]])
+            keptA.push_back(i), sharedA.push_back(a[i]);
+    for (size_t j = 0; j < b.size(); j++)
+        if (inA[b[j]])
+            keptB.push_back(j), sharedB.push_back(b[j]);
+    size_t common = 0;
+    for (uint32_t id : sharedB)
+        if (inA[id] > 0)
+            inA[id]--, common++;
+    std::vector<Run> runs;
+    size_t n = sharedA.size(), m = sharedB.size();
+    if ((n + m) * (std::min(n, m) - std::min(common, std::min(n, m))) > kMaxLineWork) {
+        size_t head = 0, tail = 0;
+        while (head < a.size() && head < b.size() && a[head] == b[head])
+            head++;
+        while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+            tail++;
+        runs.push_back({head, a.size() - tail, head, b.size() - tail});
+        return runs;
+    }
+    std::vector<Run> shared;
+    DiffSequences(sharedA, sharedB, SIZE_MAX, shared);
+    // The shared lines outside those runs match one for one; every other line lies in a run between two matches.
+    size_t i = 0, j = 0, lastA = 0, lastB = 0; // i, j: in the shared lines; lastA, lastB: after the last match
+    auto match = [&](size_t atA, size_t atB) {
+        if (atA > lastA || atB > lastB)
+            runs.push_back({lastA, atA, lastB, atB});
+        lastA = atA + 1;
+        lastB = atB + 1;
+    };
+    for (const Run& run : shared) {
+        for (; i < run.a0; i++, j++)
+            match(keptA[i], keptB[j]);
+        i = run.a1;
+        j = run.b1;
+    }
+    for (; i < n; i++, j++)
+        match(keptA[i], keptB[j]);
+    if (a.size() > lastA || b.size() > lastB)
+        runs.push_back({lastA, a.size(), lastB, b.size()});
+    return runs;
+}
+
 // Line numbers of the changes' starts, walking both texts once.
 void NumberLines(const std::string& base, const std::string& text, std::vector<DiffChange>& changes)
 {
@@ -220,12 +288,11 @@ void NumberLines(const std::string& base, const std::string& text, std::vector<D
 
 std::vector<DiffChange> DiffTexts(const std::string& base, const std::string& text)
 {
-    Differ differ{base, text, {}, {}, {}, {}};
+    Differ differ{base, text, {}, {}, {}, {}, 0};
     if (base == text)
         return {};
     Lines lines = LinesOf(base, text);
-    std::vector<Run> runs;
-    DiffSequences(lines.base, lines.text, SIZE_MAX, runs);
+    std::vector<Run> runs = LineRuns(lines);
     for (const Run& run : runs) {
         if (run.a0 == run.a1 || run.b0 == run.b1) // whole lines added or taken away
             differ.Add(lines.baseStarts[run.a0], lines.baseStarts[run.a1], lines.textStarts[run.b0],
@@ -257,8 +324,7 @@ std::string UnifiedDiff(const std::string& base, const std::string& text, const 
     if (base == text)
         return {};
     Lines lines = LinesOf(base, text);
-    std::vector<Run> runs;
-    DiffSequences(lines.base, lines.text, SIZE_MAX, runs);
+    std::vector<Run> runs = LineRuns(lines);
     size_t around = size_t(std::max(context, 0));
     std::string out = "--- " + baseName + "\n+++ " + textName + "\n";
     auto line = [&out](const std::string& s, const std::vector<size_t>& starts, size_t i, char mark) {
