@@ -163,6 +163,14 @@ def run_local_check():
             done = wine.run(exe, "--local", "--fix", windows_path(sjis), cwd=directory)
             if done.stdout != b"\x87\x9a" + "カナです。\r\n".encode("cp932") or b"Shift_JIS" not in done.stderr:
                 failures.append(f"--fix on CP932: {done.stdout!r} {done.stderr!r}")
+            # --fix --diff: a patch that gives the --fix output, the CP932 bytes and CR LF kept.
+            done = wine.run(exe, "--local", "--fix", "--diff", windows_path(sjis), cwd=directory)
+            patched = os.path.join(directory, "patched.txt")
+            shutil.copyfile(sjis, patched)
+            applied = subprocess.run(["patch", "-s", patched], input=done.stdout, capture_output=True, timeout=30)
+            with open(patched, "rb") as f:
+                if applied.returncode != 0 or f.read() != b"\x87\x9a" + "カナです。\r\n".encode("cp932"):
+                    failures.append(f"--fix --diff on CP932: {done.stdout!r} {applied.stderr!r}")
             done = wine.run(exe, "--local", windows_path(directory), windows_path(sjis), cwd=directory)
             if done.returncode != 2 or "hankaku-kana" not in done.stdout.decode("utf-8", "replace"):
                 failures.append(f"a folder among the files: exit {done.returncode}, {done.stdout!r} {done.stderr!r}")
@@ -219,91 +227,81 @@ def font_notice_pixels(desktop, window, width):
     return sum(1 for i in range(0, len(image), 4) if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
 
 
-def bare_prefix(folder):
-    """Wine in a prefix of its own under `folder`, made with a fontconfig that lists no font at all (Wine registers
-    the fonts fontconfig shows it when a prefix is made, and keeps them); None, and why, when wineboot failed."""
+def in_bare_prefix(what, check):
+    """Runs check(wine, folder, started) -> failures in a prefix of its own under `folder`, made with a fontconfig
+    that lists no font at all (Wine registers the fonts fontconfig shows it when a prefix is made, and keeps them):
+    a Windows without a Japanese font. Programs put in `started` are ended after it. The exit status."""
+    folder = tempfile.mkdtemp()
     conf = os.path.join(folder, "fonts.conf")
     with open(conf, "w") as f:
         f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{folder}/cache</cachedir></fontconfig>\n')
     wine = Wine()
     wine.env.update({"WINEPREFIX": os.path.join(folder, "prefix"), "FONTCONFIG_FILE": conf})
-    done = wine.run("wineboot", "-i", timeout=150)
-    if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
-        return wine, "wineboot: " + done.stderr.decode(errors="replace")[-2000:]
-    return wine, None
+    failures, started = [], []
+    try:
+        done = wine.run("wineboot", "-i", timeout=150)
+        if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
+            failures.append("wineboot: " + done.stderr.decode(errors="replace")[-2000:])
+        else:
+            failures += check(wine, folder, started)
+    finally:
+        for program in started:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        wine.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return report(what, failures)
 
 
-def run_font_choice():
+def start_window(wine, folder, started, **env):
+    program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
+                         extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder, **env})
+    started.append(program)
+    return program
+
+
+def chooses_the_sans_face(wine, folder, started):
     # A Mincho face that comes first, and a gothic one whose name is in no list of the program's: the gothic one.
-    folder = tempfile.mkdtemp()
     failures = []
-    program = None
-    wine, problem = bare_prefix(folder)
+    wine.run("wineserver", "-w", timeout=60)  # the prefix's registry on disk before the fonts are added
+    fonts = os.path.join(folder, "prefix", "drive_c", "windows", "Fonts")
+    os.makedirs(fonts, exist_ok=True)
+    # Installed as Windows has them: the file in Fonts and a value under the Fonts key (which is what DirectWrite
+    # lists), the Mincho one first.
+    for family, name in (("Noto Serif CJK JP", "a-mincho.ttc"), ("VL Gothic", "z-gothic.ttf")):
+        source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+        shutil.copyfile(source, os.path.join(fonts, name))
+        done = wine.run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
+                        f"{family} (TrueType)", "/t", "REG_SZ", "/d", name, "/f")
+        if done.returncode != 0:
+            failures.append(f"reg add {family}: " + done.stderr.decode(errors="replace"))
+    wine.run("wineserver", "-w", timeout=60)
+    report_file = os.path.join(folder, "font.txt")
+    start_window(wine, folder, started, BREVITA_FONT_REPORT=windows_path(report_file))
     try:
-        if problem:
-            failures.append(problem)
-        else:
-            wine.run("wineserver", "-w", timeout=60)  # the prefix's registry on disk before the fonts are added
-            fonts = os.path.join(folder, "prefix", "drive_c", "windows", "Fonts")
-            os.makedirs(fonts, exist_ok=True)
-            # Installed as Windows has them: the file in Fonts and a value under the Fonts key (which is what
-            # DirectWrite lists), the Mincho one first.
-            for family, name in (("Noto Serif CJK JP", "a-mincho.ttc"), ("VL Gothic", "z-gothic.ttf")):
-                source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
-                shutil.copyfile(source, os.path.join(fonts, name))
-                done = wine.run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
-                                f"{family} (TrueType)", "/t", "REG_SZ", "/d", name, "/f")
-                if done.returncode != 0:
-                    failures.append(f"reg add {family}: " + done.stderr.decode(errors="replace"))
-            wine.run("wineserver", "-w", timeout=60)
-            report_file = os.path.join(folder, "font.txt")
-            program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
-                                 extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder,
-                                            "BREVITA_FONT_REPORT": windows_path(report_file)})
-            try:
-                wait_for(lambda: os.path.exists(report_file) and os.path.getsize(report_file) > 0, 60,
-                         "the font the window chose")
-                family, _, path = open(report_file, encoding="utf-8").read().strip().partition("\t")
-                if not family.startswith("VL Gothic") or not path.lower().endswith("z-gothic.ttf"):
-                    failures.append(f"chose {family!r} ({path}), not the gothic face")
-            except AssertionError as e:
-                failures.append(str(e))
-    finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
-        wine.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    return report("sans over serif", failures)
+        wait_for(lambda: os.path.exists(report_file) and os.path.getsize(report_file) > 0, 60,
+                 "the font the window chose")
+        family, _, path = open(report_file, encoding="utf-8").read().strip().partition("\t")
+        if not family.startswith("VL Gothic") or not path.lower().endswith("z-gothic.ttf"):
+            failures.append(f"chose {family!r} ({path}), not the gothic face")
+    except AssertionError as e:
+        failures.append(str(e))
+    return failures
 
 
-def run_without_japanese_fonts():
-    # A bare prefix is a Windows without a Japanese font.
-    folder = tempfile.mkdtemp()
+def says_no_japanese_font(wine, folder, started):
+    start_window(wine, folder, started)
+    window = wine.desktop.find_window("brevitaproof.exe", timeout=60)
+    geometry = wine.desktop.run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
+    width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
     failures = []
-    program = None
-    wine, problem = bare_prefix(folder)
     try:
-        if problem:
-            failures.append(problem)
-        else:
-            program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
-                                 extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder})
-            window = wine.desktop.find_window("brevitaproof.exe", timeout=60)
-            geometry = wine.desktop.run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
-            width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
-            try:
-                wait_for(lambda: font_notice_pixels(wine.desktop, window, width) > 200, 60, "the missing-font line")
-            except AssertionError as e:
-                failures.append(str(e))
-            wine.desktop.screenshot(os.path.join(BUILD, "wine-no-font.png"))
-    finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
-        wine.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    return report("no Japanese font", failures)
+        wait_for(lambda: font_notice_pixels(wine.desktop, window, width) > 200, 60, "the missing-font line")
+    except AssertionError as e:
+        failures.append(str(e))
+    wine.desktop.screenshot(os.path.join(BUILD, "wine-no-font.png"))
+    return failures
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -438,8 +436,8 @@ if __name__ == "__main__":
     elif step == "dictionary":
         sys.exit(run_dictionary_check())
     elif step == "nofont":
-        sys.exit(run_without_japanese_fonts())
+        sys.exit(in_bare_prefix("no Japanese font", says_no_japanese_font))
     elif step == "fontchoice":
-        sys.exit(run_font_choice())
+        sys.exit(in_bare_prefix("sans over serif", chooses_the_sans_face))
     else:
         unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
