@@ -36,6 +36,7 @@ TEST(Diff, ChangesAsAReaderSeesThem)
         {"a word replaced", "について述べる。", "に関して述べる。", {"つい>関し@1"}},
         {"one kept character between two edits is one change", "AXB。", "CXD。", {"AXB>CXD@1"}},
         {"edits further apart stay two", "食べれる、見れる", "食べられる、見られる", {">ら@1", ">ら@1"}},
+        {"nor across a line break", "A\r\nB", "C\r\nD", {"A>C@1", "B>D@2"}},
         {"edits on two lines", "一行目です。\n二行目。\n三行目です。\n", "一行目でした。\n二行目。\n三行目でした。\n",
          {"す>した@1", "す>した@3"}},
         {"a line inserted", "一\n三\n", "一\n二\n三\n", {">二\n@2"}},

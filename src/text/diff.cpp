@@ -11,11 +11,10 @@
 
 namespace {
 
-// The comparison's work grows with both lengths times the shorter: a run of changed lines above this is not
-// compared character by character as a whole; its lines are paired, or it is one change. Past the total, changed
-// lines are whole changes (a text pasted over another has nothing to compare by characters).
-const size_t kMaxWork = size_t(1) << 25;
-const size_t kMaxTotalWork = size_t(1) << 24;
+// Comparing characters takes at most both lengths times the shorter. All the runs of changed lines of one diff
+// together get this much: a run that would take more than is left is not compared character by character as a
+// whole; its lines are paired, or it is one change (a text pasted over another has nothing to compare by them).
+const size_t kMaxCharacterWork = size_t(1) << 24;
 
 // a[a0, a1) differs from b[b0, b1): indices of elements (lines or characters).
 struct Run {
@@ -141,11 +140,6 @@ void UnitsOf(const std::string& s, size_t begin, size_t end, std::unordered_map<
     out.at.push_back(end);
 }
 
-bool HasLineBreak(const std::vector<uint32_t>& keys, size_t begin, size_t end)
-{
-    return std::find(keys.begin() + long(begin), keys.begin() + long(end), uint32_t('\n')) != keys.begin() + long(end);
-}
-
 struct Differ {
     const std::string& base;
     const std::string& text;
@@ -165,8 +159,7 @@ struct Differ {
         UnitsOf(base, baseBegin, baseEnd, others, a);
         UnitsOf(text, textBegin, textEnd, others, b);
         std::vector<Run> runs;
-        if (spent >= kMaxTotalWork ||
-            !DiffSequences(a.keys, b.keys, std::min(kMaxWork, kMaxTotalWork - spent), runs, &spent))
+        if (spent >= kMaxCharacterWork || !DiffSequences(a.keys, b.keys, kMaxCharacterWork - spent, runs, &spent))
             return false;
         // A character or two both keep between two changes, fewer than either change has, is read as part of one
         // change ("AXB" for "CXD"), unless it holds a line break.
@@ -176,7 +169,7 @@ struct Differ {
                 Run& last = merged.back();
                 size_t kept = run.a0 - last.a1;
                 if (kept <= std::max(last.a1 - last.a0, last.b1 - last.b0) &&
-                    kept <= std::max(run.a1 - run.a0, run.b1 - run.b0) && !HasLineBreak(a.keys, last.a1, run.a0)) {
+                    kept <= std::max(run.a1 - run.a0, run.b1 - run.b0) && base.find('\n', a.at[last.a1]) >= a.at[run.a0]) {
                     last.a1 = run.a1;
                     last.b1 = run.b1;
                     continue;
