@@ -261,6 +261,26 @@ TEST(Markdown, TablesGiveTheirCellsForAGrid)
     EXPECT_LT(r.tables[0].end, r.text.find("間"));
 }
 
+TEST(Markdown, CopyingATableGivesItsMarkdown)
+{
+    const std::string markdown = "## 指摘\n\n| 誤 | 正 |\n|---|:-:|\n| 名前わ | **名前は** |\n\n以上です。\n";
+    const std::string table = "| 誤 | 正 |\n|---|:-:|\n| 名前わ | **名前は** |";
+    RenderedMarkdown r = RenderMarkdown(markdown);
+    size_t inTable = r.text.find("名前わ"), after = r.text.find("以上");
+    struct Case {
+        size_t begin, end;
+        std::string copied;
+    } cases[] = {
+        {0, r.text.size(), "指摘\n\n" + table + "\n\n以上です。"},
+        {inTable, inTable + 3, table},                    // a part of a cell: the whole table
+        {after, r.text.size(), "以上です。"},              // no table: the text shown
+        {0, r.text.find("誤"), "指摘\n\n"},               // up to the table, not into it
+        {r.text.size(), r.text.size() + 5, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CopiedMarkdownText(r, markdown, c.begin, c.end), c.copied) << c.begin << "-" << c.end;
+}
+
 TEST(Markdown, EveryCutOfAStreamedAdviceRenders)
 {
     for (size_t cut = 0; cut <= kAdvice.size(); cut++) {

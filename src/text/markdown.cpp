@@ -566,3 +566,24 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
         std::stable_sort(spans.begin(), spans.end(), byBegin);
     return std::move(r.out);
 }
+
+std::string CopiedMarkdownText(const RenderedMarkdown& rendered, const std::string& markdown, size_t begin, size_t end)
+{
+    end = std::min(end, rendered.text.size());
+    std::string out;
+    size_t at = std::min(begin, end);
+    for (const MarkdownTable& table : rendered.tables) {
+        if (table.end <= at || table.begin >= end || table.sourceEnd <= table.sourceBegin ||
+            table.sourceEnd > markdown.size())
+            continue;
+        out.append(rendered.text, at, table.begin > at ? table.begin - at : 0);
+        size_t length = table.sourceEnd - table.sourceBegin;
+        if (markdown[table.sourceEnd - 1] == '\n') // the line break after it is the text's own
+            length--;
+        out.append(markdown, table.sourceBegin, length);
+        at = std::max(at, table.end);
+    }
+    if (at < end)
+        out.append(rendered.text, at, end - at);
+    return out;
+}

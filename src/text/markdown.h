@@ -41,6 +41,10 @@ struct RenderedMarkdown {
     std::vector<MarkdownTable> tables;   // in text order
 };
 
+// What copying text[begin, end) of `rendered` gives: the text shown, except that a table the stretch touches is
+// copied as the Markdown it was written in (`markdown`, what `rendered` was rendered from).
+std::string CopiedMarkdownText(const RenderedMarkdown& rendered, const std::string& markdown, size_t begin, size_t end);
+
 // Any input is accepted, a half-written one too (an unclosed fence, a lone "**"); bytes that are not UTF-8 are
 // passed through as they are. Should the parser fail, the Markdown itself is returned as plain text.
 RenderedMarkdown RenderMarkdown(const std::string& markdown);
