@@ -24,8 +24,10 @@ add_test(NAME wine_prefix COMMAND ${WINE_TEST} prefix)
 add_test(NAME wine_client COMMAND ${WINE_TEST} client)
 add_test(NAME wine_window COMMAND ${WINE_TEST} window)
 add_test(NAME wine_local_check COMMAND ${WINE_TEST} local)
+add_test(NAME wine_fix_diff COMMAND ${WINE_TEST} fixdiff)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
-set_tests_properties(wine_client wine_window wine_local_check PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+set_tests_properties(wine_client wine_window wine_local_check wine_fix_diff PROPERTIES FIXTURES_REQUIRED wine
+  TIMEOUT 300)
 add_test(NAME windows_imports
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
           $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)

@@ -4,6 +4,8 @@
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD fixdiff  brevita-check.exe --fix and --fix --diff against the test service: CR LF kept, and
+                                the diff patched into the file gives the --fix output
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
     wine_test.py BUILD nofont   BrevitaProof.exe in a prefix of its own that never saw a Japanese font: one line
@@ -112,6 +114,41 @@ def run_client_tests():
     sys.stdout.write(done.stdout.decode("utf-8", "replace"))
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode
+
+
+def run_fix_diff():
+    reply = {"summary": "s", "suggestions": [
+        {"category": "誤字脱字", "original": "今日わ", "replacement": "今日は", "reason": "r"},
+        {"category": "表現", "original": "最後です", "replacement": "最後だ", "reason": "r"}]}
+    body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                       "finishReason": "STOP"}]})
+    original = "今日わ晴れ。\r\n二行目。\r\n最後です".encode()
+    expected = original.replace("今日わ".encode(), "今日は".encode()).replace("最後です".encode(), "最後だ".encode())
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    service = TestService(SERVICE, CA_DIR)
+    wine = Wine()
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "api_key.txt"), "w") as key:
+                key.write("AIzaWineKey")
+            path = os.path.join(directory, "article.txt")
+            with open(path, "wb") as f:
+                f.write(original)
+            service.queue([{"body": body}] * 2)
+            host = {"BREVITA_API_HOST": f"127.0.0.1:{service.port}"}
+            fixed = wine.run(exe, "--fix", windows_path(path), cwd=directory, extra_env=host)
+            if (fixed.returncode, fixed.stdout) != (0, expected):
+                failures.append(f"--fix: exit {fixed.returncode}, {fixed.stdout!r} {fixed.stderr!r}")
+            diff = wine.run(exe, "--fix", "--diff", windows_path(path), cwd=directory, extra_env=host)
+            applied = subprocess.run(["patch", "-s", path], input=diff.stdout, capture_output=True, timeout=30)
+            with open(path, "rb") as f:
+                if applied.returncode != 0 or f.read() != expected:
+                    failures.append(f"--fix --diff: {diff.stdout!r} {applied.stderr!r}")
+    finally:
+        wine.stop()
+        service.stop()
+    return report("--fix --diff on Windows", failures)
 
 
 def run_markdown_tests():
@@ -433,6 +470,8 @@ if __name__ == "__main__":
         sys.exit(run_markdown_tests())
     elif step == "local":
         sys.exit(run_local_check())
+    elif step == "fixdiff":
+        sys.exit(run_fix_diff())
     elif step == "dictionary":
         sys.exit(run_dictionary_check())
     elif step == "nofont":

@@ -248,6 +248,8 @@ int main(int argc, char** argv)
     }
     if (diff && !fix)
         return Usage("--diff goes with --fix");
+    if (fix)
+        UseBinaryStandardStreams(); // the manuscript's own bytes out (on Windows, no CR added before each LF)
     if (listModels)
         return sawFile ? Usage("--list-models takes no FILE") : ListModelNames();
 
