@@ -21,6 +21,7 @@ TEST(ProposedFileName, FromTheFirstHeadingAsAFileSystemTakesIt)
         {"device names are not file names", "# con\n", "_con.md"},
         {"a long title is cut on a character",
          "# 𠮷" + std::string(60 * 3, 'x') + "\n", "𠮷" + std::string(39, 'x') + ".md"},
+        {"a reserved character joined to a letter", "# a\u200d*b\n", "_b.md"},
         {"control characters and stray bytes", std::string("# a\x01" "b\xFF" "c\n"), "a_b_c.md"},
         {"nothing to go by", "", "無題.txt"},
         {"only blank lines", "\n　\n", "無題.txt"},

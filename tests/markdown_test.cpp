@@ -1,5 +1,7 @@
 #include "text/markdown.h"
 
+#include "support/markdown_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,43 +42,9 @@ static bool IsUtf8Boundary(const std::string& s, size_t at)
     return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
 }
 
-// What the advice view relies on, whatever the input: ranges inside the text, ordered, on character boundaries,
-// and every indent inside one line.
 static void ExpectWellFormed(const RenderedMarkdown& r, const std::string& input)
 {
-    size_t previous = 0;
-    for (const MarkdownSpan& s : r.spans) {
-        ASSERT_LT(s.begin, s.end) << input;
-        ASSERT_LE(s.end, r.text.size()) << input;
-        ASSERT_LE(previous, s.begin) << input;
-        previous = s.begin;
-    }
-    size_t previousLine = 0;
-    for (const MarkdownIndent& i : r.indents) {
-        ASSERT_LE(previousLine, i.lineBegin) << input;
-        ASSERT_LE(i.lineBegin, i.textBegin) << input;
-        ASSERT_LE(i.textBegin, r.text.size()) << input;
-        ASSERT_TRUE(i.lineBegin == 0 || r.text[i.lineBegin - 1] == '\n') << input;
-        ASSERT_EQ(r.text.find('\n', i.lineBegin), r.text.find('\n', i.textBegin)) << input;
-        previousLine = i.lineBegin + 1;
-    }
-    size_t previousTable = 0;
-    for (const MarkdownTable& t : r.tables) {
-        ASSERT_LE(previousTable, t.begin) << input;
-        ASSERT_LE(t.begin, t.end) << input;
-        ASSERT_LE(t.end, r.text.size()) << input;
-        ASSERT_LE(t.sourceBegin, t.sourceEnd) << input;
-        ASSERT_LE(t.sourceEnd, input.size()) << input;
-        size_t previousCell = t.begin;
-        ASSERT_EQ(t.cells.size(), MarkdownTableRows(t) * t.align.size()) << input;
-        for (const MarkdownCell& c : t.cells) {
-            ASSERT_LE(previousCell, c.begin) << input;
-            ASSERT_LE(c.begin, c.end) << input;
-            ASSERT_LE(c.end, t.end) << input;
-            previousCell = c.end;
-        }
-        previousTable = t.end;
-    }
+    ASSERT_EQ(CheckRendered(r, input), "") << input;
 }
 
 using S = MarkdownStyle;

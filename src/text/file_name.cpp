@@ -73,6 +73,22 @@ bool IsReservedOnWindows(const std::string& stem)
            upper[3] >= '1' && upper[3] <= '9';
 }
 
+// Whether every code point of a character (with its marks) may stand in a file name: no control, none of the
+// characters Windows reserves, no stray byte.
+bool Allowed(const std::string& c)
+{
+    for (size_t at = 0; at < c.size();) {
+        char32_t decoded;
+        int length = DecodeUtf8(c.data(), c.size(), at, &decoded);
+        unsigned char first = static_cast<unsigned char>(c[at]);
+        if (first < 0x20 || first == 0x7F || (first < 0x80 && std::strchr("\\/:*?\"<>|", c[at])) ||
+            (first >= 0x80 && length == 1))
+            return false;
+        at += size_t(length);
+    }
+    return true;
+}
+
 // A title as a file's stem: its first line (up to the sentence's end, for a paragraph), no character a file system
 // refuses, at most 40 characters (never cut inside one), no dot or space at either end, no device name.
 std::string Stem(const std::string& title, bool toSentenceEnd)
@@ -91,12 +107,9 @@ std::string Stem(const std::string& title, bool toSentenceEnd)
         }
         if (toSentenceEnd && (c == kEnds[0] || c == kEnds[1] || c == kEnds[2]))
             break;
-        unsigned char first = static_cast<unsigned char>(c[0]);
-        char32_t decoded;
-        if (first == '\t' || c == "\xE3\x80\x80") // an ideographic space too
+        if (c == "\t" || c == "\xE3\x80\x80") // an ideographic space too
             c = " ";
-        else if (first < 0x20 || first == 0x7F || std::strchr("\\/:*?\"<>|", c[0]) ||
-                 (first >= 0x80 && DecodeUtf8(c.data(), c.size(), 0, &decoded) == 1)) // nor a stray byte
+        else if (!Allowed(c))
             c = "_";
         if (c == " " && (out.empty() || out.back() == ' '))
             continue;

@@ -2,15 +2,13 @@
 // of texts (bytes that are not UTF-8 too); the unified diff of the pair is written without fault.
 //   libFuzzer: clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Itests
 //              tests/fuzz/diff_fuzz.cpp src/text/diff.cpp src/text/document.cpp src/text/utf8.cpp
-//   replay (built with -DBREVITA_FUZZ_REPLAY, run by ctest on tests/fuzz/corpus/diff): diff_fuzz FILE...
+//   replay (with replay_main.cpp, run by ctest on tests/fuzz/corpus/diff): diff_fuzz_replay FILE...
 #include "support/diff_check.h"
 #include "text/diff.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 // The input's first byte chooses how the two texts are made from the rest: split at a 0xFF byte (never in UTF-8)
@@ -50,20 +48,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
-
-#ifdef BREVITA_FUZZ_REPLAY
-int main(int argc, char** argv)
-{
-    for (int i = 1; i < argc; i++) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "diff_fuzz: cannot read %s\n", argv[i]);
-            return 2;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    std::printf("diff_fuzz: %d inputs replayed\n", argc - 1);
-    return 0;
-}
-#endif
