@@ -14,7 +14,7 @@ static std::vector<Finding> Sample(std::string& text)
         MakeSuggestionFinding("誤字脱字", "今日わ", "今日は", "「わ」は誤り, \"は\" が正しい", true),
         MakeSuggestionFinding("表現", "見れる", "見られる", "ら抜き\n言葉", true),
         MakeSuggestionFinding("=HYPERLINK(\"x\")", "一行目", "-1行目", "@注意 | *強調* <b>", true),
-        MakeSuggestionFinding("その他", "ない文", "x", "r", false),
+        MakeSuggestionFinding("その他", "ない文", "x", "\tr", false),
     };
     for (size_t i = 0; i < 3; i++) {
         size_t at = text.find(findings[i].original);
@@ -37,7 +37,7 @@ TEST(FindingExport, CsvQuotesAsRfc4180AndOpensNoFormula)
               "誤字脱字,2,今日わ,今日は,\"「わ」は誤り, \"\"は\"\" が正しい\",未対応\r\n"
               "表現,3,見れる,見られる,\"ら抜き\n言葉\",適用済み\r\n"
               "\"'=HYPERLINK(\"\"x\"\")\",1,一行目,'-1行目,'@注意 | *強調* <b>,無視\r\n"
-              "その他,,ない文,,r,見つからない\r\n");
+              "その他,,ない文,,'\tr,見つからない\r\n");
     EXPECT_EQ(FindingsCsv({}, text), "\xEF\xBB\xBF" "カテゴリ,行,元の文,修正案,理由,状態\r\n");
 }
 
@@ -51,5 +51,5 @@ TEST(FindingExport, MarkdownTableKeepsEachFieldInItsCell)
               "| 誤字脱字 | 2 | 今日わ | 今日は | 「わ」は誤り, \"は\" が正しい | 未対応 |\n"
               "| 表現 | 3 | 見れる | 見られる | ら抜き<br>言葉 | 適用済み |\n"
               "| =HYPERLINK(\"x\") | 1 | 一行目 | -1行目 | @注意 \\| \\*強調\\* \\<b\\> | 無視 |\n"
-              "| その他 |  | ない文 |  | r | 見つからない |\n");
+              "| その他 |  | ない文 |  | \tr | 見つからない |\n");
 }

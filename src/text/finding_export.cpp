@@ -46,7 +46,7 @@ static std::vector<std::vector<std::string>> Rows(const std::vector<Finding>& fi
 static std::string CsvField(const std::string& field)
 {
     std::string value = field;
-    if (!value.empty() && std::string("=+-@").find(value[0]) != std::string::npos)
+    if (!value.empty() && std::string("=+-@\t\r").find(value[0]) != std::string::npos)
         value.insert(0, "'");
     if (value.find_first_of(",\"\r\n") == std::string::npos)
         return value;

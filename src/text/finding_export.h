@@ -13,7 +13,8 @@ const char* FindingStateLabel(FindingState state);
 
 // CSV as RFC 4180 has it (fields with a comma, a quote or a line break in quotes, quotes doubled, CR LF between
 // records), after a UTF-8 byte-order mark so that spreadsheet programs read the Japanese as UTF-8. A field that a
-// spreadsheet would take for a formula (= + - @ first) gets a ' in front, so opening the file runs nothing.
+// spreadsheet would take for a formula (= + - @, a tab or a CR first) gets a ' in front, so opening the file
+// runs nothing.
 std::string FindingsCsv(const std::vector<Finding>& findings, const std::string& text);
 
 // A Markdown table; the fields' own Markdown marks and pipes are escaped, line breaks written as <br>.
