@@ -17,6 +17,7 @@ PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED, LOCATE, S
 LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 DICTIONARY_SPEED = os.path.abspath(sys.argv[10])
+DIFF = os.path.abspath(sys.argv[11])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -218,8 +219,8 @@ def main():
         app.close()
 
         # Pure text work, each from its own probe program.
-        for probe in (LOCATE, SSE):
-            for line in subprocess.run([probe], capture_output=True, text=True, check=True).stdout.splitlines():
+        for probe in ([LOCATE], [SSE], [DIFF, *LINT_SAMPLES]):
+            for line in subprocess.run(probe, capture_output=True, text=True, check=True).stdout.splitlines():
                 if line.startswith("|") and "---" not in line and "measure" not in line:
                     what, value, goal, met = (cell.strip() for cell in line.strip().strip("|").split("|"))
                     row(what, value, goal, met == "yes")

@@ -326,6 +326,27 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertEqual(done.stdout, "今日は".encode("cp932") + b"\x87\x9a" + "晴れ。\r\n".encode("cp932"))
 
+    def test_fix_diff_is_a_patch_that_gives_the_fix_output(self):
+        reply = {"summary": "s", "suggestions": [
+            {"category": "誤字脱字", "original": "今日わ", "replacement": "今日は", "reason": "r"},
+            {"category": "表現", "original": "最後です", "replacement": "最後だ", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        manuscript = os.path.join(self.dir.name, "article.txt")
+        original = "今日わ晴れ。\r\n" + "".join(f"{n}行目。\r\n" for n in range(2, 12)) + "最後です"
+        with open(manuscript, "wb") as out:
+            out.write(original.encode())
+        self.service.queue([{"body": body}] * 2)
+        fixed = self.run_check("--fix", manuscript)
+        diff = self.run_check("--fix", "--diff", manuscript)
+        self.assertEqual((diff.returncode, fixed.returncode), (0, 0), diff.stderr.decode())
+        self.assertEqual(diff.stdout.decode().count("\n@@ "), 2)  # two hunks, far apart
+        subprocess.run(["patch", "-s", manuscript], input=diff.stdout, check=True, timeout=30)
+        with open(manuscript, "rb") as f:
+            self.assertEqual(f.read(), fixed.stdout)
+        self.assertEqual(fixed.stdout, original.replace("今日わ", "今日は").replace("最後です", "最後だ").encode())
+        self.assertEqual(self.run_check("--diff", manuscript).returncode, 2)
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)

@@ -131,6 +131,31 @@ class LocalCheck(unittest.TestCase):
                     files = [f["file"] for f in json.loads(done.stdout)["findings"]]
                 self.assertEqual(files, [FAULTS] * len(PLANTED) + [sjis])
 
+    def test_fix_diff_is_a_patch_that_gives_the_fix_output(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = {  # file name: its bytes
+                "faults.md": open(FAULTS, "rb").read(),
+                "crlf.txt": "一行目です。\r\nｶﾅです。\r\n最後の行にｶﾅ".encode(),
+                "bom.txt": "\ufeffｶﾅです。\n".encode(),
+                "sjis.txt": b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"),
+                "clean.md": open(os.path.join(DATA, "lint_clean.md"), "rb").read(),
+            }
+            for name, data in cases.items():
+                path = os.path.join(folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                fixed = self.run_check("--local", "--fix", path)
+                diff = self.run_check("--local", "--fix", "--diff", path)
+                self.assertEqual(diff.returncode, fixed.returncode, name)
+                if fixed.stdout == data:
+                    self.assertEqual(diff.stdout, b"", name)
+                    continue
+                self.assertTrue(diff.stdout.startswith(f"--- {path}\n+++ {path}\n".encode()), diff.stdout)
+                subprocess.run(["patch", "-s", path], input=diff.stdout, check=True, timeout=30)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), fixed.stdout, name)
+        self.assertEqual(self.run_check("--local", "--diff", FAULTS).returncode, 2)
+
     def test_fix_leaves_words_that_merely_contain_a_pattern(self):
         text = ("設定の変更には時間がかかる。さらに待つ。さらに待つ。\n人を愛することができる。\n"
                 "この道を行った先に店がある。\n画面がカクカクした。\nここから富士山が見れる。\nｶﾌｪに行く。\n")

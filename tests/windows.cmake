@@ -24,14 +24,16 @@ add_test(NAME wine_prefix COMMAND ${WINE_TEST} prefix)
 add_test(NAME wine_client COMMAND ${WINE_TEST} client)
 add_test(NAME wine_window COMMAND ${WINE_TEST} window)
 add_test(NAME wine_local_check COMMAND ${WINE_TEST} local)
+add_test(NAME wine_fix_diff COMMAND ${WINE_TEST} fixdiff)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
-set_tests_properties(wine_client wine_window wine_local_check PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+set_tests_properties(wine_client wine_window wine_local_check wine_fix_diff PROPERTIES FIXTURES_REQUIRED wine
+  TIMEOUT 300)
 add_test(NAME windows_imports
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
           $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)
 
 # The Markdown renderer on the Windows build of MD4C.
-add_executable(markdown_tests markdown_test.cpp)
+add_executable(markdown_tests markdown_test.cpp file_name_test.cpp)
 target_link_libraries(markdown_tests PRIVATE brevita_markdown gtest_main)
 add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
 set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
@@ -41,6 +43,9 @@ target_link_libraries(dictionary_tests PRIVATE brevita_lint gtest_main)
 # A Windows without any Japanese font: a prefix of its own (no fixture), where the window says so in one line.
 add_test(NAME wine_nofont COMMAND ${WINE_TEST} nofont)
 set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)
+# A serif (Mincho) Japanese face listed first and a sans one: the window draws in the sans one.
+add_test(NAME wine_font_choice COMMAND ${WINE_TEST} fontchoice)
+set_tests_properties(wine_font_choice PROPERTIES TIMEOUT 300)
 add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
 set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # Word splitting from threads that come and go, on MeCab built for Windows.

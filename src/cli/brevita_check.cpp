@@ -5,6 +5,7 @@
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
 #include "client/proofreading.h"
+#include "text/diff.h"
 #include "text/findings.h"
 #include "text/locate.h"
 #include "text/suggestion_format.h"
@@ -19,9 +20,10 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix] [FILE]\n"
+    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix [--diff]]\n"
+    "                     [FILE]\n"
     "       brevita-check --list-models\n"
-    "       brevita-check --local [--format unix|json] [--fix] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
+    "       brevita-check --local [--format unix|json] [--fix [--diff]] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"
@@ -39,6 +41,8 @@ static const char kUsage[] =
     "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
     "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
     "                  listed on standard error\n"
+    "  --diff          with --fix: prints a unified diff that patch(1) applies to FILE instead of the\n"
+    "                  whole text\n"
     "  --list-models   prints the models the key can use for a check: one id a line, its display name\n"
     "                  after a tab\n"
     "  --local         checks locally, with no key and no network, by rules careful writers lint with\n"
@@ -142,7 +146,7 @@ static int ListModelNames()
 
 // The suggestions check, printed as `format` (json or unix) or, with `fix`, as the corrected manuscript.
 static int PrintSuggestions(const ProofreadingResult& result, const std::string& manuscript, const char* path,
-                            const std::string& format, bool fix, const FileFormat& fileFormat)
+                            const std::string& format, bool fix, bool diff, const FileFormat& fileFormat)
 {
     if (result.modelTextSize == 0 && !result.isAdvice) {
         if (fix) // standard output is where a script expects the manuscript
@@ -173,6 +177,12 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
                                      "character in it)\n");
                 bytes = doc.text;
             }
+            if (diff) {
+                std::string before;
+                if (!EncodeManuscriptOutput(manuscript, fileFormat, before))
+                    before = manuscript;
+                bytes = UnifiedDiff(before, bytes, name, name);
+            }
             printed = Print(bytes);
         }
         std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
@@ -198,7 +208,7 @@ int main(int argc, char** argv)
     std::string model = kDefaultModel, format = "text";
     Thinking thinking = Thinking::Low;
     const char* path = nullptr;
-    bool listModels = false, sawFile = false, fix = false;
+    bool listModels = false, sawFile = false, fix = false, diff = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -225,6 +235,8 @@ int main(int argc, char** argv)
                 return Usage("--thinking takes low, medium or high");
         } else if (arg == "--fix") {
             fix = true;
+        } else if (arg == "--diff") {
+            diff = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             return Usage(("unknown option " + arg).c_str());
         } else if (sawFile) {
@@ -234,6 +246,10 @@ int main(int argc, char** argv)
             path = arg == "-" ? nullptr : argv[i];
         }
     }
+    if (diff && !fix)
+        return Usage("--diff goes with --fix");
+    if (fix)
+        UseBinaryStandardStreams(); // the manuscript's own bytes out (on Windows, no CR added before each LF)
     if (listModels)
         return sawFile ? Usage("--list-models takes no FILE") : ListModelNames();
 
@@ -265,7 +281,7 @@ int main(int argc, char** argv)
     ProofreadingResult result = Proofread(manuscript, options);
     SayWhy(result.outcome);
     if (suggestions)
-        return PrintSuggestions(result, manuscript, path, format, fix, in.format);
+        return PrintSuggestions(result, manuscript, path, format, fix, diff, in.format);
     if (!Print(result.text))
         return 1;
     return result.isAdvice ? 0 : 1;

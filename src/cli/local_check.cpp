@@ -1,6 +1,7 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
+#include "text/diff.h"
 #include "text/findings.h"
 #include "text/lint.h"
 #include "text/lint/dictionary_file.h"
@@ -15,7 +16,8 @@
 #include <vector>
 
 static const char kLocalUsage[] =
-    "usage: brevita-check --local [--format unix|json] [--fix] [--rule ID=off|on|N]... [--dict FILE]... [FILE...]\n"
+    "usage: brevita-check --local [--format unix|json] [--fix [--diff]] [--rule ID=off|on|N]... [--dict FILE]...\n"
+    "                             [FILE...]\n"
     "\n"
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
     "FILE is given or FILE is '-'. Files are read as the window reads them: UTF-8 (with or without a byte-order\n"
@@ -24,6 +26,7 @@ static const char kLocalUsage[] =
     "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
     "  --fix          print the text with every fix applied instead\n"
+    "  --diff         with --fix: print a unified diff that patch(1) applies to each FILE instead\n"
     "  --rule ID=V    turn a rule off or on, set its number, or pick its choice (style-mix=auto|desumasu|dearu);\n"
     "                 several times\n"
     "  --dict FILE    a team's dictionary in prh's YAML (several times); its findings are [dict] with the\n"
@@ -82,7 +85,7 @@ int RunLocalCheck(int argc, char** argv)
 {
     LintSettings settings = DefaultLintSettings();
     std::string format = "unix";
-    bool fix = false;
+    bool fix = false, diff = false;
     std::vector<const char*> files;
     std::vector<std::string> dictionaries;
     for (int i = 0; i < argc; i++) {
@@ -102,6 +105,8 @@ int RunLocalCheck(int argc, char** argv)
             }
         } else if (arg == "--fix") {
             fix = true;
+        } else if (arg == "--diff") {
+            diff = true;
         } else if (arg == "--rule" || arg.rfind("--rule=", 0) == 0) {
             std::string value = arg == "--rule" ? argv[++i] : arg.substr(7);
             if (!ParseLintRuleSetting(value, &settings, &error)) {
@@ -116,6 +121,10 @@ int RunLocalCheck(int argc, char** argv)
         } else {
             files.push_back(argv[i]);
         }
+    }
+    if (diff && !fix) {
+        std::fprintf(stderr, "brevita-check: --diff goes with --fix\n%s", kLocalUsage);
+        return 2;
     }
     if (files.empty())
         files.push_back("-");
@@ -170,6 +179,12 @@ int RunLocalCheck(int argc, char** argv)
                 std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
                                      "character in it)\n", name);
                 bytes = fixed;
+            }
+            if (diff) {
+                std::string before;
+                if (!EncodeManuscriptOutput(text, in.format, before))
+                    before = text;
+                bytes = UnifiedDiff(before, bytes, name, name);
             }
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             continue;
