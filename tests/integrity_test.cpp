@@ -201,7 +201,9 @@ TEST_F(Integrity, KeyTestSaysWhatWentWrong)
 
     ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
     std::string error = ListModels(options).error;
-    EXPECT_EQ(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0), 0u) << error;
+    EXPECT_TRUE(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0) == 0 ||
+                error.rfind("エラー: 依頼を送信できませんでした (libcurl ", 0) == 0)
+        << error;
     EXPECT_EQ(error.find("AIzaTypedKey"), std::string::npos);
 }
 
@@ -214,14 +216,16 @@ TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
     for (const char* id : {"gemini-2.5-flash-preview-tts", "gemini-2.5-flash-image", "gemini-2.0-flash-exp-image-generation",
                            "gemini-embedding-001", "text-embedding-004", "gemini-2.0-flash-live-001", "aqa",
                            "gemini-2.5-flash-native-audio-preview-09-2025", "imagen-4.0-generate-001",
-                           "gemini-2.5-computer-use-preview-10-2025"})
+                           "gemini-2.5-computer-use-preview-10-2025", "lyria-realtime-exp", "gemini-music-preview",
+                           "deep-research-pro-preview-12-2025", "gemini-agent-preview", "gemini-transcription-001",
+                           "gemini-robotics-er-1.5-preview"})
         EXPECT_FALSE(IsTextModel(id)) << id;
 
     std::vector<ModelInfo> listed;
     for (const char* id : {"gemini-2.0-flash", "gemini-2.5-flash", "gemini-2.5-flash-preview-09-2025", "gemini-3-flash-preview",
                            "gemini-3.5-flash-preview-tts", "gemini-2.5-flash-lite", "gemini-2.5-pro", "gemini-3-pro-preview",
                            "gemini-flash-latest", "gemini-pro-latest"})
-        listed.push_back({id, ""});
+        listed.push_back({id, "", {}});
     struct Case {
         const char* failing;
         const char* offered;
@@ -235,5 +239,5 @@ TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NewestOfFamily(c.failing, listed), c.offered) << c.failing;
-    EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", ""}}), "");
+    EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", "", {}}}), "");
 }

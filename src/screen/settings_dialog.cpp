@@ -61,7 +61,7 @@ static void DrawModelChoice()
     ImGui::InputText("##model", g_modelBuffer, sizeof g_modelBuffer);
     ImGui::SameLine(0.0f, 0.0f);
     if (ImGui::BeginCombo("##models", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
-        std::vector<ModelInfo> offered = {{g_model, ""}};
+        std::vector<ModelInfo> offered = {{g_model, "", {}}};
         if (g_model != kDefaultModel)
             offered.push_back({kDefaultModel, ""});
         for (const ModelInfo& model : g_listed) {
