@@ -81,7 +81,7 @@ class BrevitaCheck(unittest.TestCase):
             self.service.reset()
             self.service.queue({"body": ADVICE})
             self.assertEqual(self.run_check(*args, stdin="原稿".encode()).returncode, 0)
-            self.assertEqual(self.service.requests()[0]["path"], f"/v1beta/models/{model}:generateContent")
+            self.assertEqual(self.service.requests()[0]["path"], f"/v1beta/models/{model}:streamGenerateContent?alt=sse")
         self.assertEqual(self.run_check("--model", "../x").returncode, 2)
 
     def test_list_models_over_two_pages(self):
@@ -269,8 +269,12 @@ class BrevitaCheck(unittest.TestCase):
         self.assertIn("1分あたりの利用上限", done.stderr.decode())
 
     def test_thinking_and_safety_settings(self):
-        for args, config in (((), {"thinkingLevel": "LOW"}), (("--thinking", "high"), {"thinkingLevel": "HIGH"}),
-                             (("--model", "gemini-2.5-flash"), {"thinkingBudget": 512}),
+        level = lambda name: {"thinkingLevel": name, "includeThoughts": True}
+        for args, config in (((), level("LOW")), (("--thinking", "high"), level("HIGH")),
+                             (("--model", "gemini-4-neon"), level("LOW")),
+                             (("--model", "gemini-4-carbon", "--thinking", "medium"), level("MEDIUM")),
+                             (("--model", "gemini-3.8-flash"), level("LOW")),
+                             (("--model", "gemini-2.5-flash"), {"thinkingBudget": 512, "includeThoughts": True}),
                              (("--model", "gemini-2.0-flash"), None)):
             self.service.reset()
             self.service.queue({"body": ADVICE})
@@ -278,9 +282,8 @@ class BrevitaCheck(unittest.TestCase):
             request = json.loads(self.service.requests()[0]["body"])
             self.assertEqual(request.get("generationConfig", {}).get("thinkingConfig"), config, args)
             self.assertEqual({s["category"]: s["threshold"] for s in request["safetySettings"]},
-                             {c: "BLOCK_ONLY_HIGH" for c in ("HARM_CATEGORY_HARASSMENT", "HARM_CATEGORY_HATE_SPEECH",
-                                                             "HARM_CATEGORY_SEXUALLY_EXPLICIT",
-                                                             "HARM_CATEGORY_DANGEROUS_CONTENT")})
+                             {c: "OFF" for c in ("HARM_CATEGORY_HARASSMENT", "HARM_CATEGORY_HATE_SPEECH",
+                                                 "HARM_CATEGORY_SEXUALLY_EXPLICIT", "HARM_CATEGORY_DANGEROUS_CONTENT")})
         self.assertEqual(self.run_check("--thinking", "max").returncode, 2)
 
     def test_fix_prints_the_whole_manuscript_or_nothing(self):
