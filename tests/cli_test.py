@@ -329,6 +329,76 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertEqual(done.stdout, "今日は".encode("cp932") + b"\x87\x9a" + "晴れ。\r\n".encode("cp932"))
 
+    def long_manuscript(self, paragraphs):
+        # Unique sentences, so each part's answer can be told apart; about 200 characters a paragraph.
+        text = "".join(
+            (f"## 見出し{i}\n\n" if i % 30 == 0 else "") + f"段落{i}の最初の文です。" + "あ" * 180 + f"段落{i}の二文目。\n\n"
+            for i in range(paragraphs))
+        path = os.path.join(self.dir.name, "long.md")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        return text, path
+
+    def test_a_long_manuscript_goes_in_parallel_parts_located_in_the_whole(self):
+        text, path = self.long_manuscript(300)  # about 60,000 characters
+        self.assertGreater(len(text), 60000)
+        self.service.queue([{"suggest": 2, "delay": 1.0} for _ in range(8)])
+        done = self.run_check("--format", "json", path)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        requests = self.service.requests()
+        self.assertGreaterEqual(len(requests), 3)
+        self.assertEqual(len(out["parts"]), len(requests))
+        starts = sorted(r["time"] for r in requests)
+        self.assertLess(starts[2] - starts[0], 0.8, "the first three parts go out together")
+        self.assertEqual(len(out["suggestions"]), 2 * len(requests))
+        positions = [(s["start"], s["end"]) for s in out["suggestions"]]
+        self.assertEqual(positions, sorted(positions), "merged in text order")
+        for s in out["suggestions"]:
+            self.assertEqual(text[s["start"]:s["end"]], s["original"])
+        sent = sum(len(json.loads(r["body"])["contents"][0]["parts"][0]["text"].split("原稿:\n", 1)[1])
+                   for r in requests)
+        self.assertEqual(sent, len(text), "the parts cover the manuscript once")
+        self.assertEqual(out["usage"]["promptTokenCount"], sent)
+        self.assertEqual(out["model"], "stand-in-001")
+        # A part that fails keeps the others' results and says which it was.
+        self.service.reset()
+        refused = {"status": 400, "body": json.dumps({"error": {"code": 400, "message": "bad", "status": "INVALID_ARGUMENT"}})}
+        self.service.queue([{"suggest": 1}, refused] + [{"suggest": 1} for _ in range(6)])
+        done = self.run_check("--format", "json", "--part-size", "25000", path)
+        self.assertEqual(done.returncode, 1)
+        out = json.loads(done.stdout)
+        self.assertEqual(len(out["suggestions"]), len(out["parts"]) - 1)
+        self.assertEqual([p["complete"] for p in out["parts"]].count(False), 1)
+        self.assertRegex(done.stderr.decode(), r"第 \d 部分（全 \d 部分）を校正できませんでした")
+
+    def test_usage_and_the_answering_model(self):
+        self.service.queue({"suggest": 1})
+        done = self.run_check("--format", "json", "--verbose", stdin="短い原稿です。".encode())
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        self.assertEqual(out["usage"]["promptTokenCount"], len("短い原稿です。"))
+        self.assertEqual(out["usage"]["thoughtsTokenCount"], 5)
+        self.assertEqual(out["model"], "stand-in-001")
+        self.assertEqual(len(out["parts"]), 1)
+        self.assertIn("入力 7 / 出力 10 / 思考 5 トークン", done.stderr.decode())
+
+    def test_a_zero_quota_is_one_request_and_names_billing(self):
+        violation = {"quotaId": "GenerateRequestsPerDayPerProjectPerModel-FreeTier", "quotaValue": "0",
+                     "quotaDimensions": {"model": "gemini-4-carbon"}}
+        body = {"error": {"code": 429, "status": "RESOURCE_EXHAUSTED",
+                          "message": "Quota exceeded for metric: generate_content_free_tier_requests, limit: 0",
+                          "details": [{"@type": "type.googleapis.com/google.rpc.QuotaFailure", "violations": [violation]},
+                                      {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": "2s"}]}}
+        for args in ((), ("--format", "json")):
+            self.service.reset()
+            self.service.queue([{"status": 429, "body": json.dumps(body)}, {"body": ADVICE}])
+            done = self.run_check("--model", "gemini-4-carbon", *args, stdin="原稿".encode())
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(len(self.service.requests()), 1)
+            self.assertIn("無料枠", done.stderr.decode())
+            self.assertIn("課金", done.stderr.decode())
+
     def test_usage(self):
         done = self.run_check("--help")
         self.assertEqual(done.returncode, 0)
