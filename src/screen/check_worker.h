@@ -1,7 +1,9 @@
 #pragma once
+#include "client/check_in_parts.h"
 #include "client/proofreading.h"
 
 #include <string>
+#include <vector>
 
 // Runs the proofreading request on a worker thread so the window never freezes. One check at a time; all
 // functions are for the UI thread. A worker touches only its own job, so it can be abandoned at any time.
@@ -29,6 +31,20 @@ bool TakeCheckNotice(std::string& notice);
 // Moves a finished result into `result`; false while there is none. When the service did not know the model,
 // `offeredModel` gets the newest listed model of its family ("" when there is none).
 bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel = nullptr);
+
+// While the model thinks before its first words: the heading of its latest thought summary and the seconds so far;
+// false once words arrive (or when there is no check).
+bool TakeCheckThinking(ThinkingProgress& progress);
+// How many of the running check's parts have ended (total 1 for a check in one piece).
+PartsProgress CheckPartsProgress();
+// The running check's one status line: 「3 / 8 部分  12秒」, 「考えています… 34 秒  見出し」 or 「12秒」.
+std::string CheckStatusText();
+
+// The parts of the last finished check that gave no whole answer (none for a check in one piece), and running
+// one of them again (「この部分を再実行」): its result comes through TakeCheckResult as the whole check merged
+// anew. False while a check runs or when there is no such part.
+std::vector<size_t> LastCheckFailedParts();
+bool StartPartRecheck(size_t part);
 
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();

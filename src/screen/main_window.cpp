@@ -171,7 +171,7 @@ void DrawMainWindow()
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
-                ImGui::TextDisabled(kElapsedFormat, static_cast<int>(CheckElapsedSeconds()));
+                ImGui::TextDisabled("%s", CheckStatusText().c_str());
             }
         }
 

@@ -63,7 +63,7 @@ static void DrawModelChoice()
     if (ImGui::BeginCombo("##models", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
         std::vector<ModelInfo> offered = {{g_model, "", {}}};
         if (g_model != kDefaultModel)
-            offered.push_back({kDefaultModel, ""});
+            offered.push_back({kDefaultModel, "", {}});
         for (const ModelInfo& model : g_listed) {
             if (model.id == g_model || model.id == kDefaultModel)
                 offered[model.id == g_model ? 0 : 1].displayName = model.displayName;
