@@ -220,8 +220,8 @@ static int PrintSuggestions(const ManuscriptCheck& check, const std::string& mod
     }
     // What ended the answer early, in the service's words and ours, where the output cannot hold it.
     std::string notes = result.text.substr(result.modelTextSize);
-    if (check.parts.size() == 1 && !check.parts[0].whole && result.isAdvice)
-        notes += "\n" + std::string(kSuggestionsFormNote);
+    if (check.parts.size() == 1 && !check.parts[0].note.empty())
+        notes += "\n" + check.parts[0].note;
     if (!notes.empty())
         std::fprintf(stderr, "brevita-check:%s\n", notes.c_str());
     return printed && whole ? 0 : 1;

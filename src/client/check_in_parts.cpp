@@ -161,6 +161,7 @@ void ReadPart(PartResult& part, const std::string& manuscript, CheckKind kind)
 {
     const ProofreadingResult& result = part.result;
     part.whole = result.isAdvice;
+    part.note.clear();
     part.summary.clear();
     part.suggestions.clear();
     part.located.clear();
@@ -179,8 +180,7 @@ void ReadPart(PartResult& part, const std::string& manuscript, CheckKind kind)
             located.begin += part.range.begin;
             located.end += part.range.begin;
         }
-    if (!outcome.note.empty() && part.result.text.find(outcome.note) == std::string::npos)
-        part.result.text += "\n" + outcome.note;
+    part.note = outcome.note;
 }
 
 // Waits (cancellably) while the parts hold off for a quota per minute.

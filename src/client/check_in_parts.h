@@ -30,6 +30,7 @@ struct PartResult {
     TextPart range;             // where the part is in the whole manuscript
     ProofreadingResult result;  // its own check
     bool whole = false;         // ended with its whole answer
+    std::string note;           // why its list may be incomplete, when it does not follow the form
     // Suggestions mode: its list, located in the whole manuscript.
     std::string summary;
     std::vector<Suggestion> suggestions;

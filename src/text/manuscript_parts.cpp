@@ -69,7 +69,7 @@ std::vector<TextPart> SplitManuscript(const std::string& text, size_t maxChars)
         return parts;
     }
     size_t begin = 0, beginChars = 0, line = 0;
-    while (total - beginChars > maxChars) {
+    while (beginChars < total && total - beginChars > maxChars) {
         size_t left = total - beginChars;
         size_t count = (left + maxChars - 1) / maxChars;
         size_t ideal = beginChars + left / count;
@@ -117,14 +117,19 @@ std::vector<TextPart> SplitManuscript(const std::string& text, size_t maxChars)
             } else {
                 best = high_byte;
                 bestChars = atChars;
-                if (best > 0 && best < text.size() && text[best - 1] == '\r' && text[best] == '\n')
-                    ++best, ++bestChars; // never between CR and LF
+                if (best < text.size() && text[best - 1] == '\r' && text[best] == '\n') {
+                    if (best - 1 > begin) // never between CR and LF: before them, or (a part of one CR) after
+                        --best, --bestChars;
+                    else
+                        ++best, ++bestChars;
+                }
             }
         }
         parts.push_back({begin, best});
         begin = best;
         beginChars = bestChars;
     }
-    parts.push_back({begin, text.size()});
+    if (begin < text.size())
+        parts.push_back({begin, text.size()});
     return parts;
 }
