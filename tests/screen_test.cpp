@@ -372,7 +372,7 @@ TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
     screen.Click(kCheck);
     ASSERT_TRUE(AdviceArrives());
     json body = json::parse(service->Requests().back()["body"].get<std::string>());
-    EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}}));
+    EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}, {"includeThoughts", true}}));
     g_thinking = Thinking::Low;
 }
 
@@ -474,4 +474,50 @@ TEST_F(Screen, SuggestionsStreamInMarkTheTextAndApplyAsUndoableEdits)
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=suggestions\n"), std::string::npos);
     screen.Click("アドバイス文");
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=advice\n"), std::string::npos);
+}
+
+// A long manuscript goes in parts: the status line counts them, every suggestion is marked on its own text in the
+// whole manuscript, and a part that failed can be run again alone.
+TEST_F(Screen, ALongManuscriptGoesInPartsAndAFailedPartRunsAgain)
+{
+    std::string manuscript;
+    for (int i = 0; i < 400; ++i) { // about 45,000 characters: three parts
+        manuscript += "段落" + std::to_string(i) + "の文です。";
+        for (int j = 0; j < 100; ++j)
+            manuscript += "あ";
+        manuscript += "\n\n";
+    }
+    json refused = {{"status", 400}, {"body", R"({"error":{"code":400,"message":"bad","status":"INVALID_ARGUMENT"}})"}};
+    service->Queue(json::array({{{"suggest", 1}, {"delay", 0.5}}, {{"delay", 0.5}, {"status", 400}, {"body", refused["body"]}},
+                                {{"suggest", 1}, {"delay", 0.5}}}));
+    screen.Click("指摘リスト");
+    g_textBuffer = manuscript;
+    screen.Frame();
+    screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find(" / 3 部分") != std::string::npos; }, 10s));
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(service->Requests().size(), 3u);
+    ASSERT_EQ(LastCheckFailedParts().size(), 1u);
+    EXPECT_NE(screen.Texts().find("を校正できませんでした"), std::string::npos);
+    auto marked = [] {
+        std::vector<std::string> texts;
+        for (const TextMark& mark : SuggestionMarks())
+            texts.push_back(g_textBuffer.substr(mark.begin, mark.end - mark.begin));
+        return texts;
+    };
+    ASSERT_EQ(marked().size(), 2u);
+    for (const std::string& text : marked())
+        EXPECT_EQ(text.rfind("段落", 0), 0u) << text;
+
+    service->Queue({{"suggest", 1}});
+    ASSERT_TRUE(StartPartRecheck(LastCheckFailedParts()[0]));
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_TRUE(LastCheckFailedParts().empty());
+    std::vector<std::string> texts = marked();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "段落0の文です。"); // in text order, the first part's first sentence first
+    EXPECT_EQ(screen.Texts().find("を校正できませんでした"), std::string::npos);
+    screen.Click("アドバイス文"); // the mode is kept: the next tests begin where the others do
 }

@@ -346,6 +346,8 @@ ManuscriptCheck CheckManuscript(const std::string& manuscript, const ProofreadOp
     }
     size_t total = ranges.size();
     Run run(manuscript, options, check, false);
+    if (total > 1 && partsOptions.onProgress)
+        partsOptions.onProgress(run.progress); // 「0 / 3 部分」 as the parts go out
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t index; (index = next++) < total;) {

@@ -176,13 +176,15 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
     job->model = model;
     job->kind = kind;
     job->thinking = thinking;
-    g_last.reset(); // a new manuscript: the parts of the last check are gone
-    Start(job, std::make_shared<LastCheck>());
+    g_last = std::make_shared<LastCheck>(); // the worker fills it; the screen reads it once the result is taken
+    Start(job, g_last);
 }
 
 std::vector<size_t> LastCheckFailedParts()
 {
-    return g_last && g_last->check.parts.size() > 1 ? g_last->check.failedParts : std::vector<size_t>();
+    if (g_job || !g_last || g_last->check.parts.size() <= 1)
+        return {}; // while a worker may still write it, nothing is read
+    return g_last->check.failedParts;
 }
 
 bool StartPartRecheck(size_t part)
@@ -289,6 +291,7 @@ bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel)
 void CancelCheck()
 {
     if (g_job) {
+        g_last.reset(); // the abandoned worker keeps its own reference
         g_job->cancel = true;
         g_job.reset();
     }
