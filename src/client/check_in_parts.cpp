@@ -46,6 +46,7 @@ long CountTokens(const std::string& text, const ProofreadOptions& options)
         call.timeoutMs = options.timeoutMs;
         call.deadline = RequestDeadline(60.0);
         call.cancel = options.cancel;
+        call.retryBaseSeconds = options.retryBaseSeconds;
         HttpReply reply = ExchangeWithRetries(request, call);
         if (reply.failure != HttpFailure::None || reply.status != 200 || reply.cut)
             return -1;
