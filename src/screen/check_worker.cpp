@@ -22,6 +22,7 @@ struct CheckJob {
     std::string model;
     CheckKind kind = CheckKind::Advice;
     Thinking thinking = Thinking::Low;
+    ModelTraits traits;
     std::mutex progressLock; // guards the three below, and the notice
     std::string fresh;       // text not yet taken by the screen
     bool replaces = true;    // `fresh` replaces what the screen shows, rather than adding to it
@@ -110,6 +111,7 @@ static void RunJob(std::shared_ptr<CheckJob> job, std::shared_ptr<LastCheck> las
     options.model = job->model;
     options.kind = job->kind;
     options.thinking = job->thinking;
+    options.traits = job->traits;
     options.cancel = &job->cancel;
     options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
     options.onRetryWait = [&job = *job](const RetryWait& wait) {
@@ -169,9 +171,11 @@ static void Start(std::shared_ptr<CheckJob> job, std::shared_ptr<LastCheck> last
     }).detach();
 }
 
-void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind, Thinking thinking)
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind, Thinking thinking,
+                const ModelTraits& traits)
 {
     auto job = std::make_shared<CheckJob>();
+    job->traits = traits;
     job->manuscript = manuscript;
     job->model = model;
     job->kind = kind;
@@ -195,6 +199,7 @@ bool StartPartRecheck(size_t part)
     job->model = g_last->options.model;
     job->kind = g_last->options.kind;
     job->thinking = g_last->options.thinking;
+    job->traits = g_last->options.traits;
     job->recheckPart = static_cast<int>(part);
     job->parts.total = g_last->check.parts.size();
     auto last = std::make_shared<LastCheck>(*g_last); // the worker's own copy; it becomes the last check

@@ -13,8 +13,9 @@ void SetCheckWakeUp(void (*wakeUp)());
 void WakeUpScreen(); // from any thread: calls that function, when one is set
 
 // The advice (or the suggestion list) streams in; `model` names the service's model.
+// `traits`: what the model listing said of the model (its thinking and limits), when it was listed.
 void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind = CheckKind::Advice,
-                Thinking thinking = Thinking::Low);
+                Thinking thinking = Thinking::Low, const ModelTraits& traits = {});
 bool CheckRunning();
 
 // Seconds since the running check started.

@@ -172,6 +172,10 @@ void DrawMainWindow()
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
                 ImGui::TextDisabled("%s", CheckStatusText().c_str());
+                if (PartsProgress parts = CheckPartsProgress(); parts.total > 1) {
+                    ImGui::SameLine(0.0f, -1.0f);
+                    ImGui::ProgressBar(float(parts.done) / float(parts.total), ImVec2(120.0f * g_uiScale, 0.0f), "");
+                }
             }
         }
 
