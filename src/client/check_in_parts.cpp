@@ -381,7 +381,7 @@ void RecheckPart(ManuscriptCheck& check, const std::string& manuscript, size_t p
     if (part >= check.parts.size())
         return;
     ProofreadOptions quiet = options;
-    quiet.onText = nullptr; // the others' results stay as they are shown
+    quiet.onText = [](const std::string&) {}; // streamed all the same; the others' results stay as shown
     Run run(manuscript, quiet, check, true);
     CheckPart(run, part, false);
     Merge(check, options.kind);
