@@ -372,6 +372,21 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual([p["complete"] for p in out["parts"]].count(False), 1)
         self.assertRegex(done.stderr.decode(), r"第 \d 部分（全 \d 部分）を校正できませんでした")
 
+    def test_a_quote_of_another_part_is_found_in_the_whole_and_listed_once(self):
+        text, path = self.long_manuscript(15)  # about 3,000 characters
+        canned = {"summary": "s", "suggestions": [
+            {"category": "表現", "original": "段落0の最初の文です。", "replacement": "段落0の最初の文。", "reason": "r"}]}
+        reply = {"body": json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(canned, ensure_ascii=False)}]},
+                                                     "finishReason": "STOP"}]}, ensure_ascii=False)}
+        self.service.queue([reply] * 4)
+        done = self.run_check("--format", "json", "--part-size", "1000", path)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        self.assertGreaterEqual(len(out["parts"]), 3)
+        self.assertEqual(len(out["suggestions"]), 1)
+        found = out["suggestions"][0]
+        self.assertEqual(text[found["start"]:found["end"]], "段落0の最初の文です。")
+
     def test_usage_and_the_answering_model(self):
         self.service.queue({"suggest": 1})
         done = self.run_check("--format", "json", "--verbose", stdin="短い原稿です。".encode())

@@ -176,11 +176,16 @@ void ReadPart(PartResult& part, const std::string& manuscript, CheckKind kind)
     part.suggestions = std::move(stream.suggestions);
     std::string text = manuscript.substr(part.range.begin, part.range.end - part.range.begin);
     part.located = LocateSuggestions(text, part.suggestions);
-    for (Located& located : part.located)
+    for (size_t i = 0; i < part.located.size(); ++i) {
+        Located& located = part.located[i];
         if (located.found) {
             located.begin += part.range.begin;
             located.end += part.range.begin;
+        } else if (part.range.begin > 0 || part.range.end < manuscript.size()) {
+            // A quote across the cut, or of another part: looked for in the whole manuscript.
+            located = LocateSuggestions(manuscript, {part.suggestions[i]})[0];
         }
+    }
     part.note = outcome.note;
 }
 
@@ -314,6 +319,14 @@ void Merge(ManuscriptCheck& check, CheckKind kind)
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
         json list = json::array();
         for (const Item& item : items) {
+            const Suggestion& suggestion = check.parts[item.part].suggestions[item.index];
+            const Located& located = check.parts[item.part].located[item.index];
+            bool again = false; // the same change at the same place, named by two parts
+            for (size_t k = check.suggestions.size(); k-- > 0 && check.located[k].found && located.found &&
+                                                        check.located[k].begin == located.begin;)
+                again |= check.located[k].end == located.end && check.suggestions[k].replacement == suggestion.replacement;
+            if (again)
+                continue;
             check.suggestions.push_back(check.parts[item.part].suggestions[item.index]);
             check.located.push_back(check.parts[item.part].located[item.index]);
             list.push_back(ItemJson(check.suggestions.back()));
