@@ -241,3 +241,25 @@ TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
         EXPECT_EQ(NewestOfFamily(c.failing, listed), c.offered) << c.failing;
     EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", "", {}}}), "");
 }
+
+// What the listing says of a model's thinking and limits is kept with it, and decides its thinking config.
+TEST(ModelChoice, TheListingsThinkingAndLimitsAreKept)
+{
+    std::string token;
+    std::vector<ModelInfo> models = ParseModelPage(R"({"models":[
+        {"name":"models/gemini-4-neon","supportedGenerationMethods":["generateContent"],"thinking":false,
+         "inputTokenLimit":262144,"outputTokenLimit":32768},
+        {"name":"models/nova-1","supportedGenerationMethods":["generateContent"],"thinking":true},
+        {"name":"models/gemini-2.5-flash","supportedGenerationMethods":["generateContent"],"inputTokenLimit":"many"}],
+        "nextPageToken":""})", token);
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(models[0].traits.thinks, ModelTraits::Thinks::No);
+    EXPECT_EQ(models[0].traits.inputTokenLimit, 262144);
+    EXPECT_EQ(models[0].traits.outputTokenLimit, 32768);
+    EXPECT_TRUE(ThinkingConfig(models[0].id, Thinking::High, models[0].traits).is_null());
+    EXPECT_EQ(ThinkingConfig(models[1].id, Thinking::High, models[1].traits)["thinkingLevel"], "HIGH");
+    EXPECT_EQ(models[2].traits.thinks, ModelTraits::Thinks::Unknown); // not said: the name decides
+    EXPECT_EQ(models[2].traits.inputTokenLimit, 0);
+    EXPECT_EQ(ThinkingConfig(models[2].id, Thinking::Low, models[2].traits)["thinkingBudget"], 512);
+    EXPECT_EQ(ParseModelTraits(ModelTraitsText(models[0].traits)).outputTokenLimit, 32768);
+}

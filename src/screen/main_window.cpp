@@ -51,7 +51,8 @@ static void RunCheck()
         return;
     }
     bool suggestions = g_checkMode == CheckMode::Suggestions;
-    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking);
+    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking,
+               ListedModelTraits(g_model));
     g_feedbackBuffer = kCheckingText;
     g_modelHint = false;
     g_explanation.clear();

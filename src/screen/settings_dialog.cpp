@@ -18,6 +18,14 @@
 static std::string g_saveError;          // why the last save failed; shown until the dialog closes
 static std::shared_ptr<ModelJob> g_listJob, g_testJob;
 static std::vector<ModelInfo> g_listed;  // the models the key can use, as last listed
+
+ModelTraits ListedModelTraits(const std::string& model)
+{
+    for (const ModelInfo& listed : g_listed)
+        if (listed.id == model)
+            return listed.traits;
+    return {};
+}
 static std::string g_listError;          // why the last listing failed
 static std::string g_testLine;           // what the last key test found
 static int g_thinkingChoice = 0;         // the dialog's 「思考の深さ」, saved with the model
