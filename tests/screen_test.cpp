@@ -500,6 +500,11 @@ TEST_F(Screen, ALongManuscriptGoesInPartsAndAFailedPartRunsAgain)
     EXPECT_EQ(service->Requests().size(), 3u);
     ASSERT_EQ(LastCheckFailedParts().size(), 1u);
     EXPECT_NE(screen.Texts().find("を校正できませんでした"), std::string::npos);
+    // What the two parts that answered used, beside the check button, and counted into today's total.
+    long long before = TodaysCheckCost().usage.input;
+    EXPECT_NE(screen.Texts().find("入力 "), std::string::npos);
+    EXPECT_NE(screen.Texts().find("トークン (stand-in-001)"), std::string::npos);
+    EXPECT_GT(before, 20000);
     auto marked = [] {
         std::vector<std::string> texts;
         for (const TextMark& mark : SuggestionMarks())

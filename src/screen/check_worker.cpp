@@ -51,6 +51,8 @@ struct LastCheck {
     ManuscriptCheck check;
 };
 std::shared_ptr<LastCheck> g_last;
+CostSettings g_costs = DefaultCostSettings();
+DailyCost g_today;
 std::chrono::steady_clock::time_point g_started;
 std::atomic<void (*)()> g_wakeUp{nullptr};
 std::atomic<int> g_threadsAlive{0};
@@ -291,6 +293,27 @@ bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel)
         *offeredModel = g_job->offeredModel;
     g_job.reset();
     return true;
+}
+
+std::string CountCheckCost(const ProofreadingResult& result, const std::string& model)
+{
+    std::string answering = result.modelVersion.empty() ? model : result.modelVersion;
+    double dollars = EstimateCostDollars(g_costs, answering, result.usage);
+    if (result.usage.known)
+        AddToDailyCost(g_today, TodayLocal(), dollars, result.usage);
+    std::string line = UsageLine(result.usage, dollars, result.modelVersion, g_costs.yenPerDollar);
+    std::string retires = RetirementNotice(result.modelStatus, answering);
+    return line + (line.empty() || retires.empty() ? "" : "  ") + retires;
+}
+
+CostSettings& CheckCostSettings()
+{
+    return g_costs;
+}
+
+const DailyCost& TodaysCheckCost()
+{
+    return g_today;
 }
 
 void CancelCheck()

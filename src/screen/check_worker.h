@@ -47,6 +47,13 @@ std::string CheckStatusText();
 std::vector<size_t> LastCheckFailedParts();
 bool StartPartRecheck(size_t part);
 
+// What a finished check used, for the status line: 「入力 1,234 / 出力 567 / 思考 89 トークン・約 ¥0.4 (model)」 and,
+// for a deprecated model, when it retires; "" when the reply did not say. Adds the check to today's total.
+std::string CountCheckCost(const ProofreadingResult& result, const std::string& model);
+// The price table and today's total behind it, for the settings (CostSettingLines, DailyCostLine in client/usage.h).
+CostSettings& CheckCostSettings();
+const DailyCost& TodaysCheckCost();
+
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();
 

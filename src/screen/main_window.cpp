@@ -23,6 +23,7 @@
 
 static bool g_modelHint = false;  // the last reply said the model is unknown
 static std::string g_offeredModel; // ... and this model of its family is there instead ("" when none)
+static std::string g_usageLine;    // what the last check used and cost, beside the check button
 static std::string g_explanation;  // the advice pane's first line: why there is no (whole) advice, what to do
 static bool g_foldDetails = false; // the raw result text is an error: shown only under 「詳細」
 static bool g_closeDetails = false; // a new error: 「詳細」 starts folded
@@ -114,6 +115,7 @@ void DrawMainWindow()
         g_closeDetails = g_foldDetails;
         g_feedbackBuffer = std::move(result.text);
         g_modelHint = result.modelNotFound;
+        g_usageLine = CountCheckCost(result, g_model);
     } else if (TakeCheckNotice(g_explanation)) {
     } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
         if (g_checkMode == CheckMode::Suggestions)
@@ -178,6 +180,10 @@ void DrawMainWindow()
                     ImGui::ProgressBar(float(parts.done) / float(parts.total), ImVec2(120.0f * g_uiScale, 0.0f), "");
                 }
             }
+        } else if (!g_usageLine.empty()) { // what the last check used and cost
+            ImGui::SameLine(0.0f, -1.0f);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", g_usageLine.c_str());
         }
 
         ImGui::TableNextColumn();
