@@ -395,6 +395,7 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual(out["usage"]["promptTokenCount"], len("短い原稿です。"))
         self.assertEqual(out["usage"]["thoughtsTokenCount"], 5)
         self.assertEqual(out["model"], "stand-in-001")
+        self.assertEqual(out["modelVersion"], "stand-in-001")
         self.assertEqual(len(out["parts"]), 1)
         self.assertIn("入力 7 / 出力 10 / 思考 5 トークン", done.stderr.decode())
 

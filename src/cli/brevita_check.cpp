@@ -39,10 +39,11 @@ static const char kUsage[] =
     "                  come soonest); models that do not think ignore it\n"
     "  --format text   the editor's advice as prose (the default)\n"
     "  --format json   a list of suggestions: {summary, suggestions: [{category, original, replacement,\n"
-    "                  reason, found, line, column, start, end}], usage, model, parts}; line and column\n"
-    "                  1-based, start and end in code points of the manuscript as read (CR LF counts as\n"
-    "                  two); usage: the service's token counts and an estimated cost in US dollars; model:\n"
-    "                  the model that answered\n"
+    "                  reason, found, line, column, start, end}], usage, model, modelVersion, parts};\n"
+    "                  line and column 1-based, start and end in code points of the manuscript as read\n"
+    "                  (CR LF counts as two); usage: the service's token counts and an estimated cost in\n"
+    "                  US dollars; model: the model that answered (modelVersion: as the service named\n"
+    "                  it, null when it did not); parts: where each part of a long manuscript lies\n"
     "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
     "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
     "                  listed on standard error\n"
@@ -203,6 +204,8 @@ static int PrintSuggestions(const ManuscriptCheck& check, const std::string& mod
             nlohmann::ordered_json::parse(SuggestionsJson(check.summary, suggestions, located, manuscript));
         document["usage"] = UsageObject(check, model);
         document["model"] = result.modelVersion.empty() ? model : result.modelVersion;
+        document["modelVersion"] = result.modelVersion.empty() ? nlohmann::ordered_json()
+                                                                : nlohmann::ordered_json(result.modelVersion);
         document["parts"] = nlohmann::ordered_json::array();
         std::vector<size_t> offsets;
         for (const PartResult& part : check.parts) {
