@@ -516,7 +516,8 @@ TEST_F(Screen, ALongManuscriptGoesInPartsAndAFailedPartRunsAgain)
         EXPECT_EQ(text.rfind("段落", 0), 0u) << text;
 
     service->Queue({{"suggest", 1}});
-    ASSERT_TRUE(StartPartRecheck(LastCheckFailedParts()[0]));
+    screen.Click("この部分を再実行##" + std::to_string(LastCheckFailedParts()[0]));
+    EXPECT_TRUE(CheckRunning());
     ASSERT_TRUE(AdviceArrives());
     screen.Frame();
     EXPECT_TRUE(LastCheckFailedParts().empty());

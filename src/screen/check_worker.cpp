@@ -193,6 +193,11 @@ std::vector<size_t> LastCheckFailedParts()
     return g_last->check.failedParts;
 }
 
+size_t LastCheckPartCount()
+{
+    return g_job || !g_last ? 0 : g_last->check.parts.size();
+}
+
 bool StartPartRecheck(size_t part)
 {
     if (g_job || !g_last || part >= g_last->check.parts.size())

@@ -45,6 +45,7 @@ std::string CheckStatusText();
 // one of them again (「この部分を再実行」): its result comes through TakeCheckResult as the whole check merged
 // anew. False while a check runs or when there is no such part.
 std::vector<size_t> LastCheckFailedParts();
+size_t LastCheckPartCount();
 bool StartPartRecheck(size_t part);
 
 // What a finished check used, for the status line: 「入力 1,234 / 出力 567 / 思考 89 トークン・約 ¥0.4 (model)」 and,

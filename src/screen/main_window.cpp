@@ -193,6 +193,13 @@ void DrawMainWindow()
             ImGui::TextWrapped("%s", g_explanation.c_str());
             ImGui::PopStyleColor();
         }
+        for (size_t part : LastCheckFailedParts()) { // a part of a long manuscript that gave no whole answer
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", PartName(part, LastCheckPartCount()).c_str());
+            ImGui::SameLine(0.0f, -1.0f);
+            if (ImGui::SmallButton((std::string(kRecheckPartButton) + "##" + std::to_string(part)).c_str()))
+                StartPartRecheck(part);
+        }
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         if (g_checkMode == CheckMode::Suggestions)
             DrawSuggestionList(ImVec2(-FLT_MIN, -below));
