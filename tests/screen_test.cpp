@@ -367,10 +367,18 @@ TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
     EXPECT_EQ(g_thinking, Thinking::High);
 
     WriteFile("api_key.txt", "AIzaScreenKey");
-    service->Queue({{"body", Advice("助言")}});
+    // While it thinks, the advice pane says so with the heading of its latest thought summary, until its words.
+    json thought = {{"candidates", {{{"content", {{"parts", {{{"text", "**構成を確かめています**\n\n…"}, {"thought", true}}}}}}}}}};
+    service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}},
+                    {"chunks", {{{"data", "data: " + thought.dump() + "\r\n\r\n"}},
+                                {{"data", Advice("助言")}, {"delay", 1.5}}}}});
     TypeManuscript("原稿");
     screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("構成を確かめています") != std::string::npos; }, 10s));
+    EXPECT_NE(screen.Texts().find("考えています… "), std::string::npos);
     ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(screen.Texts().find("考えています…"), std::string::npos);
     json body = json::parse(service->Requests().back()["body"].get<std::string>());
     EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}, {"includeThoughts", true}}));
     g_thinking = Thinking::Low;

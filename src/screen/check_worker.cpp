@@ -235,16 +235,23 @@ PartsProgress CheckPartsProgress()
 std::string CheckStatusText()
 {
     int seconds = static_cast<int>(CheckElapsedSeconds());
-    char text[320];
-    ThinkingProgress thinking;
+    char text[160];
     PartsProgress parts = CheckPartsProgress();
     if (parts.total > 1)
         std::snprintf(text, sizeof text, "%zu / %zu 部分  %d秒", parts.done, parts.total, seconds);
-    else if (TakeCheckThinking(thinking))
-        std::snprintf(text, sizeof text, "考えています… %d 秒%s%s", seconds, thinking.heading.empty() ? "" : "  ",
-                      thinking.heading.c_str());
     else
         std::snprintf(text, sizeof text, kElapsedFormat, seconds);
+    return text;
+}
+
+std::string CheckThinkingText()
+{
+    ThinkingProgress thinking;
+    if (!TakeCheckThinking(thinking))
+        return "";
+    char text[320];
+    std::snprintf(text, sizeof text, "考えています… %d 秒%s%s", static_cast<int>(CheckElapsedSeconds()),
+                  thinking.heading.empty() ? "" : "  ", thinking.heading.c_str());
     return text;
 }
 

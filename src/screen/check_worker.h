@@ -38,8 +38,10 @@ bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel = nul
 bool TakeCheckThinking(ThinkingProgress& progress);
 // How many of the running check's parts have ended (total 1 for a check in one piece).
 PartsProgress CheckPartsProgress();
-// The running check's one status line: 「3 / 8 部分  12秒」, 「考えています… 34 秒  見出し」 or 「12秒」.
+// The running check's status beside the button: 「3 / 8 部分  12秒」 or 「12秒」.
 std::string CheckStatusText();
+// The advice pane's line while the model thinks before its first words: 「考えています… 34 秒  見出し」; "" after.
+std::string CheckThinkingText();
 
 // The parts of the last finished check that gave no whole answer (none for a check in one piece), and running
 // one of them again (「この部分を再実行」): its result comes through TakeCheckResult as the whole check merged

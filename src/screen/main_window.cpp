@@ -193,6 +193,8 @@ void DrawMainWindow()
             ImGui::TextWrapped("%s", g_explanation.c_str());
             ImGui::PopStyleColor();
         }
+        if (std::string thinking = CheckThinkingText(); !thinking.empty())
+            ImGui::TextDisabled("%s", thinking.c_str()); // what the model is doing, until its first words
         for (size_t part : LastCheckFailedParts()) { // a part of a long manuscript that gave no whole answer
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", PartName(part, LastCheckPartCount()).c_str());
