@@ -5,6 +5,7 @@ suggestions (the first part's end, as brevita-check --verbose reports it), timed
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -48,7 +49,8 @@ def main():
 
         def watch():
             for line in check.stderr:
-                if " 部分" in line and " / " in line and not first:
+                ended = re.search(r"(\d+) / \d+ 部分", line)
+                if ended and int(ended.group(1)) >= 1 and not first:  # "0 / 6" is said as the parts go out
                     first.append(time.monotonic() - start)
 
         watcher = threading.Thread(target=watch)
