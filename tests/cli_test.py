@@ -387,6 +387,16 @@ class BrevitaCheck(unittest.TestCase):
         found = out["suggestions"][0]
         self.assertEqual(text[found["start"]:found["end"]], "段落0の最初の文です。")
 
+    def test_a_cut_stream_prints_what_arrived(self):
+        event = {"candidates": [{"content": {"parts": [{"text": "前半の助言。"}]}}]}
+        self.service.queue({"headers": {"Content-Type": "text/event-stream"}, "terminate": False,
+                            "chunks": [{"data": "data: " + json.dumps(event, ensure_ascii=False) + "\r\n\r\n"},
+                                       {"data": "data: {\"candi", "delay": 0.2}]})
+        done = self.run_check(stdin="原稿".encode())
+        self.assertEqual(done.returncode, 1)
+        self.assertTrue(done.stdout.decode().startswith("前半の助言。\n（通信が途中で切れた"), done.stdout.decode())
+        self.assertIn("途中まで", done.stderr.decode())
+
     def test_usage_and_the_answering_model(self):
         self.service.queue({"suggest": 1})
         done = self.run_check("--format", "json", "--verbose", stdin="短い原稿です。".encode())
