@@ -9,8 +9,8 @@ target_include_directories(brevita_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DI
 target_link_libraries(brevita_test_support PUBLIC gtest nlohmann_json::nlohmann_json winhttp)
 
 add_executable(client_tests api_key_test.cpp proofreading_test.cpp explanation_test.cpp transport_test.cpp integrity_test.cpp
-  files_test.cpp files_win32_test.cpp)
-target_link_libraries(client_tests PRIVATE brevita_client brevita_test_support gtest_main)
+  files_test.cpp files_win32_test.cpp usage_test.cpp check_in_parts_test.cpp)
+target_link_libraries(client_tests PRIVATE brevita_client brevita_check_parts brevita_test_support gtest_main)
 
 add_executable(trust_ca support/trust_ca_win32.cpp)
 target_link_libraries(trust_ca PRIVATE crypt32)

@@ -23,6 +23,7 @@
 
 static bool g_modelHint = false;  // the last reply said the model is unknown
 static std::string g_offeredModel; // ... and this model of its family is there instead ("" when none)
+static std::string g_usageLine;    // what the last check used and cost, beside the check button
 static std::string g_explanation;  // the advice pane's first line: why there is no (whole) advice, what to do
 static bool g_foldDetails = false; // the raw result text is an error: shown only under 「詳細」
 static bool g_closeDetails = false; // a new error: 「詳細」 starts folded
@@ -51,7 +52,8 @@ static void RunCheck()
         return;
     }
     bool suggestions = g_checkMode == CheckMode::Suggestions;
-    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking);
+    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking,
+               ListedModelTraits(g_model));
     g_feedbackBuffer = kCheckingText;
     g_modelHint = false;
     g_explanation.clear();
@@ -113,6 +115,7 @@ void DrawMainWindow()
         g_closeDetails = g_foldDetails;
         g_feedbackBuffer = std::move(result.text);
         g_modelHint = result.modelNotFound;
+        g_usageLine = CountCheckCost(result, g_model);
     } else if (TakeCheckNotice(g_explanation)) {
     } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
         if (g_checkMode == CheckMode::Suggestions)
@@ -171,8 +174,16 @@ void DrawMainWindow()
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
-                ImGui::TextDisabled(kElapsedFormat, static_cast<int>(CheckElapsedSeconds()));
+                ImGui::TextDisabled("%s", CheckStatusText().c_str());
+                if (PartsProgress parts = CheckPartsProgress(); parts.total > 1) {
+                    ImGui::SameLine(0.0f, -1.0f);
+                    ImGui::ProgressBar(float(parts.done) / float(parts.total), ImVec2(120.0f * g_uiScale, 0.0f), "");
+                }
             }
+        } else if (!g_usageLine.empty()) { // what the last check used and cost
+            ImGui::SameLine(0.0f, -1.0f);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", g_usageLine.c_str());
         }
 
         ImGui::TableNextColumn();
@@ -181,6 +192,15 @@ void DrawMainWindow()
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram));
             ImGui::TextWrapped("%s", g_explanation.c_str());
             ImGui::PopStyleColor();
+        }
+        if (std::string thinking = CheckThinkingText(); !thinking.empty())
+            ImGui::TextDisabled("%s", thinking.c_str()); // what the model is doing, until its first words
+        for (size_t part : LastCheckFailedParts()) { // a part of a long manuscript that gave no whole answer
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", PartName(part, LastCheckPartCount()).c_str());
+            ImGui::SameLine(0.0f, -1.0f);
+            if (ImGui::SmallButton((std::string(kRecheckPartButton) + "##" + std::to_string(part)).c_str()))
+                StartPartRecheck(part);
         }
         float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         if (g_checkMode == CheckMode::Suggestions)

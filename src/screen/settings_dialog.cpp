@@ -18,6 +18,14 @@
 static std::string g_saveError;          // why the last save failed; shown until the dialog closes
 static std::shared_ptr<ModelJob> g_listJob, g_testJob;
 static std::vector<ModelInfo> g_listed;  // the models the key can use, as last listed
+
+ModelTraits ListedModelTraits(const std::string& model)
+{
+    for (const ModelInfo& listed : g_listed)
+        if (listed.id == model)
+            return listed.traits;
+    return {};
+}
 static std::string g_listError;          // why the last listing failed
 static std::string g_testLine;           // what the last key test found
 static int g_thinkingChoice = 0;         // the dialog's 「思考の深さ」, saved with the model
@@ -61,9 +69,9 @@ static void DrawModelChoice()
     ImGui::InputText("##model", g_modelBuffer, sizeof g_modelBuffer);
     ImGui::SameLine(0.0f, 0.0f);
     if (ImGui::BeginCombo("##models", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
-        std::vector<ModelInfo> offered = {{g_model, ""}};
+        std::vector<ModelInfo> offered = {{g_model, "", {}}};
         if (g_model != kDefaultModel)
-            offered.push_back({kDefaultModel, ""});
+            offered.push_back({kDefaultModel, "", {}});
         for (const ModelInfo& model : g_listed) {
             if (model.id == g_model || model.id == kDefaultModel)
                 offered[model.id == g_model ? 0 : 1].displayName = model.displayName;

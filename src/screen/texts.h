@@ -35,6 +35,7 @@ inline constexpr char kReplacedFormat[] = "%d 件を置換しました";
 inline constexpr char kCopyAdviceButton[] = "コピー";
 inline constexpr char kCheckButton[] = "校正を実行する (Check)";
 inline constexpr char kCancelCheckButton[] = "キャンセル";
+inline constexpr char kRecheckPartButton[] = "この部分を再実行";
 inline constexpr char kAdviceHeading[] = "🤖 AI / 校正アドバイス";
 
 inline constexpr char kSuggestionsModeButton[] = "指摘リスト";
