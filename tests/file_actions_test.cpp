@@ -179,6 +179,9 @@ TEST_F(FileActions, FailuresAreShownAndTheTextStays)
     fs::rename("article.txt", "moved.txt");
     fs::create_directory("article.txt"); // the file's place is taken by a folder: the save cannot go there
     screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("上書き保存"); }, 2s)); // not the file it read
+    screen.Click("上書き保存");
+    screen.Frame();
     EXPECT_NE(screen.Texts().find("保存できませんでした"), std::string::npos) << screen.Texts();
     EXPECT_EQ(g_textBuffer, "消えてはいけない原稿\n");
     EXPECT_EQ(WindowTitle().front(), '*');
