@@ -167,13 +167,14 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
         ReplaceRanges(doc, plan.edits);
         if (whole) {
             // Back in the file's own encoding (CP932 with its own codes, a byte-order mark kept), as --local does.
-            std::string bytes;
-            if (!EncodeManuscriptOutput(doc.text, fileFormat, bytes)) {
-                std::fprintf(stderr, "brevita-check: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
-                                     "character in it)\n");
-                bytes = doc.text;
+            std::string bytes, refusal = OutputRefusal(doc.text, fileFormat);
+            if (refusal.empty()) {
+                EncodeManuscriptOutput(doc.text, fileFormat, bytes);
+                printed = Print(bytes);
+            } else {
+                std::fprintf(stderr, "brevita-check: %s\n", refusal.c_str());
+                printed = false; // exit 1
             }
-            printed = Print(bytes);
         }
         std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
     } else {
