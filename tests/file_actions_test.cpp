@@ -219,22 +219,31 @@ TEST_F(FileActions, ClosingWhenTheDraftCannotBeWrittenOffersToSaveFirst)
     EXPECT_TRUE(FilesMayClose()); // nothing unsaved
     Edit("日本語\n閉じる前の編集\n");
     EXPECT_TRUE(FilesMayClose()); // the draft holds it
-    fs::remove_all("drafts");
-    WriteFile("drafts", "a file where the folder was"); // no draft can be written there now
-    for (const char* answer : {"キャンセル", "保存せずに閉じる", "ファイルに保存して閉じる"}) {
-        SCOPED_TRACE(answer);
+    const std::string edited = kSjis + "\x95\xc2\x82\xb6\x82\xe9\x91\x4f\x82\xcc\x95\xd2\x8f\x57\r\n";
+    struct Case {
+        const char* answer;
+        bool closes;
+        std::string file;
+    } cases[] = {{"キャンセル", false, kSjis}, {"保存せずに閉じる", true, kSjis}, {"ファイルに保存して閉じる", true, edited}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FinishFiles();
+        fs::remove_all("drafts");
+        WriteFile("article.txt", kSjis);
+        StartFiles("article.txt");
+        screen.Frame();
+        Edit("日本語\n閉じる前の編集\n");
+        fs::remove_all("drafts");
+        WriteFile("drafts", "a file where the folder was"); // no draft can be written there now
         EXPECT_FALSE(FilesMayClose());
         ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("保存せずに閉じる"); }, 2s));
         EXPECT_NE(screen.Texts().find("下書きを保存できません"), std::string::npos);
-        screen.Click(answer);
+        screen.Click(c.answer);
         screen.Frame();
-        bool cancel = std::string(answer) == "キャンセル";
-        EXPECT_EQ(FilesCloseApproved(), !cancel);
-        if (!cancel)
-            break;
+        EXPECT_EQ(FilesCloseApproved(), c.closes);
+        EXPECT_EQ(ReadFile("article.txt"), c.file);
+        fs::remove("drafts");
     }
-    EXPECT_EQ(ReadFile("article.txt"), kSjis); // closing anyway saved nothing
-    fs::remove("drafts");
 }
 
 TEST_F(FileActions, OpeningOverUnsavedChangesAsksFirst)

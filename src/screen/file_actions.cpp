@@ -200,6 +200,7 @@ static void SaveTo(const std::string& path, const FileFormat& format, OverChange
     }
     if (!saved.ok) {
         Notice(saved.error, true);
+        g_closeAfterSave = false; // the window stays, with the reason
         return;
     }
     std::error_code ec;
@@ -216,6 +217,13 @@ static void SaveTo(const std::string& path, const FileFormat& format, OverChange
 }
 
 static void Picked(const std::string& path);
+
+// No file was chosen: nothing saved, so a close that waited for the save does not happen either.
+static void ChoiceCancelled()
+{
+    g_choosing = Purpose::None;
+    g_closeAfterSave = false;
+}
 
 static const char* ChooserTitle(Purpose purpose)
 {
@@ -248,6 +256,8 @@ static void Choose(Purpose purpose)
     std::string picked;
     if (g_dialog(save, title, start, picked) && !picked.empty())
         Picked(picked);
+    else
+        ChoiceCancelled();
     g_choosing = Purpose::None;
 }
 
@@ -284,7 +294,7 @@ static void PollDesktopChooser()
     } else {
         if (answer == DialogAnswer::NotLocal)
             Notice(kNotLocalNotice, true);
-        g_choosing = Purpose::None;
+        ChoiceCancelled();
     }
 }
 
@@ -334,7 +344,8 @@ static void DrawFileChangedQuestion()
     if (answer == 0) {
         SaveTo(g_questionPath, g_format, OverChange::Overwrite);
     } else if (answer == 1) {
-        OpenNow(g_filePath); // the writer chose the file's text over the window's
+        g_closeAfterSave = false; // nothing was saved: the window stays
+        OpenNow(g_filePath);      // the writer chose the file's text over the window's
     } else if (answer == 2) {
         Choose(Purpose::SaveAs);
     } else {
@@ -429,7 +440,9 @@ void StartFiles(const char* file)
     Draft draft;
     DraftClaim claim;
     bool fileChanged = false;
-    if (ClaimDraft(DraftDir(), file == nullptr, draft, &claim)) {
+    g_closeApproved = g_closeAfterSave = false;
+    bool restored = ClaimDraft(DraftDir(), file == nullptr, draft, &claim);
+    if (restored) {
         g_textBuffer = draft.text;
         g_filePath = draft.path;
         g_format = draft.format;
@@ -452,7 +465,7 @@ void StartFiles(const char* file)
     // Kept until the next file action, with the restore's word if there was one.
     std::string notes;
     auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : " / ") + text; };
-    if (claim.readOnly)
+    if (claim.readOnly && restored) // else the draft writer's own line says it cannot write
         note(kReadOnlyDraftsNotice);
     if (draft.repaired)
         note(std::string(kRepairedDraftNotice) + (claim.keptAs.empty() ? "" : ": " + claim.keptAs));
@@ -568,7 +581,7 @@ void DrawFileBar()
     if (DrawFileChooser(picked))
         Picked(picked);
     else if (!FileChooserIsOpen() && g_choosing != Purpose::None && !g_dialog && !g_waitingForDesktop)
-        g_choosing = Purpose::None; // cancelled
+        ChoiceCancelled();
     DrawQuestion();
 }
 
