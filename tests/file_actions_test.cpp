@@ -343,6 +343,31 @@ TEST_F(FileActions, StartRestoresPastADamagedDraftAndSavesToTheOriginalName)
     EXPECT_EQ(files, 3); // api_key.txt, article.txt and that file: no second one beside it
 }
 
+// A start says what it found in the draft folder: a draft cut inside a character comes back repaired (U+FFFD) with
+// its original kept, and a newer program's draft is left byte for byte.
+TEST_F(FileActions, StartSaysWhenADraftWasDamagedOrNewer)
+{
+    FinishFiles();
+    fs::remove_all("drafts");
+    fs::create_directory("drafts");
+    const std::string newer = "{\"version\":7}\n未来の下書き";
+    const std::string cut = "{\"version\":2}\n切れた\xE6\x96";
+    WriteFile("drafts/draft-newer.txt", newer);
+    WriteFile("drafts/draft-cut.txt", cut);
+    fs::last_write_time("drafts/draft-cut.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    StartFiles(nullptr);
+    screen.Frame();
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "切れた\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_NE(screen.Texts().find("下書きが壊れていました"), std::string::npos) << screen.Texts();
+    EXPECT_NE(screen.Texts().find("damaged-cut.txt"), std::string::npos);
+    EXPECT_NE(screen.Texts().find("新しいバージョンのプログラムが書いた下書きがあります"), std::string::npos);
+    FinishFiles();
+    EXPECT_EQ(ReadFile("drafts/draft-newer.txt"), newer);
+    EXPECT_EQ(ReadFile("drafts/damaged-cut.txt"), cut);
+    StartFiles("article.txt"); // for the fixture to finish
+}
+
 TEST_F(FileActions, FailuresAreShownAndTheTextStays)
 {
     WriteFile("binary.txt", std::string("\0\x01\x02", 3));
