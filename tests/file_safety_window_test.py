@@ -1,7 +1,9 @@
 """What a save writes, in the real window on a virtual display: pasted CR LF saves the file's own line breaks, a
 CP932 save that would change characters leaves the file alone, a second window's save and a restored draft never
-overwrite a file written since without asking. The questions are read through Ctrl+C, which copies their text."""
+overwrite a file written since without asking, closing with no writable draft offers to save first. The questions
+are read through Ctrl+C, which copies their text."""
 import os
+import shutil
 import sys
 import unittest
 
@@ -126,6 +128,29 @@ class FileSafety(files_window_test.Files):
         self.question("別のプログラムで変更されています")
         self.no_question()
         self.assertEqual(self.read(path), "別のエディタの三稿\n".encode())
+
+    def test_closing_without_a_writable_draft_offers_to_save_first(self):
+        cwd = self.folder("closing")
+        path = os.path.join(cwd, "article.txt")
+        with open(path, "wb") as f:
+            f.write("保存済み\n".encode())
+        program = self.start(cwd, "article.txt")
+        drafts = os.path.join(self.home, ".local", "state", "brevita", "drafts")
+        wait_for(lambda: os.path.isdir(drafts), 10, "the draft folder")
+        self.paste_whole("閉じる前の編集\n", "閉じる前の編集\n")
+        shutil.rmtree(drafts)
+        with open(drafts, "w") as f:  # a file where the folder was: no draft can be written (root ignores modes)
+            f.write("not a folder")
+        self.desktop.close_window(self.window)
+        self.question("下書きを保存できません")
+        self.no_question()  # Esc: the window stays, nothing written
+        self.assertIsNone(program.poll())
+        self.assertEqual(self.read(path), "保存済み\n".encode())
+        self.desktop.close_window(self.window)
+        self.question("下書きを保存できません")
+        self.desktop.key("Return")  # ファイルに保存して閉じる
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(self.read(path), "閉じる前の編集\n".encode())
 
 
 def load_tests(loader, tests, pattern):

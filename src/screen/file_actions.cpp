@@ -366,11 +366,11 @@ static void DrawDraftFileChangedQuestion()
         OpenNow(g_filePath);
 }
 
-// Closing with unsaved edits while the draft cannot be written.
+// Closing with unsaved edits while the draft cannot be written. Enter saves (nothing is lost that way), Esc stays.
 static void DrawCloseQuestion()
 {
     int answer = DrawFileQuestion(kCloseQuestion, g_closeReason,
-                                  {kSaveAndCloseButton, kCloseAnywayButton, kCancelButton}, -1, 2);
+                                  {kSaveAndCloseButton, kCloseAnywayButton, kCancelButton}, 0, 2);
     if (answer == -1)
         return;
     Answered();
