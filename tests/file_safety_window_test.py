@@ -18,6 +18,14 @@ class FileSafety(files_window_test.Files):
         # Nothing here asks the service; should anything try, it reaches a closed port on loopback.
         self.desktop.env["BREVITA_API_HOST"] = "127.0.0.1:9"
 
+    def article(self, folder, name, data):
+        """A manuscript file in a folder of its own; returns the folder and the file's path."""
+        cwd = self.folder(folder)
+        path = os.path.join(cwd, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return cwd, path
+
     def read(self, path):
         with open(path, "rb") as f:
             return f.read()
@@ -67,11 +75,8 @@ class FileSafety(files_window_test.Files):
             self.kill(program)
 
     def test_a_cp932_save_of_yen_and_wave_dash_leaves_the_file_as_it_was(self):
-        cwd = self.folder("sjis")
-        path = os.path.join(cwd, "price.txt")
         original = "価格表\r\n".encode("cp932")
-        with open(path, "wb") as f:
-            f.write(original)
+        cwd, path = self.article("sjis", "price.txt", original)
         self.start(cwd, "price.txt")
         self.assertEditorShows("価格表\n")
         self.paste_whole("価格表\n¥1,000〜2,000−5℃\n", "価格表\n¥1,000〜2,000−5℃\n")
@@ -83,10 +88,7 @@ class FileSafety(files_window_test.Files):
         self.assertTrue(self.title().startswith("*price.txt"), self.title())
 
     def test_a_second_windows_save_does_not_overwrite_the_first(self):
-        cwd = self.folder("shared")
-        path = os.path.join(cwd, "article.txt")
-        with open(path, "wb") as f:
-            f.write("元の原稿\n".encode())
+        cwd, path = self.article("shared", "article.txt", "元の原稿\n".encode())
         self.start(cwd, "article.txt")
         first = self.window
         self.start(cwd, "article.txt")
@@ -107,10 +109,7 @@ class FileSafety(files_window_test.Files):
         self.assertTrue(self.title().startswith("*article.txt"), self.title())
 
     def test_a_restored_draft_does_not_overwrite_a_file_rewritten_since(self):
-        cwd = self.folder("later")
-        path = os.path.join(cwd, "article.txt")
-        with open(path, "wb") as f:
-            f.write("初稿\n".encode())
+        cwd, path = self.article("later", "article.txt", "初稿\n".encode())
         program = self.start(cwd, "article.txt")
         self.paste_whole("二稿\n", "二稿\n")
         self.desktop.key("ctrl+s")
@@ -130,10 +129,7 @@ class FileSafety(files_window_test.Files):
         self.assertEqual(self.read(path), "別のエディタの三稿\n".encode())
 
     def test_closing_without_a_writable_draft_offers_to_save_first(self):
-        cwd = self.folder("closing")
-        path = os.path.join(cwd, "article.txt")
-        with open(path, "wb") as f:
-            f.write("保存済み\n".encode())
+        cwd, path = self.article("closing", "article.txt", "保存済み\n".encode())
         program = self.start(cwd, "article.txt")
         drafts = os.path.join(self.home, ".local", "state", "brevita", "drafts")
         wait_for(lambda: os.path.isdir(drafts), 10, "the draft folder")
