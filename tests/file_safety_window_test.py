@@ -13,11 +13,6 @@ from desktop import wait_for  # noqa: E402
 
 
 class FileSafety(files_window_test.Files):
-    def setUp(self):
-        super().setUp()
-        # Nothing here asks the service; should anything try, it reaches a closed port on loopback.
-        self.desktop.env["BREVITA_API_HOST"] = "127.0.0.1:9"
-
     def article(self, folder, name, data):
         """A manuscript file in a folder of its own; returns the folder and the file's path."""
         cwd = self.folder(folder)

@@ -55,6 +55,7 @@ class Files(unittest.TestCase, WindowUser):
         env = {k: v for k, v in self.desktop.env.items()
                if k not in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "BREVITA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
         env["HOME"] = self.home
+        env.setdefault("BREVITA_API_HOST", "127.0.0.1:9")  # nothing here asks the service: a closed loopback port
         if bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = bus
         else:
