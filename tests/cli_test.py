@@ -444,6 +444,19 @@ class BrevitaCheck(unittest.TestCase):
             self.assertEqual(len(self.service.requests()), 1)
             self.assertIn("無料枠", done.stderr.decode())
             self.assertIn("課金", done.stderr.decode())
+    def test_fix_refuses_what_the_files_encoding_cannot_hold(self):
+        # glibc's CP932 encoder would write ¥ as a backslash and 〜 as ～: the output would not read back as the fix.
+        reply = {"summary": "s", "suggestions": [
+            {"category": "表記", "original": "千円から二千円", "replacement": "¥1,000〜¥2,000", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        manuscript = os.path.join(self.dir.name, "sjis.txt")
+        with open(manuscript, "wb") as out:
+            out.write("予算は千円から二千円。\r\n".encode("cp932"))
+        self.service.queue({"body": body})
+        done = self.run_check("--fix", manuscript)
+        self.assertEqual((done.returncode, done.stdout), (1, b""), done.stderr.decode())
+        self.assertIn("¥ at 1:4, 〜 at 1:10, ¥ at 1:11", done.stderr.decode())
 
     def test_usage(self):
         done = self.run_check("--help")

@@ -115,6 +115,19 @@ class LocalCheck(unittest.TestCase):
             done = self.run_check("--local", "--fix", bom)
             self.assertEqual(done.stdout, "\ufeffカナです。\n".encode())
 
+            # A fix the file's encoding cannot hold (a dictionary's ¥ in a CP932 file) prints nothing: exit 1 with
+            # the characters and their places.
+            team = os.path.join(folder, "prh.yml")
+            with open(team, "w", encoding="utf-8") as f:
+                f.write("version: 1\nrules:\n  - expected: ¥\n    pattern: 円記号\n")
+            with open(sjis, "wb") as f:
+                f.write("値段は円記号で書く。\r\n".encode("cp932"))
+            done = self.run_check("--local", "--fix", "--dict", team, sjis)
+            self.assertEqual((done.returncode, done.stdout), (1, b""), done.stderr.decode())
+            self.assertIn("¥ at 1:4", done.stderr.decode())
+            with open(sjis, "wb") as f:
+                f.write(b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"))
+
             # What the window refuses is reported, and the other files are still checked: exit 2.
             binary = os.path.join(folder, "image.txt")
             with open(binary, "wb") as f:

@@ -194,19 +194,20 @@ static int PrintSuggestions(const ManuscriptCheck& check, const std::string& mod
         ReplaceRanges(doc, plan.edits);
         if (whole) {
             // Back in the file's own encoding (CP932 with its own codes, a byte-order mark kept), as --local does.
-            std::string bytes;
-            if (!EncodeManuscriptOutput(doc.text, fileFormat, bytes)) {
-                std::fprintf(stderr, "brevita-check: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
-                                     "character in it)\n");
-                bytes = doc.text;
+            std::string bytes, refusal = OutputRefusal(doc.text, fileFormat);
+            if (refusal.empty()) {
+                EncodeManuscriptOutput(doc.text, fileFormat, bytes);
+                if (diff) {
+                    std::string before;
+                    if (!EncodeManuscriptOutput(manuscript, fileFormat, before))
+                        before = manuscript;
+                    bytes = UnifiedDiff(before, bytes, name, name);
+                }
+                printed = Print(bytes);
+            } else {
+                std::fprintf(stderr, "brevita-check: %s\n", refusal.c_str());
+                printed = false; // exit 1
             }
-            if (diff) {
-                std::string before;
-                if (!EncodeManuscriptOutput(manuscript, fileFormat, before))
-                    before = manuscript;
-                bytes = UnifiedDiff(before, bytes, name, name);
-            }
-            printed = Print(bytes);
         }
         std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
     } else if (format == "json") {

@@ -151,7 +151,7 @@ int RunLocalCheck(int argc, char** argv)
     UseBinaryStandardStreams();
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
     size_t total = 0;
-    bool unreadable = false;
+    bool unreadable = false, refused = false;
     for (const char* path : files) {
         // As the window reads a file; one that cannot be read is reported and the others still checked.
         const char* name = std::strcmp(path, "-") ? path : "<stdin>";
@@ -175,11 +175,13 @@ int RunLocalCheck(int argc, char** argv)
         total += findings.size();
         if (fix) {
             std::string fixed = FixedManuscript(name, text, findings), bytes;
-            if (!EncodeManuscriptOutput(fixed, in.format, bytes)) {
-                std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
-                                     "character in it)\n", name);
-                bytes = fixed;
+            std::string refusal = OutputRefusal(fixed, in.format);
+            if (!refusal.empty()) {
+                std::fprintf(stderr, "brevita-check: %s: %s\n", name, refusal.c_str());
+                refused = true;
+                continue;
             }
+            EncodeManuscriptOutput(fixed, in.format, bytes);
             if (diff) {
                 std::string before;
                 if (!EncodeManuscriptOutput(text, in.format, before))
@@ -216,5 +218,5 @@ int RunLocalCheck(int argc, char** argv)
     if (format == "json" && !fix)
         std::printf("%s\n", json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     std::fflush(stdout);
-    return unreadable || dictionaryBroken ? 2 : total ? 1 : 0;
+    return unreadable || dictionaryBroken ? 2 : total || refused ? 1 : 0;
 }

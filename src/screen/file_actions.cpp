@@ -1,6 +1,7 @@
 #include "file_actions.h"
 
 #include "buffers.h"
+#include "file_questions.h"
 #include "local_checks.h"
 #include "manuscript_editor.h"
 #include "texts.h"
@@ -18,6 +19,11 @@ namespace fs = std::filesystem;
 
 static std::string g_filePath;  // the open file, absolute; empty for a manuscript never opened nor saved
 static FileFormat g_format;
+static FileStamp g_stamp;       // the file as last read or written here: a save over another program's change asks
+static std::vector<Unencodable> g_unencodable; // what the CP932 question names
+static bool g_closeAfterSave = false; // the writer chose to save before closing
+static bool g_closeApproved = false;  // the window may close now
+static std::string g_closeReason;     // why the draft could not be written
 static std::string g_savedText; // the text as last opened or saved
 static bool g_savedKnown = true; // false: a restored draft whose file could not be read again
 static unsigned g_seenVersion = 0; // the editor's document version when the draft last heard of the text
@@ -38,7 +44,7 @@ enum class Purpose { None, Open, SaveAs, SaveAdvice };
 static Purpose g_choosing = Purpose::None;
 static bool g_waitingForDesktop = false; // the desktop's chooser is up; its answer comes on a later frame
 static std::string g_chooserStart; // where the in-window chooser starts when the desktop's does not answer
-enum class Question { None, DiscardAndOpen, SaveAsUtf8, RestoreDraft };
+enum class Question { None, DiscardAndOpen, SaveAsUtf8, RestoreDraft, FileChanged, DraftFileChanged, Close };
 static Question g_question = Question::None;
 static bool g_questionRequested = false;
 static std::string g_questionPath;
@@ -91,7 +97,7 @@ static void ClearNoticeAfterEdit()
 static void NoteDraft()
 {
     g_modified = !g_savedKnown || g_textBuffer != g_savedText;
-    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format, IgnoredFindings());
+    DraftChanged(g_textBuffer, g_filePath, g_modified, g_format, IgnoredFindings(), g_stamp);
     g_seenVersion = ManuscriptView().doc.version;
     g_seenIgnored = IgnoredGeneration();
 }
@@ -118,7 +124,7 @@ static void RestoreOffered()
         ImGui::ClearActiveID();
     NoteDraft();
     // This window's draft holds the text before the other one goes.
-    if (WriteDraft({g_textBuffer, g_filePath, g_modified, g_format}).empty())
+    if (WriteDraft({g_textBuffer, g_filePath, g_modified, g_format, IgnoredFindings(), g_stamp, false}).empty())
         ReleaseDraft(g_offered, true);
     else
         ReleaseDraft(g_offered, false);
@@ -136,6 +142,7 @@ static void OpenNow(const std::string& path)
     fs::path absolute = fs::absolute(fs::u8path(path), ec);
     g_filePath = ec ? path : absolute.u8string();
     g_format = opened.format;
+    g_stamp = opened.stamp;
     g_textBuffer = std::move(opened.text);
     g_savedText = g_textBuffer;
     g_savedKnown = true;
@@ -167,28 +174,56 @@ void OpenDroppedFile(const std::string& path)
     OpenAsked(path);
 }
 
-static void SaveTo(const std::string& path, const FileFormat& format)
+// Whether `path` is the open file and another program wrote it since this window read or wrote it.
+static bool ChangedElsewhere(const std::string& path)
 {
+    if (g_filePath.empty() || !g_stamp.known)
+        return false;
+    std::error_code ec, gone;
+    fs::path target = fs::absolute(fs::u8path(path), ec);
+    bool same = fs::equivalent(target, fs::u8path(g_filePath), gone) || target == fs::u8path(g_filePath);
+    return same && !SameContent(g_stamp, ReadFileStamp(g_filePath));
+}
+
+enum class OverChange { Ask, Overwrite };
+static void SaveTo(const std::string& path, const FileFormat& format, OverChange over = OverChange::Ask)
+{
+    if (over == OverChange::Ask && ChangedElsewhere(path)) {
+        Ask(Question::FileChanged, path);
+        return;
+    }
     SaveOutcome saved = SaveManuscript(path, g_textBuffer, format);
     if (saved.needsUtf8) {
+        g_unencodable = saved.unencodable;
         Ask(Question::SaveAsUtf8, path);
         return;
     }
     if (!saved.ok) {
         Notice(saved.error, true);
+        g_closeAfterSave = false; // the window stays, with the reason
         return;
     }
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::u8path(path), ec);
     g_filePath = ec ? path : absolute.u8string();
     g_format = format;
+    g_stamp = saved.stamp;
     g_savedText = g_textBuffer;
     g_savedKnown = true;
     Notice(std::string(kSavedNotice) + ": " + FileName(g_filePath), false);
     NoteDraft();
+    if (g_closeAfterSave)
+        g_closeApproved = true;
 }
 
 static void Picked(const std::string& path);
+
+// No file was chosen: nothing saved, so a close that waited for the save does not happen either.
+static void ChoiceCancelled()
+{
+    g_choosing = Purpose::None;
+    g_closeAfterSave = false;
+}
 
 static const char* ChooserTitle(Purpose purpose)
 {
@@ -221,6 +256,8 @@ static void Choose(Purpose purpose)
     std::string picked;
     if (g_dialog(save, title, start, picked) && !picked.empty())
         Picked(picked);
+    else
+        ChoiceCancelled();
     g_choosing = Purpose::None;
 }
 
@@ -257,7 +294,7 @@ static void PollDesktopChooser()
     } else {
         if (answer == DialogAnswer::NotLocal)
             Notice(kNotLocalNotice, true);
-        g_choosing = Purpose::None;
+        ChoiceCancelled();
     }
 }
 
@@ -289,6 +326,62 @@ static void DrawRestoreQuestion()
         ReleaseDraft(g_offered, drop);
 }
 
+static void Answered()
+{
+    ImGui::CloseCurrentPopup();
+    g_question = Question::None;
+}
+
+// Saving over a file another program changed since: 上書き保存 / 再読み込み / 別の名前で保存; Esc saves nothing.
+static void DrawFileChangedQuestion()
+{
+    int answer = DrawFileQuestion(kFileChangedQuestion, FileName(g_questionPath),
+                                  {kOverwriteFileButton, kReloadFileButton, kSaveElsewhereButton, kCancelButton}, -1,
+                                  3);
+    if (answer == -1)
+        return;
+    Answered();
+    if (answer == 0) {
+        SaveTo(g_questionPath, g_format, OverChange::Overwrite);
+    } else if (answer == 1) {
+        g_closeAfterSave = false; // nothing was saved: the window stays
+        OpenNow(g_filePath);      // the writer chose the file's text over the window's
+    } else if (answer == 2) {
+        Choose(Purpose::SaveAs);
+    } else {
+        g_closeAfterSave = false;
+    }
+}
+
+// A restored draft whose file another program changed since: ファイルを開く / 下書きを残す (also Esc: nothing lost;
+// a later save asks again).
+static void DrawDraftFileChangedQuestion()
+{
+    int answer = DrawFileQuestion(kDraftFileChangedQuestion, FileName(g_questionPath),
+                                  {kOpenFileButton, kKeepDraftButton}, -1, 1);
+    if (answer == -1)
+        return;
+    Answered();
+    if (answer == 0)
+        OpenNow(g_filePath);
+}
+
+// Closing with unsaved edits while the draft cannot be written. Enter saves (nothing is lost that way), Esc stays.
+static void DrawCloseQuestion()
+{
+    int answer = DrawFileQuestion(kCloseQuestion, g_closeReason,
+                                  {kSaveAndCloseButton, kCloseAnywayButton, kCancelButton}, 0, 2);
+    if (answer == -1)
+        return;
+    Answered();
+    if (answer == 0) {
+        g_closeAfterSave = true;
+        Save();
+    } else if (answer == 1) {
+        g_closeApproved = true;
+    }
+}
+
 static void DrawQuestion()
 {
     if (g_questionRequested) {
@@ -299,13 +392,27 @@ static void DrawQuestion()
                                                                ImGuiWindowFlags_NoTitleBar))
         return;
     bool discard = g_question == Question::DiscardAndOpen;
-    if (g_question == Question::RestoreDraft) {
-        DrawRestoreQuestion();
+    if (g_question == Question::RestoreDraft || g_question == Question::FileChanged ||
+        g_question == Question::DraftFileChanged || g_question == Question::Close) {
+        if (g_question == Question::RestoreDraft)
+            DrawRestoreQuestion();
+        else if (g_question == Question::FileChanged)
+            DrawFileChangedQuestion();
+        else if (g_question == Question::DraftFileChanged)
+            DrawDraftFileChangedQuestion();
+        else
+            DrawCloseQuestion();
         ImGui::EndPopup();
         return;
     }
     ImGui::Text("%s", discard ? kDiscardQuestion : kUtf8Question);
     ImGui::TextDisabled("%s", FileName(g_questionPath).c_str());
+    if (!discard) // which characters, and where: the writer may rather change them
+        ImGui::TextWrapped("%s%s", kUnencodableLabel, DescribeUnencodable(g_unencodable).c_str());
+    if (!discard && ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_C))
+        ImGui::SetClipboardText((std::string(kUtf8Question) + "\n" + kUnencodableLabel +
+                                 DescribeUnencodable(g_unencodable, g_unencodable.size()))
+                                    .c_str());
     ImGui::Spacing();
     if (ImGui::Button(discard ? kDiscardButton : kUtf8Button)) {
         ImGui::CloseCurrentPopup();
@@ -316,13 +423,14 @@ static void DrawQuestion()
             FileFormat utf8 = g_format;
             utf8.encoding = TextEncoding::Utf8;
             utf8.bom = false;
-            SaveTo(g_questionPath, utf8);
+            SaveTo(g_questionPath, utf8, OverChange::Overwrite); // a change elsewhere was asked about before
         }
     }
     ImGui::SameLine();
     if (ImGui::Button(kCancelButton) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
         ImGui::CloseCurrentPopup();
         g_question = Question::None;
+        g_closeAfterSave = false;
     }
     ImGui::EndPopup();
 }
@@ -330,31 +438,74 @@ static void DrawQuestion()
 void StartFiles(const char* file)
 {
     Draft draft;
-    std::string setAside;
-    if (ClaimDraft(DraftDir(), file == nullptr, draft, &setAside)) {
+    DraftClaim claim;
+    bool fileChanged = false;
+    g_closeApproved = g_closeAfterSave = false;
+    bool restored = ClaimDraft(DraftDir(), file == nullptr, draft, &claim);
+    if (restored) {
         g_textBuffer = draft.text;
         g_filePath = draft.path;
         g_format = draft.format;
         g_savedText.clear();
         g_savedKnown = true;
-        // The file as it is now says whether the draft differs from it.
+        // The file as it is now says whether the draft differs from it, and whether another program wrote it
+        // since the draft's window last read or wrote it.
         if (!g_filePath.empty()) {
             OpenedManuscript onDisk = OpenManuscript(g_filePath);
             g_savedKnown = onDisk.ok;
             g_savedText = onDisk.ok ? onDisk.text : "";
+            g_stamp = draft.stamp.known ? draft.stamp : onDisk.stamp; // an older draft: from now on
+            fileChanged = draft.stamp.known && !SameContent(draft.stamp, onDisk.stamp);
         }
         g_modified = !g_savedKnown || g_textBuffer != g_savedText;
         if (g_modified)
             NoticeUntilEdit(kDraftRestoredNotice);
         RestoreIgnoredFindings(draft.ignored);
     }
-    if (!setAside.empty()) // kept until the next file action, with the restore's word if there was one
-        Notice((g_modified ? std::string(kDraftRestoredNotice) + " / " : "") + kDraftSetAsideNotice + ": " +
-                   setAside, true);
+    // Kept until the next file action, with the restore's word if there was one.
+    std::string notes;
+    auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : " / ") + text; };
+    if (claim.readOnly && restored) // else the draft writer's own line says it cannot write
+        note(kReadOnlyDraftsNotice);
+    if (draft.repaired)
+        note(std::string(kRepairedDraftNotice) + (claim.keptAs.empty() ? "" : ": " + claim.keptAs));
+    if (claim.newer)
+        note(kNewerDraftNotice);
+    if (!claim.setAside.empty())
+        note(std::string(kDraftSetAsideNotice) + ": " + claim.setAside);
+    if (!notes.empty())
+        Notice((g_modified ? std::string(kDraftRestoredNotice) + " / " : "") + notes, true);
+    if (fileChanged && !file)
+        Ask(Question::DraftFileChanged, g_filePath);
     g_seenVersion = ManuscriptView().doc.version;
     StartDraftWriter();
     if (file)
         OpenNow(file);
+}
+
+bool FilesMayClose()
+{
+    if (g_closeApproved)
+        return true;
+    if (g_question == Question::Close)
+        return false;
+    const TextViewState& view = ManuscriptView();
+    if (view.doc.version != g_seenVersion)
+        NoteDraft();
+    if (!g_modified)
+        return true; // everything is in the file
+    std::string error =
+        WriteDraft({g_textBuffer, g_filePath, g_modified, g_format, IgnoredFindings(), g_stamp, false});
+    if (error.empty())
+        return true;
+    g_closeReason = error;
+    Ask(Question::Close, g_filePath);
+    return false;
+}
+
+bool FilesCloseApproved()
+{
+    return g_closeApproved;
 }
 
 void FinishFiles()
@@ -430,7 +581,7 @@ void DrawFileBar()
     if (DrawFileChooser(picked))
         Picked(picked);
     else if (!FileChooserIsOpen() && g_choosing != Purpose::None && !g_dialog && !g_waitingForDesktop)
-        g_choosing = Purpose::None; // cancelled
+        ChoiceCancelled();
     DrawQuestion();
 }
 

@@ -22,6 +22,12 @@ std::string WindowTitle();
 // The open manuscript's file (absolute, UTF-8); empty for a manuscript never opened nor saved.
 const std::string& ManuscriptPath();
 
+// The window was asked to close: true when it may close now. With unsaved edits the draft is written first; when
+// that fails, a question offers to save the manuscript to a file, and FilesCloseApproved turns true once the writer
+// has decided (saved, or chose to close anyway).
+bool FilesMayClose();
+bool FilesCloseApproved();
+
 // Writes the draft a last time; once, after the last frame.
 void FinishFiles();
 
