@@ -3,6 +3,7 @@
 #include "client/explanation.h"
 #include "client/models.h"
 #include "cli/local_check.h"
+#include "cli/lsp_server.h"
 #include "cli/manuscript_input.h"
 #include "client/proofreading.h"
 #include "text/findings.h"
@@ -189,6 +190,8 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && !std::strcmp(argv[1], "--lsp"))
+        return RunLanguageServer(stdin, stdout);
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--local")) {
             std::vector<char*> rest(argv + 1, argv + argc);
