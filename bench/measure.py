@@ -17,6 +17,7 @@ PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED, LOCATE, S
 LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 DICTIONARY_SPEED = os.path.abspath(sys.argv[10])
+BREVITA_CHECK = os.path.abspath(sys.argv[11])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -139,6 +140,12 @@ def main():
         # A team's dictionary of 1,000 rules on the same manuscript: its own rows.
         for line in subprocess.run([DICTIONARY_SPEED, *LINT_SAMPLES], capture_output=True, text=True,
                                    check=True).stdout.splitlines():
+            what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
+            row(what, value, goal, met == "yes")
+
+        # The language server on the same manuscript: its own rows.
+        for line in subprocess.run([sys.executable, os.path.join(here, "lsp_speed.py"), BREVITA_CHECK, *LINT_SAMPLES],
+                                   capture_output=True, text=True, check=True).stdout.splitlines():
             what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
             row(what, value, goal, met == "yes")
 

@@ -161,15 +161,20 @@ int SeverityOf(const Settings& settings, const std::string& rule)
 
 void Publish(Server& s, const Doc& d)
 {
+    // Two cursors, for the starts and the ends: both mostly grow along the findings, which are in text order.
+    PositionCursor starts{d.text, &d.lines, s.unit, 0, {}}, ends{d.text, &d.lines, s.unit, 0, {}};
+    auto range = [&](size_t begin, size_t end) {
+        LinePosition b = Advance(starts, begin), e = Advance(ends, end);
+        return json{{"start", {{"line", b.line}, {"character", b.column}}},
+                    {"end", {{"line", e.line}, {"character", e.column}}}};
+    };
     json list = json::array();
-    for (const LintFinding& f : d.local) {
-        json item = {{"range", Range(d, f.begin, f.end, s.unit)},
-                     {"severity", SeverityOf(s.settings, f.rule)},
-                     {"code", f.rule},
-                     {"source", "brevita"},
-                     {"message", f.message}};
-        list.push_back(std::move(item));
-    }
+    for (const LintFinding& f : d.local)
+        list.push_back({{"range", range(f.begin, f.end)},
+                        {"severity", SeverityOf(s.settings, f.rule)},
+                        {"code", f.rule},
+                        {"source", "brevita"},
+                        {"message", f.message}});
     for (const Finding& f : d.ai) {
         if (StateOf(f, d.text) != FindingState::Open)
             continue;

@@ -77,3 +77,19 @@ LinePosition PositionOf(std::string_view text, const std::vector<size_t>& starts
     size_t end = LineEnd(text, starts, line);
     return {line, ColumnOf(text, starts[line], std::min(offset, end), unit)};
 }
+
+LinePosition Advance(PositionCursor& c, size_t offset)
+{
+    offset = std::min(offset, c.text.size());
+    const std::vector<size_t>& starts = *c.lineStarts;
+    size_t line = size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    if (offset < c.offset || line != c.at.line || c.offset < starts[line]) {
+        c.at = PositionOf(c.text, starts, offset, c.unit);
+    } else {
+        size_t end = std::min(offset, LineEnd(c.text, starts, line));
+        if (end > c.offset)
+            c.at.column += ColumnOf(c.text, c.offset, end, c.unit);
+    }
+    c.offset = offset;
+    return c.at;
+}

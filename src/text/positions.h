@@ -23,3 +23,14 @@ LinePosition PositionOf(std::string_view text, const std::vector<size_t>& lineSt
 // Columns of [lineBegin, offset) in `unit` (offset at a code-point boundary or not: bytes of a cut character count
 // as the whole character).
 size_t ColumnOf(std::string_view text, size_t lineBegin, size_t offset, ColumnUnit unit);
+
+// PositionOf for offsets that mostly grow (findings in text order): each step counts only from the last offset when
+// it is on the same line.
+struct PositionCursor {
+    std::string_view text;
+    const std::vector<size_t>* lineStarts;
+    ColumnUnit unit;
+    size_t offset = 0;
+    LinePosition at;
+};
+LinePosition Advance(PositionCursor& cursor, size_t offset);
