@@ -27,7 +27,7 @@ def apply_edits(text, edits, unit="utf-16"):
 
     def offset(p):
         before = "".join(lines[:p["line"]])
-        line = lines[p["line"]] if p["line"] < len(lines) else ""
+        line = lines[p["line"]].rstrip("\r\n") if p["line"] < len(lines) else ""  # a column past the end: the end
         units, i = 0, 0
         while i < len(line) and units < p["character"]:
             units += utf16_length(line[i]) if unit == "utf-16" else len(line[i].encode())
@@ -41,6 +41,7 @@ def apply_edits(text, edits, unit="utf-16"):
 
 
 class LanguageServer(unittest.TestCase):
+    maxDiff = None
     @classmethod
     def setUpClass(cls):
         cls.service = TestService(SERVICE_SCRIPT)
@@ -132,6 +133,34 @@ class LanguageServer(unittest.TestCase):
         diagnostics = c.diagnostics(self.uri("a.md"), version=3)
         self.assertFalse([d for d in diagnostics if d["code"] == "ra-nuki"])
         self.assertEqual(c.close(), 0)
+
+    def test_diagnostics_after_edits_equal_a_fresh_check(self):
+        base = ("# 見出し\r\n\r\n" + RANUKI + "\r\n彼は来れる。ｶﾀｶﾅも。\r\n\r\n- 項目は見れる\r\n- 𠮷の二つ目は来れる。\r\n")
+        edits = [  # (start, end, text) in UTF-16 positions of the text before each edit
+            ((0, 0), (0, 0), "前書きです。\r\n"),                  # a line above: the rest only move down
+            ((3, 2), (3, 2), "、つまり"),                            # inside a finding's line, before it
+            ((3, 0), (5, 0), ""),                                    # two lines away, across CR LF
+            ((2, 0), (2, 0), "見出しの下は来れる。\r\n\r\n"),      # lines added between findings
+            ((5, 3), (6, 2), "ん\r\n\r\n- "),                    # across a line break, lines added
+        ]
+        c, _ = self.start()
+        self.open(c, "a.md", base)
+        c.diagnostics(self.uri("a.md"), version=1)
+        text = base
+        for version, (start, end, new) in enumerate(edits, start=2):
+            with self.subTest(edit=(start, end, new)):
+                change = {"range": {"start": {"line": start[0], "character": start[1]},
+                                    "end": {"line": end[0], "character": end[1]}}, "text": new}
+                text = apply_edits(text, [{"range": change["range"], "newText": new}])
+                c.notify("textDocument/didChange", {"textDocument": {"uri": self.uri("a.md"), "version": version},
+                                                    "contentChanges": [change]})
+                edited = c.diagnostics(self.uri("a.md"), version=version)
+                fresh_name = "fresh%d.md" % version
+                self.open(c, fresh_name, text)
+                fresh = c.diagnostics(self.uri(fresh_name))
+                key = lambda d: (d["range"]["start"]["line"], d["range"]["start"]["character"], d["code"])
+                self.assertEqual(sorted(edited, key=key), sorted(fresh, key=key), text)
+        c.close()
 
     def test_ignore_directives_from_code_actions_and_in_the_cli(self):
         c, _ = self.start()

@@ -41,13 +41,20 @@ struct Settings {
     int defaultSeverity = 2;             // Warning
 };
 
+// A local finding and its diagnostic as last published: kept while only its line number moves (an edit on a line
+// above), so a keystroke rebuilds only the diagnostics of the paragraph it was in.
+struct LocalFinding {
+    LintFinding lint;
+    json diagnostic; // null: to be made
+};
+
 struct Doc {
     std::string uri, path, text;
     std::vector<size_t> lines; // LineStarts(text)
     long long version = 0;
     unsigned generation = 0;   // grows with every change; a whole check of an older one is dropped
     bool tooLarge = false;
-    std::vector<LintFinding> local;
+    std::vector<LocalFinding> local; // in text order
     LintTally tally;
     std::shared_ptr<const Dictionary> dictionary;
     std::vector<Finding> ai;   // the AI check's suggestions, following the edits
@@ -159,7 +166,7 @@ int SeverityOf(const Settings& settings, const std::string& rule)
 
 // --- diagnostics ------------------------------------------------------------------------------------------------
 
-void Publish(Server& s, const Doc& d)
+void Publish(Server& s, Doc& d)
 {
     // Two cursors, for the starts and the ends: both mostly grow along the findings, which are in text order.
     PositionCursor starts{d.text, &d.lines, s.unit, 0, {}}, ends{d.text, &d.lines, s.unit, 0, {}};
@@ -169,12 +176,17 @@ void Publish(Server& s, const Doc& d)
                     {"end", {{"line", e.line}, {"character", e.column}}}};
     };
     json list = json::array();
-    for (const LintFinding& f : d.local)
-        list.push_back({{"range", range(f.begin, f.end)},
-                        {"severity", SeverityOf(s.settings, f.rule)},
-                        {"code", f.rule},
-                        {"source", "brevita"},
-                        {"message", f.message}});
+    list.get_ref<json::array_t&>().reserve(d.local.size());
+    for (LocalFinding& l : d.local) {
+        const LintFinding& f = l.lint;
+        if (l.diagnostic.is_null())
+            l.diagnostic = {{"range", range(f.begin, f.end)},
+                            {"severity", SeverityOf(s.settings, f.rule)},
+                            {"code", f.rule},
+                            {"source", "brevita"},
+                            {"message", f.message}};
+        list.push_back(std::move(l.diagnostic)); // moved back once written
+    }
     for (const Finding& f : d.ai) {
         if (StateOf(f, d.text) != FindingState::Open)
             continue;
@@ -187,10 +199,14 @@ void Publish(Server& s, const Doc& d)
                         {"source", "Gemini"},
                         {"message", message}});
     }
-    json params = {{"uri", d.uri}, {"diagnostics", std::move(list)}};
+    json message = {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
+                    {"params", {{"uri", d.uri}, {"diagnostics", std::move(list)}}}};
     if (d.version)
-        params["version"] = d.version;
-    Notify(s, "textDocument/publishDiagnostics", std::move(params));
+        message["params"]["version"] = d.version;
+    Send(s, message);
+    json::array_t& sent = message["params"]["diagnostics"].get_ref<json::array_t&>();
+    for (size_t i = 0; i < d.local.size(); i++)
+        d.local[i].diagnostic = std::move(sent[i]);
 }
 
 // The dictionaries a document is checked with: the configured ones, and prh.yml beside it or else at the workspace
@@ -276,7 +292,9 @@ void WholeChecks(Server& s)
         it = s.docs.find(uri);
         if (it == s.docs.end() || it->second.generation != generation)
             continue; // edited meanwhile: its own whole check is due
-        it->second.local = std::move(findings);
+        it->second.local.clear();
+        for (LintFinding& f : findings)
+            it->second.local.push_back({std::move(f), nullptr});
         it->second.tally = std::move(tally);
         it->second.dictionary = dictionary;
         Publish(s, it->second);
@@ -316,23 +334,38 @@ void RecheckParagraphs(Server& s, Doc& d, size_t begin, size_t end)
         at = pe + 1;
     }
     d.local.erase(std::remove_if(d.local.begin(), d.local.end(),
-                                 [&](const LintFinding& f) { return f.begin >= first && f.begin <= last; }),
+                                 [&](const LocalFinding& l) { return l.lint.begin >= first && l.lint.begin <= last; }),
                   d.local.end());
-    d.local.insert(d.local.end(), fresh.begin(), fresh.end());
-    SortByPosition(d.local);
+    for (LintFinding& f : fresh)
+        d.local.push_back({std::move(f), nullptr});
+    std::stable_sort(d.local.begin(), d.local.end(),
+                     [](const LocalFinding& a, const LocalFinding& b) { return a.lint.begin < b.lint.begin; });
 }
 
 // text[begin, oldEnd) became text[begin, newEnd): the findings after it move, those in it go (checked again).
-void FollowEdit(Doc& d, size_t begin, size_t oldEnd, size_t newEnd)
+// `lineBreak`: the first line break at or after oldEnd before the edit; `lineDelta`: how many lines the edit added.
+// A finding past that break keeps its columns and its diagnostic, only the line numbers move.
+void FollowEdit(Doc& d, size_t begin, size_t oldEnd, size_t newEnd, size_t lineBreak, long long lineDelta)
 {
     d.local.erase(std::remove_if(d.local.begin(), d.local.end(),
-                                 [&](const LintFinding& f) { return f.end >= begin && f.begin <= oldEnd; }),
+                                 [&](const LocalFinding& l) { return l.lint.end >= begin && l.lint.begin <= oldEnd; }),
                   d.local.end());
-    for (LintFinding& f : d.local)
-        if (f.begin >= oldEnd) {
-            f.begin = f.begin - oldEnd + newEnd;
-            f.end = f.end - oldEnd + newEnd;
+    for (LocalFinding& l : d.local) {
+        LintFinding& f = l.lint;
+        if (f.begin < oldEnd)
+            continue;
+        bool laterLine = f.begin > lineBreak;
+        f.begin = f.begin - oldEnd + newEnd;
+        f.end = f.end - oldEnd + newEnd;
+        if (!laterLine) {
+            l.diagnostic = nullptr;
+        } else if (lineDelta && !l.diagnostic.is_null()) {
+            for (const char* end : {"start", "end"}) {
+                json& line = l.diagnostic["range"][end]["line"];
+                line = line.get<long long>() + lineDelta;
+            }
         }
+    }
     TextChange change{begin, oldEnd, newEnd};
     for (Finding& f : d.ai)
         FollowChange(f, change);
@@ -468,7 +501,8 @@ json CodeActions(Server& s, const json& params)
     size_t b = OffsetOfPosition(d, params.at("range").at("start"), s.unit);
     size_t e = std::max(b, OffsetOfPosition(d, params.at("range").at("end"), s.unit));
     std::set<std::string> ignoredLine, ignoredFile;
-    for (const LintFinding& f : d.local) {
+    for (const LocalFinding& l : d.local) {
+        const LintFinding& f = l.lint;
         if (f.begin > e || f.end < b)
             continue;
         if (f.hasFix) {
@@ -665,10 +699,15 @@ void Change(Server& s, const json& params)
             Publish(s, d);
             return;
         }
+        size_t lineBreak = d.text.find_first_of("\r\n", e);
+        if (lineBreak != std::string::npos && d.text[lineBreak] == '\r' && lineBreak + 1 < d.text.size() &&
+            d.text[lineBreak + 1] == '\n')
+            lineBreak++;
+        size_t oldLines = d.lines.size();
         d.text.replace(b, e - b, replacement);
         d.lines = LineStarts(d.text);
         size_t newEnd = b + replacement.size();
-        FollowEdit(d, b, e, newEnd);
+        FollowEdit(d, b, e, newEnd, lineBreak, (long long)d.lines.size() - (long long)oldLines);
         // The stretch touched so far, moved along by this change.
         if (touchedBegin != std::string::npos && touchedEnd >= e)
             touchedEnd = touchedEnd - e + newEnd;
