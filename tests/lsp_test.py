@@ -353,6 +353,42 @@ class CiFormats(unittest.TestCase):
         self.assertEqual(fixed[0]["fixes"][0]["artifactChanges"][0]["replacements"][0]["insertedContent"]["text"],
                          "起きられる")
 
+    def test_the_ai_suggestions_in_each_format(self):
+        import jsonschema
+        with open(SARIF_SCHEMA, encoding="utf-8") as schema:
+            validator = jsonschema.Draft4Validator(json.load(schema))
+        reply = {"summary": "s", "suggestions": [
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換"},
+            {"category": "表現", "original": "存在しない", "replacement": "x", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        path = os.path.join(self.dir.name, "ai.md")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("一行目。\n𠮷は以外と簡単です。\n")
+        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
+            key.write("AIzaCiKey\n")
+        service = TestService(SERVICE_SCRIPT)
+        try:
+            service.queue([{"body": body}] * 3)
+            outputs = {}
+            for format in ("checkstyle", "sarif", "rdjson"):
+                done = subprocess.run([CHECK, "--format", format, path], capture_output=True, cwd=self.dir.name,
+                                      env={**service.env(), "XDG_CONFIG_HOME": self.dir.name}, timeout=30)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                outputs[format] = done.stdout.decode()
+        finally:
+            service.stop()
+        (error,) = ElementTree.fromstring(outputs["checkstyle"].encode()).iter("error")
+        self.assertEqual((error.get("line"), error.get("column"), error.get("source")), ("2", "3", "Gemini.誤字脱字"))
+        log = json.loads(outputs["sarif"])
+        self.assertEqual([e.message for e in validator.iter_errors(log)], [])
+        (result,) = log["runs"][0]["results"]
+        self.assertEqual(result["locations"][0]["physicalLocation"]["region"]["startColumn"], 3)
+        self.assertEqual(result["fixes"][0]["artifactChanges"][0]["replacements"][0]["insertedContent"]["text"],
+                         "意外と")
+        (diagnostic,) = json.loads(outputs["rdjson"])["diagnostics"]
+        self.assertEqual(diagnostic["suggestions"][0]["text"], "意外と")
+
     def test_rdjson_with_suggestions(self):
         report = json.loads(self.run_local("--format", "rdjson"))
         first = next(d for d in report["diagnostics"] if d["code"]["value"] == "ra-nuki")

@@ -2,6 +2,7 @@
 #include "client/api_key.h"
 #include "client/explanation.h"
 #include "client/models.h"
+#include "cli/ci_formats.h"
 #include "cli/local_check.h"
 #include "cli/lsp_server.h"
 #include "cli/manuscript_input.h"
@@ -38,6 +39,9 @@ static const char kUsage[] =
     "                  reason, found, line, column, start, end}]}; line and column 1-based, start and end\n"
     "                  in code points of the manuscript as read (CR LF counts as two)\n"
     "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
+    "  --format checkstyle|sarif|rdjson\n"
+    "                  the suggestions found in the manuscript as a CI report (as --local writes them)\n"
+    "  --lsp           serves the Language Server Protocol on standard input and output (README)\n"
     "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
     "                  listed on standard error\n"
     "  --list-models   prints the models the key can use for a check: one id a line, its display name\n"
@@ -177,6 +181,8 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
             printed = Print(bytes);
         }
         std::fputs(FindingsNotApplied(name, findings, plan).c_str(), stderr);
+    } else if (IsCiFormat(format)) {
+        printed = Print(SuggestionsCiReport(format, name, stream.suggestions, located, manuscript));
     } else {
         printed = Print(format == "json" ? SuggestionsJson(stream.summary, stream.suggestions, located, manuscript)
                                          : SuggestionsUnix(name, stream.suggestions, located, manuscript));
@@ -219,8 +225,8 @@ int main(int argc, char** argv)
             if (arg == "--format" && i + 1 == argc)
                 return Usage("--format needs text, json or unix");
             format = arg == "--format" ? argv[++i] : arg.substr(9);
-            if (format != "text" && format != "json" && format != "unix")
-                return Usage("--format takes text, json or unix");
+            if (format != "text" && format != "json" && format != "unix" && !IsCiFormat(format))
+                return Usage("--format takes text, json, unix, checkstyle, sarif or rdjson");
         } else if (arg == "--thinking" || arg.rfind("--thinking=", 0) == 0) {
             if (arg == "--thinking" && i + 1 == argc)
                 return Usage("--thinking needs low, medium or high");

@@ -1,7 +1,9 @@
 // checkstyle, SARIF and rdjson from one list of findings. JSON through nlohmann/json; XML escaped here (attribute
 // values only).
 #include "cli/ci_formats.h"
+#include "text/locate.h"
 #include "text/positions.h"
+#include "text/suggestions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -166,4 +168,28 @@ std::string CiReport(const std::string& format, const std::vector<std::string>& 
     if (format == "sarif")
         return Sarif(rules, findings);
     return Rdjson(findings);
+}
+
+std::string SuggestionsCiReport(const std::string& format, const std::string& file,
+                                const std::vector<Suggestion>& suggestions, const std::vector<Located>& located,
+                                const std::string& manuscript)
+{
+    std::vector<CiRule> rules;
+    for (const char* category : kSuggestionCategories)
+        rules.push_back({category, category});
+    std::vector<size_t> lines = LineStarts(manuscript);
+    std::vector<CiFinding> findings;
+    for (size_t i = 0; i < suggestions.size() && i < located.size(); i++) {
+        if (!located[i].found)
+            continue;
+        const Suggestion& s = suggestions[i];
+        CiFinding f = MakeCiFinding(file, manuscript, lines, located[i].begin, located[i].end);
+        f.rule = s.category;
+        f.message = "「" + s.original + "」→「" + s.replacement + "」" + (s.reason.empty() ? "" : "：" + s.reason);
+        f.source = "Gemini";
+        f.hasFix = true;
+        f.fix = s.replacement;
+        findings.push_back(std::move(f));
+    }
+    return CiReport(format, {file}, rules, findings);
 }

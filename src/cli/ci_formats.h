@@ -28,3 +28,11 @@ bool IsCiFormat(const std::string& format); // checkstyle, sarif or rdjson
 // The whole report. `files`: every file checked, those without findings too (checkstyle lists them).
 std::string CiReport(const std::string& format, const std::vector<std::string>& files,
                      const std::vector<CiRule>& rules, const std::vector<CiFinding>& findings);
+
+// The AI check's suggestions as such a report: each found one at its place with its replacement as the fix (those
+// not found in the manuscript are left out: a report needs a place).
+struct Suggestion;
+struct Located;
+std::string SuggestionsCiReport(const std::string& format, const std::string& file,
+                                const std::vector<Suggestion>& suggestions, const std::vector<Located>& located,
+                                const std::string& manuscript);
