@@ -27,15 +27,23 @@ static size_t LineEnd(std::string_view text, const std::vector<size_t>& starts, 
     return end;
 }
 
-static size_t SequenceLength(unsigned char lead)
+// Bytes of the character at b: a valid UTF-8 sequence, or one byte for a stray or cut one (read as U+FFFD, as
+// editors do), so counting from any character boundary agrees with counting from the line's start.
+static size_t CharLength(std::string_view text, size_t b)
 {
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    unsigned char lead = static_cast<unsigned char>(text[b]);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    for (size_t i = 1; i < n; i++)
+        if (b + i >= text.size() || (static_cast<unsigned char>(text[b + i]) & 0xC0) != 0x80)
+            return 1;
+    return n;
 }
 
-// UTF-16 code units of the code point whose lead byte is `lead`: 2 beyond the BMP (4-byte sequences).
-static size_t Utf16Units(unsigned char lead)
+// Columns one character of `length` bytes takes: UTF-16 needs a surrogate pair beyond the BMP (4-byte sequences).
+static size_t Units(size_t length, ColumnUnit unit)
 {
-    return lead >= 0xF0 && lead < 0xF8 ? 2 : 1;
+    return unit == ColumnUnit::Utf16 ? (length == 4 ? 2 : 1) : unit == ColumnUnit::Utf8 ? length : 1;
 }
 
 size_t OffsetOf(std::string_view text, const std::vector<size_t>& starts, LinePosition at, ColumnUnit unit)
@@ -44,9 +52,8 @@ size_t OffsetOf(std::string_view text, const std::vector<size_t>& starts, LinePo
         return text.size();
     size_t b = starts[at.line], end = LineEnd(text, starts, at.line), count = 0;
     while (b < end) {
-        unsigned char lead = static_cast<unsigned char>(text[b]);
-        size_t length = std::min(SequenceLength(lead), end - b);
-        size_t units = unit == ColumnUnit::Utf16 ? Utf16Units(lead) : unit == ColumnUnit::Utf8 ? length : 1;
+        size_t length = std::min(CharLength(text, b), end - b);
+        size_t units = Units(length, unit);
         if (count + units > at.column)
             break; // the column falls inside this character (or at its start)
         count += units;
@@ -59,11 +66,8 @@ size_t ColumnOf(std::string_view text, size_t lineBegin, size_t offset, ColumnUn
 {
     size_t count = 0;
     for (size_t b = lineBegin; b < offset && b < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[b]);
-        size_t length = SequenceLength(lead);
-        count += unit == ColumnUnit::Utf16 ? Utf16Units(lead)
-                 : unit == ColumnUnit::Utf8 ? std::min(length, text.size() - b)
-                                            : 1;
+        size_t length = CharLength(text, b);
+        count += Units(length, unit);
         b += length;
     }
     return count;
@@ -83,7 +87,8 @@ LinePosition Advance(PositionCursor& c, size_t offset)
     offset = std::min(offset, c.text.size());
     const std::vector<size_t>& starts = *c.lineStarts;
     size_t line = size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-    if (offset < c.offset || line != c.at.line || c.offset < starts[line]) {
+    bool midCharacter = c.offset < c.text.size() && (static_cast<unsigned char>(c.text[c.offset]) & 0xC0) == 0x80;
+    if (offset < c.offset || line != c.at.line || c.offset < starts[line] || midCharacter) {
         c.at = PositionOf(c.text, starts, offset, c.unit);
     } else {
         size_t end = std::min(offset, LineEnd(c.text, starts, line));

@@ -20,8 +20,8 @@ std::vector<size_t> LineStarts(std::string_view text);
 size_t OffsetOf(std::string_view text, const std::vector<size_t>& lineStarts, LinePosition at, ColumnUnit unit);
 LinePosition PositionOf(std::string_view text, const std::vector<size_t>& lineStarts, size_t offset, ColumnUnit unit);
 
-// Columns of [lineBegin, offset) in `unit` (offset at a code-point boundary or not: bytes of a cut character count
-// as the whole character).
+// Columns of [lineBegin, offset) in `unit`: an offset inside a character counts the whole character; a byte that
+// is not valid UTF-8 counts as one character (U+FFFD).
 size_t ColumnOf(std::string_view text, size_t lineBegin, size_t offset, ColumnUnit unit);
 
 // PositionOf for offsets that mostly grow (findings in text order): each step counts only from the last offset when
