@@ -41,6 +41,8 @@ target_link_libraries(dictionary_tests PRIVATE brevita_lint gtest_main)
 # A Windows without any Japanese font: a prefix of its own (no fixture), where the window says so in one line.
 add_test(NAME wine_nofont COMMAND ${WINE_TEST} nofont)
 set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)
+add_test(NAME wine_language_server COMMAND ${WINE_TEST} lsp)
+set_tests_properties(wine_language_server PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
 set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # The zip users unpack, and the program's icon, version information and manifest as Windows reads them.
