@@ -114,11 +114,7 @@ static bool Print(std::string text)
 
 static std::string ApiKey()
 {
-    std::string key = GetApiKey();
-    if (key.empty())
-        if (const char* variable = std::getenv("GEMINI_API_KEY"))
-            key = variable; // only the command line reads it: scripts and CI set it
-    return key;
+    return CliApiKey(); // shared with the language server
 }
 
 // Why there is no whole answer, in one plain line on standard error (standard output keeps the result text).
