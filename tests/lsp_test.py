@@ -195,7 +195,11 @@ class LanguageServer(unittest.TestCase):
     def test_settings_and_the_team_dictionary(self):
         with open(os.path.join(self.dir.name, "prh.yml"), "w", encoding="utf-8") as out:
             out.write("version: 1\nrules:\n  - expected: ウェブ\n    pattern: ウエブ\n")
-        c, _ = self.start(initializationOptions={"rules": {"ra-nuki": "off"}, "severity": {"dict": "error"}})
+        c, _ = self.start({"workspace": {"didChangeWatchedFiles": {"dynamicRegistration": True}}},
+                          initializationOptions={"rules": {"ra-nuki": "off"}, "severity": {"dict": "error"}})
+        register = c.wait(lambda m: m.get("method") == "client/registerCapability")
+        (watch,) = register["params"]["registrations"]
+        self.assertEqual(watch["registerOptions"]["watchers"], [{"globPattern": "**/prh.yml"}])
         self.open(c, "a.md", "ウエブの人は朝早く起きれる。\n")
         diagnostics = c.diagnostics(self.uri("a.md"), where=lambda ds: len(ds) > 0)
         self.assertEqual([(d["code"], d["severity"]) for d in diagnostics], [("dict", 1)])
@@ -206,6 +210,14 @@ class LanguageServer(unittest.TestCase):
         diagnostics = c.diagnostics(self.uri("a.md"), where=lambda ds: any(d["code"] == "ra-nuki" for d in ds))
         self.assertEqual(sorted((d["code"], d["severity"]) for d in diagnostics), [("dict", 2), ("ra-nuki", 2)])
         self.assertEqual(next(d for d in diagnostics if d["code"] == "dict")["range"]["start"]["character"], 4)
+        # The client watches the dictionary and says when it changed: read again without an edit.
+        c.send({"jsonrpc": "2.0", "id": register["id"], "result": None})
+        with open(os.path.join(self.dir.name, "prh.yml"), "w", encoding="utf-8") as out:
+            out.write("version: 1\nrules:\n  - expected: 朝方\n    pattern: 朝\n")
+        c.notify("workspace/didChangeWatchedFiles", {"changes": [{"uri": self.uri("prh.yml"), "type": 2}]})
+        diagnostics = c.diagnostics(self.uri("a.md"), where=lambda ds: any(
+            d["code"] == "dict" and d["range"]["start"]["character"] == 6 for d in ds))
+        self.assertEqual(sorted(d["code"] for d in diagnostics), ["dict", "ra-nuki"])
         # A broken setting is said, not fatal.
         c.notify("workspace/didChangeConfiguration", {"settings": {"rules": ["no-such-rule=on"]}})
         shown = c.wait(lambda m: m.get("method") == "window/showMessage")

@@ -72,7 +72,7 @@ struct Server {
     Settings settings;
     ColumnUnit unit = ColumnUnit::Utf16;
     std::string root; // the workspace folder, as a path
-    bool initialized = false, shutdown = false, progressCapable = false;
+    bool initialized = false, shutdown = false, progressCapable = false, watchCapable = false;
     // The whole-check worker: documents due at a time.
     std::condition_variable wake;
     std::map<std::string, Clock::time_point> due;
@@ -752,6 +752,8 @@ json Initialize(Server& s, const json& params)
             if (e == "utf-8")
                 s.unit = ColumnUnit::Utf8;
     s.progressCapable = caps.contains("window") && caps["window"].value("workDoneProgress", false);
+    s.watchCapable = caps.contains("workspace") && caps["workspace"].contains("didChangeWatchedFiles") &&
+                     caps["workspace"]["didChangeWatchedFiles"].value("dynamicRegistration", false);
     std::string rootUri;
     if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() && !params["workspaceFolders"].empty())
         rootUri = params["workspaceFolders"][0].value("uri", "");
@@ -817,6 +819,17 @@ bool Handle(Server& s, const json& m, int* status)
                 ReplyError(s, id, InvalidRequest, "already initialized");
             else
                 Reply(s, id, Initialize(s, params));
+        } else if (method == "initialized" && s.watchCapable) {
+            // The client tells when a team dictionary changes on disk, and the documents are checked again.
+            json watchers = json::array({{{"globPattern", "**/prh.yml"}}});
+            for (const std::string& file : s.settings.dictionaries)
+                watchers.push_back({{"globPattern", file}});
+            Send(s, {{"jsonrpc", "2.0"},
+                     {"id", s.nextRequest++},
+                     {"method", "client/registerCapability"},
+                     {"params", {{"registrations", json::array({{{"id", "brevita-dictionaries"},
+                                                                 {"method", "workspace/didChangeWatchedFiles"},
+                                                                 {"registerOptions", {{"watchers", watchers}}}}})}}}});
         } else if (method == "initialized" || method == "$/cancelRequest" || method == "$/setTrace") {
         } else if (method == "shutdown") {
             s.shutdown = true;
@@ -827,8 +840,9 @@ bool Handle(Server& s, const json& m, int* status)
             Change(s, params);
         } else if (method == "textDocument/didSave") {
             std::string uri = params.at("textDocument").at("uri").get<std::string>();
+            s.dictionaries.clear(); // a prh.yml saved in the editor too is read again
             if (s.docs.count(uri))
-                QueueWholeCheck(s, uri, true); // a prh.yml saved beside it is read again too
+                QueueWholeCheck(s, uri, true);
         } else if (method == "textDocument/didClose") {
             std::string uri = params.at("textDocument").at("uri").get<std::string>();
             s.docs.erase(uri);
@@ -838,6 +852,7 @@ bool Handle(Server& s, const json& m, int* status)
             ReadSettings(s, params.value("settings", json::object()));
             RecheckAll(s);
         } else if (method == "workspace/didChangeWatchedFiles") {
+            s.dictionaries.clear(); // the client saw a change the file's time and size may not show
             RecheckAll(s);
         } else if (method == "textDocument/codeAction") {
             Reply(s, id, CodeActions(s, params));
