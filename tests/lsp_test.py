@@ -106,6 +106,18 @@ class LanguageServer(unittest.TestCase):
                 self.assertEqual((d["source"], d["severity"]), ("brevita", 2))
                 c.close()
 
+    def test_markdown_by_language_or_name(self):
+        c, _ = self.start()
+        text = "[リンク](起きれる) の先は文ではない。\n"  # a link target: not prose in Markdown
+        for uri, language, found in (("untitled:Untitled-1", "markdown", 0), ("untitled:Untitled-2", "plaintext", 1),
+                                     (self.uri("b.md"), "", 0), (self.uri("b.txt"), "plaintext", 1)):
+            with self.subTest(uri=uri, language=language):
+                c.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": language, "version": 1,
+                                                                   "text": text}})
+                diagnostics = c.diagnostics(uri)
+                self.assertEqual(len([d for d in diagnostics if d["code"] == "ra-nuki"]), found)
+        c.close()
+
     def test_edits_move_the_findings_and_the_fix_lands_where_they_are(self):
         c, _ = self.start()
         text = "# 見出し\n\n" + RANUKI + "\n"

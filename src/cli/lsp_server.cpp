@@ -50,6 +50,7 @@ struct LocalFinding {
 
 struct Doc {
     std::string uri, path, text;
+    bool markdown = false;     // the client says so, or the file's name does: code, links and HTML are not prose
     std::vector<size_t> lines; // LineStarts(text)
     long long version = 0;
     unsigned generation = 0;   // grows with every change; a whole check of an older one is dropped
@@ -274,11 +275,12 @@ void WholeChecks(Server& s)
         if (it == s.docs.end() || it->second.tooLarge)
             continue;
         std::string text = it->second.text, path = it->second.path;
+        bool markdown = it->second.markdown;
         unsigned generation = it->second.generation;
         Settings settings = s.settings;
         hold.unlock();
 
-        settings.lint.markdown = IsMarkdownFileName(path) || IsMarkdownFileName(uri);
+        settings.lint.markdown = markdown;
         std::shared_ptr<const Dictionary> dictionary = DictionaryFor(s, path, settings.dictionaries);
         LintTally tally;
         std::vector<LintFinding> findings = LintText(text, settings.lint, &tally);
@@ -313,7 +315,7 @@ void RecheckParagraphs(Server& s, Doc& d, size_t begin, size_t end)
     if (end - begin > kMaxParagraphRecheck)
         return;
     LintSettings settings = s.settings.lint;
-    settings.markdown = IsMarkdownFileName(d.path) || IsMarkdownFileName(d.uri);
+    settings.markdown = d.markdown;
     bool dictionaryOn = d.dictionary && settings.on[FindLintRule("dict")];
     std::vector<LintFinding> fresh;
     size_t first = 0, last = 0;
@@ -659,6 +661,7 @@ void Open(Server& s, const json& item)
     d.uri = item.at("uri").get<std::string>();
     d.path = PathOfUri(d.uri);
     d.version = item.value("version", 0LL);
+    d.markdown = item.value("languageId", "") == "markdown" || IsMarkdownFileName(d.path) || IsMarkdownFileName(d.uri);
     d.text = item.at("text").get<std::string>();
     d.tally = LintTallyOf("", false);
     if (d.text.size() > kMaxDocument) {
