@@ -311,8 +311,8 @@ class LanguageServer(unittest.TestCase):
         # A client that vanishes: the server ends by itself.
         c.process.stdin.close()
         self.assertEqual(c.process.wait(timeout=10), 0)
-        # Without shutdown, the end of input is exit status 1.
-        d = LspClient([CHECK, "--lsp"], env=self.env)
+        # Without shutdown, the end of input is exit status 1 (--stdio, which some clients add, is the default).
+        d = LspClient([CHECK, "--lsp", "--stdio"], env=self.env)
         self.clients.append(d)
         d.initialize()
         d.process.stdin.close()

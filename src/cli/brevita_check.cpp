@@ -21,9 +21,10 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix] [FILE]\n"
+    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format FORMAT] [--fix] [FILE]\n"
     "       brevita-check --list-models\n"
-    "       brevita-check --local [--format unix|json] [--fix] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
+    "       brevita-check --lsp [--stdio]\n"
+    "       brevita-check --local [--format unix|json|FORMAT] [--fix] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"
@@ -39,7 +40,7 @@ static const char kUsage[] =
     "                  reason, found, line, column, start, end}]}; line and column 1-based, start and end\n"
     "                  in code points of the manuscript as read (CR LF counts as two)\n"
     "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
-    "  --format checkstyle|sarif|rdjson\n"
+    "  --format FORMAT checkstyle, sarif or rdjson:\n"
     "                  the suggestions found in the manuscript as a CI report (as --local writes them)\n"
     "  --lsp           serves the Language Server Protocol on standard input and output (README)\n"
     "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
@@ -192,8 +193,12 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && !std::strcmp(argv[1], "--lsp"))
+    if (argc >= 2 && !std::strcmp(argv[1], "--lsp")) {
+        // Some clients add --stdio, the one transport there is.
+        if (argc > 3 || (argc == 3 && std::strcmp(argv[2], "--stdio")))
+            return Usage("--lsp takes no other options (--stdio at the most)");
         return RunLanguageServer(stdin, stdout);
+    }
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--local")) {
             std::vector<char*> rest(argv + 1, argv + argc);
