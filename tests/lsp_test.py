@@ -180,6 +180,12 @@ class LanguageServer(unittest.TestCase):
         self.open(c, "a.md", text)
         found = self.ranuki(c, "a.md")
         self.assertEqual(len(found), 2)
+        # Over both: the fixes come first, so a client taking the first action fixes.
+        everything = {"start": {"line": 0, "character": 0}, "end": {"line": 5, "character": 0}}
+        actions = c.request("textDocument/codeAction", {"textDocument": {"uri": self.uri("a.md")},
+                                                        "range": everything, "context": {"diagnostics": found}})
+        titles = [a["title"] for a in actions["result"]]
+        self.assertEqual([t.startswith("修正") for t in titles], [True, True] + [False] * (len(titles) - 2), titles)
         for title, left in (("この行で無視 (ra-nuki)", 1), ("このファイルで無視 (ra-nuki)", 0)):
             with self.subTest(title):
                 d = found[0]

@@ -495,7 +495,9 @@ json FixAction(const Doc& d, ColumnUnit unit, const Finding& finding, const std:
 
 json CodeActions(Server& s, const json& params)
 {
-    json actions = json::array();
+    // The fixes first (the rule's, then the AI's), then the ignores: a client that takes the first or the preferred
+    // action gets a fix.
+    json actions = json::array(), ignores = json::array();
     auto it = s.docs.find(params.at("textDocument").at("uri").get<std::string>());
     if (it == s.docs.end())
         return actions;
@@ -520,7 +522,7 @@ json CodeActions(Server& s, const json& params)
             std::string indent = d.text.substr(lineStart, std::min(indentEnd, d.text.size()) - lineStart);
             std::string directive = indent + "<!-- brevita-disable-next-line " + std::string(f.rule) + " -->" +
                                     LineBreakAt(d.text, lineStart);
-            actions.push_back({{"title", "この行で無視 (" + std::string(f.rule) + ")"},
+            ignores.push_back({{"title", "この行で無視 (" + std::string(f.rule) + ")"},
                                {"kind", "quickfix"},
                                {"diagnostics", json::array({Diagnostic(s, d, f)})},
                                {"edit", EditOf(d, s.unit, {{lineStart, lineStart, directive}})}});
@@ -528,7 +530,7 @@ json CodeActions(Server& s, const json& params)
         if (ignoredFile.insert(f.rule).second) {
             size_t at = FileDirectivePlace(d.text);
             std::string directive = "<!-- brevita-disable " + std::string(f.rule) + " -->" + LineBreakAt(d.text, 0);
-            actions.push_back({{"title", "このファイルで無視 (" + std::string(f.rule) + ")"},
+            ignores.push_back({{"title", "このファイルで無視 (" + std::string(f.rule) + ")"},
                                {"kind", "quickfix"},
                                {"diagnostics", json::array({Diagnostic(s, d, f)})},
                                {"edit", EditOf(d, s.unit, {{at, at, directive}})}});
@@ -541,6 +543,8 @@ json CodeActions(Server& s, const json& params)
         if (!fix.is_null())
             actions.push_back(std::move(fix));
     }
+    for (json& ignore : ignores)
+        actions.push_back(std::move(ignore));
     if (e > b)
         actions.push_back({{"title", "AI で校正"},
                            {"kind", "refactor.rewrite"},
