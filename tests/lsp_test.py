@@ -281,6 +281,8 @@ class LanguageServer(unittest.TestCase):
         self.service.queue({"stall": True})
         c.request("workspace/executeCommand", {**check["command"], "workDoneToken": "mine"})
         c.wait(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == "mine")
+        second = c.request("workspace/executeCommand", {"command": "brevita.check", "arguments": [self.uri("a.md")]})
+        self.assertEqual(second["error"]["code"], -32803)  # one request at a time: each costs the user
         c.notify("window/workDoneProgress/cancel", {"token": "mine"})
         end = c.wait(lambda m: m.get("method") == "$/progress" and m["params"]["token"] == "mine" and
                      m["params"]["value"]["kind"] == "end")
@@ -323,6 +325,40 @@ class LanguageServer(unittest.TestCase):
         d.initialize()
         d.process.stdin.close()
         self.assertEqual(d.process.wait(timeout=10), 1)
+
+
+    def test_a_stream_of_wrong_params_never_ends_it(self):
+        import random
+        rng = random.Random(7)
+        c, _ = self.start()
+        uri = self.uri("x.md")
+        self.open(c, "x.md", "𠮷は起きれる。\r\n二行目\n")
+        values = [None, -1, 0, 1, 2 ** 40, 1.5, "x", [], {}, True, "𠮷"]
+
+        def position():
+            return {"line": rng.choice([0, 1, 2, 5, -1, rng.choice(values)]),
+                    "character": rng.choice([0, 1, 2, 3, 100, rng.choice(values)])}
+        methods = ["textDocument/didChange", "textDocument/codeAction", "workspace/executeCommand",
+                   "textDocument/didSave", "workspace/didChangeConfiguration", "window/workDoneProgress/cancel",
+                   "textDocument/didOpen"]
+        for i in range(1500):
+            params = rng.choice([
+                {"textDocument": {"uri": uri, "version": i}, "contentChanges": [
+                    {"range": {"start": position(), "end": position()},
+                     "text": rng.choice(["あ", "\r\n", "", "\r", "起きれる", rng.choice(values)])}]},
+                {"textDocument": {"uri": uri}, "range": {"start": position(), "end": position()},
+                 "context": {"diagnostics": []}},
+                {"command": rng.choice(["brevita.check", "x"]), "arguments": [rng.choice(
+                    [uri, {"uri": uri, "range": {"start": position(), "end": position()}}, rng.choice(values)])]},
+                {"settings": rng.choice([{"rules": rng.choice(values)}, {"severity": {"ra-nuki": rng.choice(values)}},
+                                         rng.choice(values)])},
+                {"token": rng.choice(values)}, rng.choice(values)])
+            message = {"jsonrpc": "2.0", "method": rng.choice(methods), "params": params}
+            if rng.random() < 0.5:
+                message["id"] = rng.choice([i, str(i), rng.choice(values)])
+            c.send(message)
+        self.assertEqual(c.request("shutdown", None).get("result", "missing"), None)
+        self.assertEqual((c.close(), c.stray), (0, []))
 
 
 class CiFormats(unittest.TestCase):

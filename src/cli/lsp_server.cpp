@@ -81,6 +81,7 @@ struct Server {
     // The AI checks: cancel flags by progress token; answers to our own requests by id.
     std::map<std::string, std::shared_ptr<std::atomic<bool>>> cancels;
     int nextRequest = 1, nextToken = 1;
+    bool aiRunning = false; // one request at a time, as the window's check button: each one costs the user
     std::set<int> answered;
     std::condition_variable answer;
 };
@@ -578,6 +579,7 @@ void AiCheck(Server& s, std::string uri, std::string text, size_t base, unsigned
         std::lock_guard<std::mutex> hold(s.lock);
         if (token.is_string())
             s.cancels.erase(token.get<std::string>());
+        s.aiRunning = false;
         return;
     }
     SuggestionStream stream;
@@ -586,6 +588,7 @@ void AiCheck(Server& s, std::string uri, std::string text, size_t base, unsigned
     std::lock_guard<std::mutex> hold(s.lock);
     if (token.is_string())
         s.cancels.erase(token.get<std::string>());
+    s.aiRunning = false;
     auto it = s.docs.find(uri);
     if (it == s.docs.end()) {
         Progress(s, token, {{"kind", "end"}});
@@ -629,6 +632,7 @@ json StartAiCheck(Server& s, const json& params, std::unique_lock<std::mutex>& h
     std::string text = d.text.substr(b, e - b);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         throw std::invalid_argument("nothing to check");
+    s.aiRunning = true;
     // Suggestions of an earlier check inside the part give way to the new ones.
     d.ai.erase(std::remove_if(d.ai.begin(), d.ai.end(), [&](const Finding& f) { return f.begin >= b && f.end <= e; }),
                d.ai.end());
@@ -738,7 +742,7 @@ void RecheckAll(Server& s)
 // --- the loop ------------------------------------------------------------------------------------------------------
 
 enum JsonRpcError { ParseError = -32700, InvalidRequest = -32600, MethodNotFound = -32601, InvalidParams = -32602,
-                    ServerNotInitialized = -32002 };
+                    ServerNotInitialized = -32002, RequestFailed = -32803 };
 
 void Reply(Server& s, const json& id, json result)
 {
@@ -866,6 +870,8 @@ bool Handle(Server& s, const json& m, int* status)
         } else if (method == "workspace/executeCommand") {
             if (params.value("command", "") != "brevita.check")
                 ReplyError(s, id, InvalidParams, "unknown command");
+            else if (s.aiRunning)
+                ReplyError(s, id, RequestFailed, "an AI check is already running: cancel it or wait for its end");
             else
                 Reply(s, id, StartAiCheck(s, params, hold));
         } else if (method == "window/workDoneProgress/cancel") {
