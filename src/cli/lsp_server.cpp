@@ -17,12 +17,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 
 using json = nlohmann::json;
@@ -119,13 +118,17 @@ std::string Folder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Modification time and size in one number, or -1 when there is no regular file.
+// Modification time and size in one number, or -1 when there is no regular file (UTF-8 paths on every platform).
 long long FileStamp(const std::string& path)
 {
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path file = fs::u8path(path);
+    if (path.empty() || !fs::is_regular_file(file, ec))
         return -1;
-    return (long long)st.st_mtime * 1000003LL + (long long)st.st_size;
+    long long time = (long long)fs::last_write_time(file, ec).time_since_epoch().count();
+    long long size = (long long)fs::file_size(file, ec);
+    return ec ? -1 : time * 31 + size;
 }
 
 json Position(const Doc& d, size_t offset, ColumnUnit unit)
