@@ -18,6 +18,7 @@ LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 DICTIONARY_SPEED = os.path.abspath(sys.argv[10])
 DIFF = os.path.abspath(sys.argv[11])
+BREVITA_CHECK = os.path.abspath(sys.argv[12])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -140,6 +141,12 @@ def main():
         # A team's dictionary of 1,000 rules on the same manuscript: its own rows.
         for line in subprocess.run([DICTIONARY_SPEED, *LINT_SAMPLES], capture_output=True, text=True,
                                    check=True).stdout.splitlines():
+            what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
+            row(what, value, goal, met == "yes")
+
+        # The language server on the same manuscript: its own rows.
+        for line in subprocess.run([sys.executable, os.path.join(here, "lsp_speed.py"), BREVITA_CHECK, *LINT_SAMPLES],
+                                   capture_output=True, text=True, check=True).stdout.splitlines():
             what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
             row(what, value, goal, met == "yes")
 

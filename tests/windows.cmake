@@ -46,6 +46,8 @@ set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)
 # A serif (Mincho) Japanese face listed first and a sans one: the window draws in the sans one.
 add_test(NAME wine_font_choice COMMAND ${WINE_TEST} fontchoice)
 set_tests_properties(wine_font_choice PROPERTIES TIMEOUT 300)
+add_test(NAME wine_language_server COMMAND ${WINE_TEST} lsp)
+set_tests_properties(wine_language_server PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_test(NAME wine_dictionary COMMAND ${WINE_TEST} dictionary)
 set_tests_properties(wine_dictionary PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 # Word splitting from threads that come and go, on MeCab built for Windows.

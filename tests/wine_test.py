@@ -17,6 +17,7 @@
     wine_test.py BUILD words    BUILD/tests/lint_words_tests.exe: MeCab's word splitting from threads that come and go
     wine_test.py BUILD article  BrevitaProof.exe started eight times with a 4,000-character article (from its
                                 command line, or as a draft): pasted whole ten times, すべて修正, Alt+F4, no crash
+    wine_test.py BUILD lsp      brevita-check.exe --lsp: a diagnostic at its UTF-16 column, its fix, a clean exit
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -230,6 +231,39 @@ def run_lint_words_tests():
     sys.stdout.write(done.stdout.decode("utf-8", "replace"))
     sys.stderr.write(done.stderr.decode("utf-8", "replace"))
     return done.returncode
+def run_language_server():
+    """brevita-check.exe --lsp over its pipes: a CR LF Markdown document's ra-nuki finding at its UTF-16 column, its
+    quick fix, and a clean exit after shutdown."""
+    sys.path.insert(0, os.path.join(HERE, "support"))
+    from lsp_client import LspClient
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    wine = Wine()
+    failures = []
+    try:
+        env = {**wine.env, "BREVITA_API_HOST": "127.0.0.1:9"}  # no AI check here; never the real service
+        client = LspClient(["timeout", "-k", "5", "120", "wine", exe, "--lsp"], env=env)
+        client.initialize()
+        uri = "file:///Z:/lsp/article.md"
+        client.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "markdown", "version": 1,
+                                                                "text": "# 見出し\r\n\r\n𠮷😀の人は朝早く起きれる。\r\n"}})
+        found = client.diagnostics(uri, timeout=60, where=lambda ds: any(d["code"] == "ra-nuki" for d in ds))
+        (d,) = [d for d in found if d["code"] == "ra-nuki"]
+        if d["range"]["start"] != {"line": 2, "character": 10}:
+            failures.append(f"ra-nuki at {d['range']}")
+        actions = client.request("textDocument/codeAction", {"textDocument": {"uri": uri}, "range": d["range"],
+                                                             "context": {"diagnostics": [d]}})
+        if not any(a.get("edit") and "起きられる" in a["title"] for a in actions.get("result", [])):
+            failures.append(f"no quick fix: {actions}")
+        status = client.close()
+        if status != 0:
+            failures.append(f"exit status {status} after shutdown and exit")
+        if client.stray:
+            failures.append(f"not protocol on standard output: {client.stray[:3]}")
+    except (TimeoutError, EOFError) as e:
+        failures.append(str(e))
+    finally:
+        wine.stop()
+    return report("brevita-check.exe --lsp", failures)
 
 
 def report(what, failures):
@@ -585,6 +619,8 @@ if __name__ == "__main__":
         sys.exit(run_fix_diff())
     elif step == "dictionary":
         sys.exit(run_dictionary_check())
+    elif step == "lsp":
+        sys.exit(run_language_server())
     elif step == "nofont":
         sys.exit(in_bare_prefix("no Japanese font", says_no_japanese_font))
     elif step == "fontchoice":

@@ -2,7 +2,9 @@
 #include "client/api_key.h"
 #include "client/explanation.h"
 #include "client/models.h"
+#include "cli/ci_formats.h"
 #include "cli/local_check.h"
+#include "cli/lsp_server.h"
 #include "cli/manuscript_input.h"
 #include "client/check_in_parts.h"
 #include "client/proofreading.h"
@@ -24,10 +26,11 @@
 #include <vector>
 
 static const char kUsage[] =
-    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format text|json|unix] [--fix [--diff]]\n"
+    "usage: brevita-check [--model NAME] [--thinking low|medium|high] [--format FORMAT] [--fix [--diff]]\n"
     "                     [--part-size N] [--verbose] [FILE]\n"
     "       brevita-check --list-models\n"
-    "       brevita-check --local [--format unix|json] [--fix [--diff]] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
+    "       brevita-check --lsp [--stdio]\n"
+    "       brevita-check --local [--format unix|json|FORMAT] [--fix [--diff]] [--rule ID=off|N] [--dict FILE] [FILE...]\n"
     "\n"
     "Proofreads a Japanese manuscript with the Gemini API and prints the editor's advice.\n"
     "The manuscript is read from FILE, or from standard input when FILE is missing or '-'.\n"
@@ -46,6 +49,9 @@ static const char kUsage[] =
     "                  US dollars; model: the model that answered (modelVersion: as the service named\n"
     "                  it, null when it did not); parts: where each part of a long manuscript lies\n"
     "  --format unix   one line per suggestion: FILE:LINE:COLUMN: [category] original → replacement (reason)\n"
+    "  --format FORMAT checkstyle, sarif or rdjson:\n"
+    "                  the suggestions found in the manuscript as a CI report (as --local writes them)\n"
+    "  --lsp           serves the Language Server Protocol on standard input and output (README)\n"
     "  --fix           prints the manuscript with every suggestion that was found applied; the others are\n"
     "                  listed on standard error\n"
     "  --diff          with --fix: prints a unified diff that patch(1) applies to FILE instead of the\n"
@@ -125,11 +131,7 @@ static bool Print(std::string text)
 
 static std::string ApiKey()
 {
-    std::string key = GetApiKey();
-    if (key.empty())
-        if (const char* variable = std::getenv("GEMINI_API_KEY"))
-            key = variable; // only the command line reads it: scripts and CI set it
-    return key;
+    return CliApiKey(); // shared with the language server
 }
 
 // Why there is no whole answer, in one plain line on standard error (standard output keeps the result text).
@@ -229,6 +231,8 @@ static int PrintSuggestions(const ManuscriptCheck& check, const std::string& mod
                                          {"end", positions[2 * i + 1].codePoint},
                                          {"complete", check.parts[i].whole}});
         printed = Print(document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    } else if (IsCiFormat(format)) {
+        printed = Print(SuggestionsCiReport(format, name, suggestions, located, manuscript));
     } else {
         printed = Print(SuggestionsUnix(name, suggestions, located, manuscript));
     }
@@ -257,6 +261,12 @@ static void TellUsage(const ManuscriptCheck& check, const std::string& model)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && !std::strcmp(argv[1], "--lsp")) {
+        // Some clients add --stdio, the one transport there is.
+        if (argc > 3 || (argc == 3 && std::strcmp(argv[2], "--stdio")))
+            return Usage("--lsp takes no other options (--stdio at the most)");
+        return RunLanguageServer(stdin, stdout);
+    }
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--local")) {
             std::vector<char*> rest(argv + 1, argv + argc);
@@ -285,8 +295,8 @@ int main(int argc, char** argv)
             if (arg == "--format" && i + 1 == argc)
                 return Usage("--format needs text, json or unix");
             format = arg == "--format" ? argv[++i] : arg.substr(9);
-            if (format != "text" && format != "json" && format != "unix")
-                return Usage("--format takes text, json or unix");
+            if (format != "text" && format != "json" && format != "unix" && !IsCiFormat(format))
+                return Usage("--format takes text, json, unix, checkstyle, sarif or rdjson");
         } else if (arg == "--thinking" || arg.rfind("--thinking=", 0) == 0) {
             if (arg == "--thinking" && i + 1 == argc)
                 return Usage("--thinking needs low, medium or high");

@@ -1,11 +1,13 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
+#include "cli/ci_formats.h"
 #include "cli/manuscript_input.h"
 #include "text/diff.h"
 #include "text/findings.h"
 #include "text/lint.h"
 #include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
+#include "text/positions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +18,8 @@
 #include <vector>
 
 static const char kLocalUsage[] =
-    "usage: brevita-check --local [--format unix|json] [--fix [--diff]] [--rule ID=off|on|N]... [--dict FILE]...\n"
-    "                             [FILE...]\n"
+    "usage: brevita-check --local [--format unix|json|checkstyle|sarif|rdjson] [--fix [--diff]] [--rule ID=off|on|N]...\n"
+    "                             [--dict FILE]... [FILE...]\n"
     "\n"
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
     "FILE is given or FILE is '-'. Files are read as the window reads them: UTF-8 (with or without a byte-order\n"
@@ -25,6 +27,9 @@ static const char kLocalUsage[] =
     "  --format unix  FILE:LINE:COLUMN: [rule] message, one finding a line (the default)\n"
     "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
+    "  --format checkstyle|sarif|rdjson\n"
+    "                 for CI: checkstyle XML, SARIF 2.1.0 (columns in code points) or reviewdog's rdjson\n"
+    "                 (columns in UTF-8 bytes), fixes included; lines from 1, split at LF, CR LF or CR\n"
     "  --fix          print the text with every fix applied instead\n"
     "  --diff         with --fix: print a unified diff that patch(1) applies to each FILE instead\n"
     "  --rule ID=V    turn a rule off or on, set its number, or pick its choice (style-mix=auto|desumasu|dearu);\n"
@@ -99,8 +104,9 @@ int RunLocalCheck(int argc, char** argv)
             return 2;
         } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
             format = arg == "--format" ? argv[++i] : arg.substr(9);
-            if (format != "unix" && format != "json") {
-                std::fprintf(stderr, "brevita-check: unknown format '%s' (unix or json)\n", format.c_str());
+            if (format != "unix" && format != "json" && !IsCiFormat(format)) {
+                std::fprintf(stderr, "brevita-check: unknown format '%s' (unix, json, checkstyle, sarif or "
+                                     "rdjson)\n", format.c_str());
                 return 2;
             }
         } else if (arg == "--fix") {
@@ -152,6 +158,8 @@ int RunLocalCheck(int argc, char** argv)
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
     size_t total = 0;
     bool unreadable = false, refused = false;
+    std::vector<std::string> ciFiles;
+    std::vector<CiFinding> ci;
     for (const char* path : files) {
         // As the window reads a file; one that cannot be read is reported and the others still checked.
         const char* name = std::strcmp(path, "-") ? path : "<stdin>";
@@ -191,6 +199,20 @@ int RunLocalCheck(int argc, char** argv)
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
             continue;
         }
+        if (IsCiFormat(format)) {
+            ciFiles.push_back(name);
+            std::vector<size_t> lines = LineStarts(text);
+            for (const LintFinding& f : findings) {
+                CiFinding c = MakeCiFinding(name, text, lines, f.begin, f.end);
+                c.rule = f.rule;
+                c.message = f.message;
+                c.source = "brevita";
+                c.hasFix = f.hasFix;
+                c.fix = f.fix;
+                ci.push_back(std::move(c));
+            }
+            continue;
+        }
         PositionWalker at{text};
         for (const LintFinding& f : findings) {
             at.To(f.begin);
@@ -217,6 +239,12 @@ int RunLocalCheck(int argc, char** argv)
     }
     if (format == "json" && !fix)
         std::printf("%s\n", json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    if (IsCiFormat(format) && !fix) {
+        std::vector<CiRule> rules;
+        for (const LintRuleInfo& r : LintRules())
+            rules.push_back({r.id, r.name});
+        std::fputs(CiReport(format, ciFiles, rules, ci).c_str(), stdout);
+    }
     std::fflush(stdout);
     return unreadable || dictionaryBroken ? 2 : total || refused ? 1 : 0;
 }

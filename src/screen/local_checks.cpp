@@ -216,11 +216,8 @@ void FollowManuscript(const TextChange& change)
         for (const LintFinding& f : LintParagraph(now, at, g_lintSettings, g_tally))
             g_all.push_back(FindingOf(now, f));
         if (g_lintSettings.on[FindLintRule("dict")])
-            for (LintFinding& f : CheckDictionary(*g_dictionary, std::string_view(now).substr(pb, pe - pb))) {
-                f.begin += pb;
-                f.end += pb;
+            for (LintFinding& f : CheckDictionaryParagraph(*g_dictionary, now, pb, pe)) // directives honoured
                 g_all.push_back(FindingOf(now, f));
-            }
         if (pe >= newEnd || pe >= now.size())
             break;
         at = pe + 1;

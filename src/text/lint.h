@@ -68,5 +68,18 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
                                        const LintTally& tally);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
 
+// Comment directives, one a line: `<!-- brevita-disable-next-line RULE... -->` turns the rules (every rule when
+// none is named; several apart by spaces or commas) off for the next line, `<!-- brevita-disable RULE... -->` from
+// there to the `<!-- brevita-enable RULE... -->` that names the same rules (or none), else to the end.
+struct LintDirective
+{
+    enum Kind { NextLine, Disable, Enable } kind = NextLine;
+    std::vector<std::string> rules;
+    size_t begin = 0, end = 0; // the comment's bytes
+};
+std::vector<LintDirective> LintDirectives(std::string_view text);
+// Drops the findings the directives turn off. LintText, LintParagraph and CheckDictionary apply it already.
+void FilterDisabledFindings(std::string_view text, std::vector<LintFinding>* findings);
+
 // The text with every fix applied (a fix that overlaps an earlier one is skipped).
 std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);

@@ -190,6 +190,7 @@ std::vector<LintFinding> LintText(std::string_view text, const LintSettings& set
     for (const SpellingHit& h : hits)
         ReportSpelling(c, h);
     SortFindings(&findings);
+    FilterDisabledFindings(text, &findings);
     if (tallyOut)
         *tallyOut = std::move(tally);
     return findings;
@@ -234,6 +235,7 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     Prose prose;
     CheckLine(c, line, &prose, WordsWanted(settings));
     SortFindings(&findings);
+    FilterDisabledFindings(text, &findings);
     return findings;
 }
 
