@@ -1,6 +1,8 @@
-// The AI check behind the language server: the same request as brevita-check --format json.
+// The AI check behind the language server: the same request as brevita-check --format json, a long document in
+// parts as there.
 #include "cli/lsp_server.h"
 #include "client/api_key.h"
+#include "client/check_in_parts.h"
 
 #include <cstdlib>
 
@@ -11,7 +13,7 @@ ProofreadingResult RequestSuggestions(const std::string& text, const std::string
     options.apiKey = apiKey;
     options.kind = CheckKind::Suggestions;
     options.cancel = cancel;
-    return Proofread(text, options);
+    return CheckManuscript(text, options).result; // the merged list, read as one reply
 }
 
 std::string CliApiKey()
