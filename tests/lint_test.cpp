@@ -61,12 +61,18 @@ static const RuleCase kRuleCases[] = {
     {"style-mix", "# はじめに読むべきことだ\n\n本を読みました。面白かったです。「つまらないのだ。」\n", nullptr, nullptr},
     {"style-mix", "本を読んだ。川で泳いだ。とても楽しかったです。", nullptr, nullptr}, // 読んだ is not だ調
     {"style-mix", "昨日は寒かったであるが、今日は暖かいです。", nullptr, nullptr}, // only sentence ends count
+    {"style-mix", "朝六時に起きます。目を覚ます。顔を洗います。", "目を覚ます。", nullptr}, // 覚ます is no polite ます
+    {"style-mix", "朝に起きます。顔を洗います。新機能が導入された。", "新機能が導入された。", nullptr},
+    {"style-mix", "朝に起きた。顔を洗った。新機能が導入された。", nullptr, nullptr},
+    {"style-mix", "朝に起きます。顔を洗います。彼は「また来ます」と言って店を出た。", nullptr, nullptr},
     // period: a paragraph of Japanese ends with 。, ！？ or a closing bracket
     {"period", "今日は晴れです。明日は雨です\n", "明日は雨です", nullptr},
     {"period", "# 見出し\n\n- 項目\n本文です。\n", nullptr, nullptr},
     {"period", "次の三つです：\n", nullptr, nullptr},
     {"period", "晴れ．雨．雪．風。\n", "。", "．"},
     {"period", "これで終わりです.\n", ".", "。"},
+    {"period", "これで終わりです。.\n", ".", nullptr}, // a stray . after 。 is no second 。
+    {"period", "それから...\n続きは・・・\n", nullptr, nullptr}, // an ellipsis is no missing 。
     {"period", "楽しい一日でした。\U0001F600\n", "\U0001F600", nullptr},
     {"period", "空白が残っています。  \n", "  ", ""},
     {"period", "「これは台詞」\nThis line is English only\n本当ですか？\n", nullptr, nullptr},
@@ -78,6 +84,13 @@ static const RuleCase kRuleCases[] = {
     {"double-negative", "彼が正しいとは言い切れない。", "とは言い切れない", nullptr},
     {"double-negative", "明日晴れるとも限らない。", "とも限らない", nullptr},
     {"double-negative", "問題は少なくない。", nullptr, nullptr},
+    {"double-negative", "そう言えなくもない。", "なくもない", nullptr},
+    {"double-negative", "そう言え無くも無い。", "無くも無い", nullptr},
+    {"double-negative", "行かない訳でもない。", "ない訳でもない", nullptr},
+    {"double-negative", "思いもなくはなかった。", "なくはなかっ", nullptr},
+    {"double-negative", "手もないではないが、やめた。", "ないではない", nullptr},
+    {"double-negative", "間違いではないことも、ない。", "ないことも、ない", nullptr},
+    {"double-negative", "数は少なくもない。", nullptr, nullptr}, // 少なく is one word
     // ra-nuki: 一段 and カ変 verbs take られる
     {"ra-nuki", "ここから富士山が見れる。", "見れる", "見られる"},
     {"ra-nuki", "明日は来れますか。", "来れ", "来られ"},
@@ -105,6 +118,11 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "走ったり跳んだりする。", nullptr, nullptr},
     {"doubled-joshi", "買うかどうか迷う。", nullptr, nullptr},
     {"doubled-joshi", "彼の友人の家の庭。", nullptr, nullptr},
+    {"doubled-joshi", "安全のために早めに帰るために急ぐ。", nullptr, nullptr}, // ために, ように, たびに
+    {"doubled-joshi", "雨が降るように祈るように頼んだ。会うたびに話すたびに笑う。", nullptr, nullptr},
+    {"doubled-joshi", "これは正しいのではない。", nullptr, nullptr},
+    {"doubled-joshi", "犬も猫も好きだ。", nullptr, nullptr},                    // AもBも
+    {"doubled-joshi", "「私は彼は好きだ」と言った。", "は", nullptr},           // quoted speech too
     // doubled-ga: the adversative が twice in one sentence
     {"doubled-ga", "彼は来たが、私は帰ったが、楽しかった。", "が", nullptr},
     {"doubled-ga", "彼は来たが、楽しくなかった。猫が鳴いたが、誰も来なかった。", nullptr, nullptr},
@@ -128,6 +146,14 @@ static const RuleCase kRuleCases[] = {
     {"redundant", "誰でも参加することもできる。", "することもできる", nullptr},
     {"redundant", "参加することは可能だ。", "することは可能", nullptr},
     {"redundant", "調査を行う。", "を行う", "する"},
+    {"redundant", "ここで確認を行います。", "を行い", "し"},
+    {"redundant", "この機能の支援を行います。", "を行い", nullptr}, // a modifier ties 支援 to を
+    {"redundant", "基本的な変換を行う。", "を行う", nullptr},
+    {"redundant", "圧縮や展開を行います。", "を行い", nullptr},
+    {"redundant", "障害に対する報告を行う。", "を行う", nullptr},
+    {"redundant", "毎日調査を行う。", "を行う", nullptr},
+    {"redundant", "関数の呼び出しを行う。", "を行う", nullptr}, // 呼び出し is a verb's noun
+    {"redundant", "誰でも参加することが、できます。", "することが、でき", "でき"},
     {"redundant", "調査を行った。", "を行っ", "し"},
     {"redundant", "調査を行えば分かる。", "を行え", "すれ"},
     {"redundant", "この道を行った先に店がある。", nullptr, nullptr},
@@ -169,12 +195,25 @@ static const RuleCase kRuleCases[] = {
     {"unmatched-bracket", "これは（秘密)です。", ")", nullptr},
     {"unmatched-bracket", "彼は\"行くと言った。", "\"", nullptr},
     {"unmatched-bracket", "«引用です。", "«", nullptr},
+    {"unmatched-bracket", "「一つ目の段落です。\n「二つ目の段落です。\n「終わりの段落です。」\n", nullptr, nullptr},
+    {"unmatched-bracket", "「一つ目の段落です。\n次の段落です。\n", "「", nullptr},
+    {"unmatched-bracket", "区切り文字 (:) を使う。Ctrl-] で抜ける。C-[ と ^] も同じ。", nullptr, nullptr},
     {"unmatched-bracket", "彼は「『行く』（本当）」と言った。手順1)を見る。楽しい:-)。\"本\"を読む。", nullptr, nullptr},
     // hyouki-yure: the minority spelling, fixed to the majority, on whole words only
     {"hyouki-yure", "全てを見た。すべてを聞いた。すべてを話した。", "全て", "すべて"},
     {"hyouki-yure", "出来ます。できます。できる。", "出来", "でき"},
     {"hyouki-yure", "出来事を話した。できます。", nullptr, nullptr},
-    {"hyouki-yure", "全てを見た。すべてを聞いた。", nullptr, nullptr}, // a tie: no majority to follow
+    {"hyouki-yure", "全てを見た。すべてを聞いた。", "全て", "すべて"}, // the guides' form wins a tie
+    {"hyouki-yure", "全てを見た。全てを聞いた。", nullptr, nullptr},                   // one spelling only
+    {"hyouki-yure", "時々雨が降る。雨のときは休む。", nullptr, nullptr}, // 時々 is no 時
+    {"hyouki-yure", "雨の時は休む。雨のときは休む。", "時", "とき"},
+    {"hyouki-yure", "時を待つ。雨のときは休む。", nullptr, nullptr},   // 時 as time itself, not a noun of time
+    {"hyouki-yure", "問題がない。問題は無い。", "無い", "ない"},
+    {"hyouki-yure", "これは本ではない。良くない。無い物は無い。", nullptr, nullptr}, // 補助の「ない」is not 無い
+    {"hyouki-yure", "調査を行なう。検証を行う。", "行なう", "行う"},   // 送り仮名
+    {"hyouki-yure", "見て下さい。読んでください。", "下さい", "ください"},
+    {"hyouki-yure", "水を下さい。読んでください。", nullptr, nullptr}, // the verb itself, not the auxiliary
+    {"hyouki-yure", "色々な本。いろいろな本。", nullptr, nullptr},   // no guide form: a tie stays
     {"hyouki-yure", "設定の変更には時間がかかる。さらに待つ。さらに待つ。", nullptr, nullptr},
     {"hyouki-yure", "サーバーを起動する。サーバーに接続する。サーバを止める。", "サーバ", "サーバー"},
     {"hyouki-yure", "ユーザーの名前。ユーザの名前。", "ユーザ", nullptr}, // a tie: flagged, not fixed
@@ -485,13 +524,15 @@ TEST(Lint, ParagraphAndWholeChecksRunAtOnce)
 }
 
 // Every fix offered on real Japanese prose (documentation Debian ships, brought by scripts/setup), applied alone:
-// the bytes and MeCab's words outside its span stay as they were, and the rule has nothing more to say there.
+// the bytes outside its span stay as they were; MeCab reads the words around it as before, with the same parts of
+// speech and conjugation forms (a fix that turns 「支援を行い」 into 「支援し」 after a modifier breaks that); the rule
+// has nothing more to say there, and the paragraph gets no finding of any rule that it did not have.
 TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
 {
     ASSERT_TRUE(WordsOpen());
     std::vector<std::string> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(BREVITA_PROSE, error))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BREVITA_PROSE, error))
         if (entry.path().extension() == ".txt") {
             std::ifstream file(entry.path(), std::ios::binary);
             files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -515,25 +556,49 @@ TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
             for (unsigned char ch : f.fix)
                 EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "a control character in the fix";
 
-            // The rule is satisfied there now.
+            // Findings before and after, keyed by rule and place in the text as it was.
             size_t end = f.begin + f.fix.size();
-            for (const LintFinding& again : LintParagraph(fixed, f.begin, settings, tally))
-                if (std::string(again.rule) == f.rule && again.begin <= end && f.begin <= again.end &&
-                    again.begin != again.end)
+            long shift = long(f.fix.size()) - long(f.end - f.begin);
+            auto key = [](const LintFinding& g, size_t b, size_t e) {
+                return std::string(g.rule) + "@" + std::to_string(b) + "-" + std::to_string(e);
+            };
+            std::vector<std::string> had;
+            for (const LintFinding& g : LintParagraph(text, f.begin, settings, tally))
+                had.push_back(key(g, g.begin, g.end));
+            for (const LintFinding& again : LintParagraph(fixed, f.begin, settings, tally)) {
+                bool inside = again.begin < end && f.begin < again.end;
+                if (std::string(again.rule) == f.rule && inside)
                     ADD_FAILURE() << "still flagged: \"" << fixed.substr(again.begin, again.end - again.begin) << "\"";
+                if (inside || (again.begin < end && again.end > f.begin) || again.begin == again.end)
+                    continue; // findings that hold the fix itself are weighed above
+                size_t b = again.begin >= end ? size_t(long(again.begin) - shift) : again.begin;
+                size_t e = again.end >= end ? size_t(long(again.end) - shift) : again.end;
+                if (std::find(had.begin(), had.end(), key(again, b, e)) == had.end())
+                    ADD_FAILURE() << "new finding [" << again.rule << "] \""
+                                  << fixed.substr(again.begin, again.end - again.begin) << "\"";
+            }
 
-            // MeCab reads the words around the fix as before.
+            // MeCab reads the words around the fix as before: same surface, place, class and conjugation.
             size_t pb, pe;
             LintParagraphRange(text, f.begin, &pb, &pe);
             std::vector<LintWord> before = SplitLintWords(std::string_view(text).substr(pb, pe - pb));
             std::vector<LintWord> after = SplitLintWords(
                 std::string_view(fixed).substr(pb, pe - pb + f.fix.size() - (f.end - f.begin)));
+            // The three words on either side (farther off, MeCab may guess an unknown word's class anew).
             auto outside = [&](const std::vector<LintWord>& words, size_t b, size_t e, const std::string& in) {
                 std::vector<std::string> kept;
-                for (const LintWord& w : words)
-                    if (pb + w.end <= b || pb + w.begin >= e)
+                size_t first = 0;
+                while (first < words.size() && pb + words[first].end <= b)
+                    first++;
+                size_t last = first;
+                while (last < words.size() && pb + words[last].begin < e)
+                    last++;
+                for (size_t k = first >= 3 ? first - 3 : 0; k < words.size() && k < last + 3; k++)
+                    if (const LintWord& w = words[k]; pb + w.end <= b || pb + w.begin >= e)
                         kept.push_back(std::to_string(pb + w.begin < b ? pb + w.begin : pb + w.begin - e) + ":" +
-                                       in.substr(pb + w.begin, w.end - w.begin));
+                                       in.substr(pb + w.begin, w.end - w.begin) + "/" +
+                                       (w.base == "*" ? "unknown" : w.pos + "," + w.pos1 + "," + w.conjType + "," +
+                                                                        w.conjForm)); // a word MeCab guesses at
                 return kept;
             };
             std::vector<std::string> was = outside(before, f.begin, f.end, text);

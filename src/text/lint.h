@@ -49,6 +49,7 @@ std::string FormatLintRuleSetting(const LintSettings& settings, int index);
 struct LintTally
 {
     int desumasu[3] = {}, dearu[3] = {};   // sentence ends in body text, headings and list items
+    int plain[3] = {};                     // plain verb or adjective ends (動作する。), the 常体 without である
     int maru = 0, dot = 0;                 // 。 and ．
     std::vector<int> spellings;            // per side of the built-in spelling pairs
     std::unordered_map<std::string, int> katakana; // katakana words, for long-vowel pairs (サーバ / サーバー)

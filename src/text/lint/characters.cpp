@@ -125,13 +125,46 @@ void CheckRuns(Checker& c)
     }
 }
 
+// The next paragraph with text after the line that ends at `end` (blank lines skipped).
+static std::string_view NextParagraph(std::string_view text, size_t end)
+{
+    for (size_t b = text.find('\n', end); b != std::string_view::npos;) {
+        size_t e = text.find('\n', ++b);
+        std::string_view line = text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+        size_t i = 0;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\r' || line[i] == '\t'))
+            i++;
+        if (i < line.size() && !StartsWith(line.substr(i), "\u3000"))
+            return line.substr(i);
+        if (i < line.size()) { // a paragraph indented with an ideographic space
+            while (StartsWith(line.substr(i), "\u3000"))
+                i += 3;
+            return line.substr(i);
+        }
+        b = e;
+    }
+    return {};
+}
+
 void CheckBrackets(Checker& c)
 {
     if (!c.On(R_UnmatchedBracket))
         return;
-    for (const Bracket& b : ScanBrackets(c.line->text, c.line->base, c.line->content, c.line->base + c.line->text.size())) {
+    std::string_view prose = c.line->text;
+    size_t first = c.line->content - c.line->base;
+    while (StartsWith(prose.substr(first), "\u3000"))
+        first += 3;
+    for (const Bracket& b : ScanBrackets(prose, c.line->base, c.line->content, c.line->base + prose.size())) {
         if (b.paired)
             continue;
+        // A quotation over several paragraphs opens each with 「 and closes only in the last: an opener that begins
+        // its paragraph while the next paragraph begins with the same one is such a quotation.
+        if (b.opener && b.begin == c.line->base + first && (b.ch == u'「' || b.ch == u'『')) {
+            std::string open;
+            Append(&open, b.ch);
+            if (StartsWith(NextParagraph(c.text, c.line->base + prose.size()), open))
+                continue;
+        }
         std::string due;
         Append(&due, b.expected);
         if (!b.expected)

@@ -112,6 +112,7 @@ struct SpellingHit
     int group, side;
     size_t begin, end;
     std::string fix; // the other spelling of this form; empty when it cannot be told
+    bool auxiliary = false; // used as an auxiliary verb (〜て下さい)
 };
 
 // --- the checker ---

@@ -4,6 +4,7 @@
 #include <iterator>
 
 static const char* const kStyleChoices[] = {"auto", "desumasu", "dearu", nullptr};
+static const char* const kSpellingChoices[] = {"guide", "majority", nullptr};
 
 // Defaults follow the limits Japanese technical writers lint with. The order is RuleIndex's.
 static const LintRuleInfo kRules[] = {
@@ -27,7 +28,8 @@ static const LintRuleInfo kRules[] = {
     {"zero-width-space", "ゼロ幅スペース", true, 0, false},
     {"exclamation", "感嘆符・疑問符", true, 0, false},
     {"unmatched-bracket", "対応しない括弧", true, 0, false},
-    {"hyouki-yure", "表記ゆれ（長音の有無も）", true, 0, true},
+    {"hyouki-yure", "表記ゆれ（長音の有無、送り仮名も）", true, 0, true, kSpellingChoices,
+     "表記の目安に従う\0原稿で多い方\0"},
     {"misuse", "よくある誤用", true, 0, true},
     {"stray-alphabet", "日本語の中の不自然なアルファベット", true, 0, false},
     {"spacing", "全角文字のまわりの空白", true, 0, false},

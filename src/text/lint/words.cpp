@@ -63,13 +63,26 @@ static void CheckRepeatedWord(Checker& c)
     }
 }
 
+// A particle that belongs to a compound with the formal noun before it (ために, ように, たびに, とおりに).
+static bool AfterFormalNoun(const Checker& c, size_t k)
+{
+    if (k == 0 || c.words[k - 1].pos != "名詞" || c.words[k - 1].pos1 != "非自立")
+        return false;
+    std::string_view s = c.Surface(c.words[k - 1]);
+    for (const char* noun : {"ため", "為", "よう", "様", "たび", "度", "とおり", "通り", "まま", "うち", "ほど", "際"})
+        if (s == noun)
+            return true;
+    return false;
+}
+
 // Two of the same particle with no other particle, comma or bracket between them (材料不足で代替素材で作った).
 // Particles next to each other read as one (には, では), and the usual exceptions are kept: の, を, て, たり,
-// and か in 〜かどうか.
+// か in 〜かどうか, compounds with a formal noun (ために), は of 〜ではない, and parallels (AもBも, AやBや).
 static void CheckDoubledJoshi(Checker& c)
 {
     const std::vector<LintWord>& words = c.words;
     std::string previous; // the last particle with its class ("" after a comma or bracket)
+    size_t previousAt = 0;
     for (size_t k = 0; k < words.size(); k++) {
         const LintWord& w = words[k];
         std::string_view s = c.Surface(w);
@@ -88,9 +101,21 @@ static void CheckDoubledJoshi(Checker& c)
         bool exempt = end == k && ((s == "の" && w.pos1 == "連体化") || (s == "を" && w.pos1 == "格助詞") ||
                                    (s == "て" && w.pos1 == "接続助詞") || s == "たり" || s == "だり" ||
                                    (s == "か" && k > 0 && c.Surface(words[k - 1]) == "どう"));
-        if (!exempt && key == previous)
+        if (AfterFormalNoun(c, k) || (s == "は" && k > 0 && words[k - 1].pos == "助動詞" && c.Surface(words[k - 1]) == "で")) {
+            k = end; // part of ために / ではない: no particle of its own
+            continue;
+        }
+        bool parallel = false;
+        if (key == previous && (particle == "も" || particle == "や" || particle == "か" || particle == "やら" ||
+                                particle == "だの" || particle == "なり")) {
+            parallel = true; // AもBも: only nouns between the two
+            for (size_t i = previousAt + 1; i < k && parallel; i++)
+                parallel = words[i].pos == "名詞" || words[i].pos == "接頭詞" || c.Surface(words[i]) == "・";
+        }
+        if (!exempt && !parallel && key == previous)
             c.Add(R_DoubledJoshi, w.begin, words[end].end, "一文に同じ助詞「" + particle + "」が続けて使われています");
         previous = key;
+        previousAt = end;
         k = end;
     }
 }
