@@ -101,6 +101,13 @@ static const RuleCase kRuleCases[] = {
     {"ra-nuki", "彼ならやれる。", nullptr, nullptr},      // 五段 verbs: やれる is right
     {"ra-nuki", "箱に入れる。糸が切れる。", nullptr, nullptr},
     {"ra-nuki", "先生に褒められる。", nullptr, nullptr},
+    // i-nuki: the contracted いる of 〜ている; quoted speech is the speaker's
+    {"i-nuki", "彼はもう食べてる。", "てる", "ている"},
+    {"i-nuki", "昨日は本を読んでた。", "でた", "でいた"},
+    {"i-nuki", "毎朝走ってます。", "てます", "ています"},
+    {"i-nuki", "まだ理解してない。", "て", "てい"},
+    {"i-nuki", "彼はもう食べている。古い物を捨てる。捨てた。", nullptr, nullptr},
+    {"i-nuki", "「もう食べてる」と彼は言った。", nullptr, nullptr},
     // doubled-joshi: the same particle twice with no other particle, comma or bracket between
     {"doubled-joshi", "私は彼は正しいと思う。", "は", nullptr},
     {"doubled-joshi", "材料不足で代用品で作った。", "で", nullptr},
@@ -131,6 +138,8 @@ static const RuleCase kRuleCases[] = {
     {"doubled-conjunction", "しかし、雨だった。しかし、出かけた。", "しかし", nullptr},
     {"doubled-conjunction", "そして朝が来た。そして皆が起きた。", "そして", nullptr},
     {"doubled-conjunction", "しかし、雨だった。それでも、出かけた。しかし、寒かった。", nullptr, nullptr},
+    {"doubled-conjunction", "そして朝が来た。雨だった。そして皆が起きた。", "そして", nullptr},
+    {"doubled-conjunction", "そして朝が来た。\n雨だった。そして皆が起きた。", nullptr, nullptr}, // another paragraph
     {"doubled-conjunction", "また、雨だった。またの機会にしよう。", nullptr, nullptr},
     // repeated-word: a word typed twice; reduplicated words are one word
     {"repeated-word", "彼は走る走る。", "走る走る", "走る"},
@@ -173,6 +182,15 @@ static const RuleCase kRuleCases[] = {
     {"hankaku-kana", "ｳﾞｧｲｵﾘﾝ｡", "ｳﾞｧｲｵﾘﾝ｡", "ヴァイオリン。"},
     {"hankaku-kana", "ﾞｱﾞ", "ﾞｱﾞ", "゛ア\u3099"}, // a mark with no composed letter stays a mark
     {"hankaku-kana", "パンとカタカナ。", nullptr, nullptr},
+    // zenkaku-alnum: letters and digits set full width become narrow, the spaces around them stay
+    {"zenkaku-alnum", "２０２６年に始めた。", "２０２６", "2026"},
+    {"zenkaku-alnum", "これは Ｌｉｎｕｘ で動く。", "Ｌｉｎｕｘ", "Linux"},
+    {"zenkaku-alnum", "対応でｋない。2026年の Linux。", nullptr, nullptr}, // a slip is stray-alphabet's
+    // cjk-radical: radicals and compatibility ideographs that look like kanji
+    {"cjk-radical", "⽇本語の文章。", "⽇", "日"},
+    {"cjk-radical", "\uF9DCの字。", "\uF9DC", "\u9686"},
+    {"cjk-radical", "⺠の字。", "⺠", nullptr},
+    {"cjk-radical", "日本語と\uFA11の字。", nullptr, nullptr}, // 﨑 is an ideograph of its own
     // nfd: a kana with a separate sound mark, combining or spacing
     {"nfd", "か\u3099っこう。", "か\u3099", "が"},
     {"nfd", "ハ\u309Aン。", "ハ\u309A", "パ"},
@@ -224,6 +242,19 @@ static const RuleCase kRuleCases[] = {
     {"misuse", "それ以外と比べる。", nullptr, nullptr},
     {"misuse", "的を射た意見だ。", nullptr, nullptr},
     {"misuse", "新しい設定を適応する。", "を適応", "を適用"},
+    // homophone: the other word of the same sound, only where the context makes it certain
+    {"homophone", "新しい手法を確率した。", "確率", "確立"},
+    {"homophone", "成功の確立が高い。", "確立", "確率"},
+    {"homophone", "以上な動作を検知した。", "以上", "異常"},
+    {"homophone", "部品が10個異常ある。", "異常", "以上"},
+    {"homophone", "この製品は対称外です。", "対称", "対象"},
+    {"homophone", "左右対象の図形を描く。", "対象", "対称"},
+    {"homophone", "品質保障の仕組みがある。", "保障", "保証"},
+    {"homophone", "国の安全保証を論じる。", "保証", "保障"},
+    {"homophone", "新しい環境へ以降する。", "以降", "移行"},
+    {"homophone", "バージョン3移行は使えない。", "移行", "以降"},
+    {"homophone", "確率が高い。手法を確立した。10件以上発生した。左右対称となる。異常を検知した。", nullptr, nullptr},
+    {"homophone", "社会保障と品質保証。3月以降に移行する。政治に関心がある。", nullptr, nullptr},
     // stray-alphabet: a lower-case letter between Japanese characters
     {"stray-alphabet", "リイr−スの準備。", "r", nullptr},
     {"stray-alphabet", "対応でｋない。", "ｋ", nullptr},
@@ -233,6 +264,7 @@ static const RuleCase kRuleCases[] = {
     {"spacing", "これは （注記）です。", " ", ""},
     {"spacing", "ハロー　ワールドと書く。", "　", nullptr},
     {"spacing", "本当か？　本当だ。Debian は OS です。「**強調**」", nullptr, nullptr},
+    {"spacing", "これは Ｌｉｎｕｘ で動く。", nullptr, nullptr}, // full-width letters are Latin words
 };
 
 TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)

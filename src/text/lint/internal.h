@@ -13,10 +13,10 @@
 // The order of the rule table (rules.cpp).
 enum RuleIndex
 {
-    R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_DoubledJoshi,
-    R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana, R_Nfd,
-    R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket, R_HyoukiYure, R_Misuse, R_StrayAlphabet,
-    R_Spacing, R_Dict, R_Count
+    R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_INuki,
+    R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana,
+    R_ZenkakuAlnum, R_Radical, R_Nfd, R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket,
+    R_HyoukiYure, R_Misuse, R_Homophone, R_StrayAlphabet, R_Spacing, R_Dict, R_Count
 };
 
 // --- UTF-8 (utf8.cpp) ---
@@ -154,6 +154,10 @@ void CheckRuns(Checker& c);                                                 // c
 void CheckBrackets(Checker& c);                                             // characters.cpp
 void CheckSpacing(Checker& c);                                              // characters.cpp
 void CheckStrayAlphabet(Checker& c, const Unit& u);                         // characters.cpp
+void CheckLookalikes(Checker& c);                                           // characters.cpp
+bool IsFullWidthAlnum(uint32_t c);                                          // characters.cpp
+void CheckHomophones(Checker& c);                                           // homophones.cpp
+bool MayHoldHomophone(std::string_view s);                                  // homophones.cpp
 void CheckStyle(Checker& c, const Unit& u);                                 // style.cpp
 void CheckPeriod(Checker& c);                                               // style.cpp
 void TallyStyle(const Checker& c, const Unit& u, LintTally* t);             // style.cpp

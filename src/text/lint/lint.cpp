@@ -83,8 +83,8 @@ static bool WordsWanted(const LintSettings& s)
 {
     if (!LintWordsReady())
         return false;
-    for (int rule : {R_MaxTen, R_RaNuki, R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord,
-                     R_Redundant, R_HyoukiYure, R_Misuse})
+    for (int rule : {R_MaxTen, R_RaNuki, R_INuki, R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord,
+                     R_Redundant, R_HyoukiYure, R_Misuse, R_Homophone})
         if (s.on[rule])
             return true;
     return false;
@@ -101,6 +101,7 @@ static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
     prose->continued = c.tally.markdown && ContinuesParagraph(c.text, line);
     c.line = prose;
     CheckRuns(c);
+    CheckLookalikes(c);
     CheckBrackets(c);
     CheckSpacing(c);
     CheckPeriod(c);

@@ -30,6 +30,35 @@ static void CheckRaNuki(Checker& c)
     }
 }
 
+// い抜き: 〜てる, 〜てた, 〜てます for 〜ている, 〜ていた, 〜ています (speech, not the written style). MeCab reads
+// the contracted いる as the verb てる/でる after a verb's て-form, and 見てます as て right before ます. Quoted speech
+// is the speaker's own and is left alone.
+static void CheckINuki(Checker& c)
+{
+    const std::vector<LintWord>& w = c.words;
+    int quote = 0;
+    for (size_t k = 0; k < w.size(); k++) {
+        if (w[k].pos == "記号" && w[k].pos1 == "括弧開")
+            quote++;
+        else if (w[k].pos == "記号" && w[k].pos1 == "括弧閉" && quote > 0)
+            quote--;
+        std::string_view s = c.Surface(w[k]);
+        bool afterVerb = k > 0 && w[k - 1].pos == "動詞" && w[k - 1].end == w[k].begin;
+        if (quote > 0 || !afterVerb)
+            continue;
+        if (w[k].pos == "動詞" && w[k].pos1 == "非自立" && (w[k].base == "てる" || w[k].base == "でる") &&
+            (StartsWith(s, "て") || StartsWith(s, "で"))) {
+            std::string fix = std::string(s.substr(0, 3)) + "い" + std::string(s.substr(3));
+            c.AddFix(R_INuki, w[k].begin, w[k].end, "い抜き言葉です（「" + fix + "」）", fix);
+        } else if (w[k].pos == "助詞" && (s == "て" || s == "で") && k + 1 < w.size() &&
+                   (w[k + 1].base == "ます" || w[k + 1].base == "た") && w[k + 1].pos == "助動詞" &&
+                   w[k + 1].begin == w[k].end) {
+            std::string fix = std::string(s) + "い" + std::string(c.Surface(w[k + 1]));
+            c.AddFix(R_INuki, w[k].begin, w[k + 1].end, "い抜き言葉です（「" + fix + "」）", fix);
+        }
+    }
+}
+
 static bool AllKatakana(std::string_view s)
 {
     for (size_t i = 0; i < s.size();)
@@ -128,7 +157,8 @@ static void CheckDoubledGa(Checker& c)
             c.Add(R_DoubledGa, w.begin, w.end, "逆接の「が」が一文に複数あります");
 }
 
-// Two sentences in a row that open with the same conjunction (しかし〜。しかし、〜。).
+// Two sentences of a paragraph, one right after the other or with one between that opens with none, that open
+// with the same conjunction (しかし〜。しかし、〜。 / そして〜。〜。そして〜。). `previous` holds the last two openers, '\n' apart.
 static void CheckDoubledConjunction(Checker& c, std::string* previous)
 {
     std::string conjunction;
@@ -143,19 +173,27 @@ static void CheckDoubledConjunction(Checker& c, std::string* previous)
         }
         break;
     }
-    if (!conjunction.empty() && conjunction == *previous)
+    size_t cut = previous->find('\n');
+    std::string last = previous->substr(0, cut), earlier = cut == std::string::npos ? "" : previous->substr(cut + 1);
+    // A sentence between that opens with another conjunction breaks the run (しかし〜。それでも〜。しかし〜。).
+    if (!conjunction.empty() && (conjunction == last || (last.empty() && conjunction == earlier)))
         c.Add(R_DoubledConjunction, b, e, "同じ接続詞「" + conjunction + "」で始まる文が続いています");
-    *previous = conjunction;
+    *previous = conjunction + "\n" + last;
 }
 
 void CheckWordRules(Checker& c, const Unit&, std::string* conjunction)
 {
     if (c.words.empty()) {
-        conjunction->clear(); // a unit left unsplit opens with no conjunction
+        // a unit left unsplit opens with no conjunction
+        *conjunction = "\n" + conjunction->substr(0, conjunction->find('\n'));
         return;
     }
     if (c.On(R_RaNuki))
         CheckRaNuki(c);
+    if (c.On(R_INuki))
+        CheckINuki(c);
+    if (c.On(R_Homophone))
+        CheckHomophones(c);
     if (c.On(R_RepeatedWord))
         CheckRepeatedWord(c);
     if (c.On(R_DoubledJoshi))
@@ -232,6 +270,16 @@ static bool MayHoldRepeat(std::string_view s)
     return false;
 }
 
+// い抜き: て or で before what may be the rest of a contracted いる.
+static bool MayHoldINuki(std::string_view s)
+{
+    static const PhraseIndex index({"てる", "でる", "てた", "でた", "てま", "でま", "てな", "でな", "てれ", "でれ", "てろ",
+                                    "でろ", "てて", "でて", "てく", "でく", "てへ", "てん", "でん"});
+    bool found = false;
+    index.Find(s, [&](size_t, size_t) { found = true; });
+    return found;
+}
+
 // A particle twice within one stretch between commas and brackets.
 static bool MayHoldDoubledParticle(std::string_view s)
 {
@@ -265,7 +313,8 @@ bool UnitNeedsWords(const Checker& c, const Unit& u)
         (c.On(R_DoubledJoshi) && MayHoldDoubledParticle(s)) || (c.On(R_DoubledGa) && Count(s, "が、") >= 1 &&
                                                                  Count(s, "が") >= 2) ||
         (c.On(R_MaxTen) && Count(s, "、") + Count(s, "，") > c.Number(R_MaxTen)) ||
-        (c.On(R_HyoukiYure) && MayHoldSpelling(c, s)))
+        (c.On(R_HyoukiYure) && MayHoldSpelling(c, s)) || (c.On(R_INuki) && MayHoldINuki(s)) ||
+        (c.On(R_Homophone) && MayHoldHomophone(s)))
         return true;
     if (c.On(R_DoubledConjunction))
         for (const char* k : kConjunctions)

@@ -1,0 +1,108 @@
+// 同音異義語: a word written with the kanji of another word that sounds the same (確率する for 確立する, 品質保障 for
+// 品質保証). Each entry names the context that makes the slip certain, read from MeCab's neighbouring words; only
+// there is it flagged, and fixed. Elsewhere either word may be meant, so nothing is said.
+#include "text/lint/internal.h"
+
+#include <cstring>
+
+enum Context
+{
+    C_SuruAfter,     // the word is used as a サ変 verb (確率する): only the other one is
+    C_NaAfter,       // followed by the adjectival な (以上な動作)
+    C_NumberBefore,  // right after a number or counter (10個異常)
+    C_NounBefore,    // right after one of `words` (品質保障, 左右対象)
+    C_NounAfter,     // right before one of `words` (保障期間, 対称外)
+    C_ThenVerb,      // followed by が/は and a word starting with one of `words` (確立が高い)
+    C_ToNaru,        // followed by と + なる/する, no symmetric axis before (対称となる)
+};
+
+struct Homophone
+{
+    const char* written;
+    const char* meant;
+    Context context;
+    const char* words; // '|' separated, for the contexts that name words
+};
+
+static const Homophone kHomophones[] = {
+    {"確率", "確立", C_SuruAfter, nullptr},
+    {"確立", "確率", C_ThenVerb, "高|低|上が|下が|大き|小さ"},
+    {"以上", "異常", C_NaAfter, nullptr},
+    {"以上", "異常", C_NounAfter, "終了|値|系|検知|事態|動作|発生|停止"},
+    {"異常", "以上", C_NumberBefore, nullptr},
+    {"対称", "対象", C_NounAfter, "外|者|物|範囲|期間|年齢|製品|商品|ユーザー|ファイル"},
+    {"対称", "対象", C_ToNaru, nullptr},
+    {"対象", "対称", C_NounBefore, "左右|上下|点|線|軸|鏡像|回転"},
+    {"保障", "保証", C_NounBefore, "品質|動作|性能|互換|互換性|身元|債務|連帯"},
+    {"保障", "保証", C_NounAfter, "書|期間|人|付き|金|対象|外"},
+    {"保証", "保障", C_NounBefore, "安全|社会|人権|生存|生活"},
+    {"以降", "移行", C_SuruAfter, nullptr},
+    {"移行", "以降", C_NumberBefore, nullptr},
+    {"感心", "関心", C_ThenVerb, "あ|な|高|持|寄せ|集"},
+    {"関心", "感心", C_SuruAfter, nullptr},
+};
+
+static bool OneOf(std::string_view s, const char* words, bool prefix)
+{
+    for (std::string_view list = words; !list.empty();) {
+        size_t bar = list.find('|');
+        std::string_view w = list.substr(0, bar);
+        if (prefix ? StartsWith(s, w) : s == w)
+            return true;
+        list = bar == std::string_view::npos ? std::string_view() : list.substr(bar + 1);
+    }
+    return false;
+}
+
+static bool Holds(const Checker& c, size_t k, const Homophone& h)
+{
+    const std::vector<LintWord>& w = c.words;
+    const LintWord* before = k > 0 && w[k - 1].end == w[k].begin ? &w[k - 1] : nullptr;
+    const LintWord* after = k + 1 < w.size() && w[k + 1].begin == w[k].end ? &w[k + 1] : nullptr;
+    if (std::strcmp(h.written, "以上") == 0 && before && (before->pos1 == "数" || before->pos1 == "接尾"))
+        return false; // 10件以上発生した
+    switch (h.context) {
+    case C_SuruAfter:
+        return after && after->pos == "動詞" && after->base == "する";
+    case C_NaAfter:
+        return after && after->pos == "助動詞" && c.Surface(*after) == "な";
+    case C_NumberBefore:
+        return before && (before->pos1 == "数" || (before->pos1 == "接尾" && k >= 2 && w[k - 2].pos1 == "数")) &&
+               !(after && after->base == "する");
+    case C_NounBefore:
+        return before && before->pos == "名詞" && OneOf(c.Surface(*before), h.words, false);
+    case C_NounAfter:
+        return after && (after->pos == "名詞" || after->pos == "接尾") && OneOf(c.Surface(*after), h.words, false);
+    case C_ThenVerb:
+        return after && (c.Surface(*after) == "が" || c.Surface(*after) == "は" || c.Surface(*after) == "を") &&
+               k + 2 < w.size() && OneOf(c.Surface(w[k + 2]), h.words, true);
+    case C_ToNaru: {
+        bool axis = before && before->pos == "名詞" && OneOf(c.Surface(*before), "左右|上下|点|線|軸|鏡像|回転", false);
+        return !axis && after && c.Surface(*after) == "と" && k + 2 < w.size() &&
+               (w[k + 2].base == "なる" || w[k + 2].base == "する");
+    }
+    }
+    return false;
+}
+
+void CheckHomophones(Checker& c)
+{
+    const std::vector<LintWord>& w = c.words;
+    for (size_t k = 0; k < w.size(); k++) {
+        std::string_view s = c.Surface(w[k]);
+        for (const Homophone& h : kHomophones)
+            if (s == h.written && Holds(c, k, h)) {
+                c.AddFix(R_Homophone, w[k].begin, w[k].end,
+                         std::string("「") + h.meant + "」の誤りではありませんか（同音の「" + h.written + "」）", h.meant);
+                break;
+            }
+    }
+}
+
+bool MayHoldHomophone(std::string_view s)
+{
+    for (const Homophone& h : kHomophones)
+        if (s.find(h.written) != std::string_view::npos)
+            return true;
+    return false;
+}
