@@ -116,7 +116,12 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "北から南から人が来た。", "から", nullptr},
     {"doubled-joshi", "これは`x`は何かを書く。", "は", nullptr},
     {"doubled-joshi", "紙とペンと定規を出して。", "と", nullptr},
-    {"doubled-joshi", "本を机をどけて読む。", nullptr, nullptr},   // を is left alone
+    {"doubled-joshi", "本を机をどけて読む。", "を", nullptr},       // two を for one verb
+    {"doubled-joshi", "値を返す関数を公開した。", nullptr, nullptr}, // a verb between takes the first を
+    {"doubled-joshi", "会議室で来週の打ち合わせで決める。", "で", nullptr},
+    {"doubled-joshi", "私は彼の鼻は好きだ。", nullptr, nullptr},      // は of contrast after の
+    {"doubled-joshi", "本社の開発部の課長の同期に会う。", "の", nullptr},
+    {"doubled-joshi", "行くか行かないか決める。", nullptr, nullptr},
     {"doubled-joshi", "公園を散歩しながら花の様子を眺めた。", nullptr, nullptr},
     {"doubled-joshi", "私は学生ではありません。", nullptr, nullptr},
     {"doubled-joshi", "東京には行ったが、大阪には行っていない。", nullptr, nullptr},
@@ -124,7 +129,7 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "この関数は値を返す（詳細は次の章）。", nullptr, nullptr},
     {"doubled-joshi", "走ったり跳んだりする。", nullptr, nullptr},
     {"doubled-joshi", "買うかどうか迷う。", nullptr, nullptr},
-    {"doubled-joshi", "彼の友人の家の庭。", nullptr, nullptr},
+    {"doubled-joshi", "彼の友人の家。既存のコードの利用。", nullptr, nullptr},
     {"doubled-joshi", "安全のために早めに帰るために急ぐ。", nullptr, nullptr}, // ために, ように, たびに
     {"doubled-joshi", "雨が降るように祈るように頼んだ。会うたびに話すたびに笑う。", nullptr, nullptr},
     {"doubled-joshi", "これは正しいのではない。", nullptr, nullptr},
@@ -290,6 +295,71 @@ TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)
         if (c.fix) {
             EXPECT_EQ(found[0].fix, c.fix);
         }
+    }
+}
+
+// Lines of a tab-separated fixture, comments and blank lines left out; "\n" in a field is a line break.
+static std::vector<std::vector<std::string>> ReadTable(const char* name)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::string all = ReadFixture(name);
+    for (size_t b = 0; b < all.size();) {
+        size_t e = all.find('\n', b);
+        std::string line = all.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        b = e == std::string::npos ? all.size() : e + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        for (size_t f = 0;;) {
+            size_t tab = line.find('\t', f);
+            std::string field = line.substr(f, tab == std::string::npos ? std::string::npos : tab - f);
+            for (size_t at; (at = field.find("\\n")) != std::string::npos;)
+                field.replace(at, 2, "\n");
+            fields.push_back(field);
+            if (tab == std::string::npos)
+                break;
+            f = tab + 1;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Mistakes planted one per paragraph of ordinary prose, ten kinds: each is marked by its rule where it stands.
+TEST(Lint, PlantedMistakesAreCaught)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::vector<std::vector<std::string>> rows = ReadTable("lint_planted.txt");
+    ASSERT_EQ(rows.size(), 60u);
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 3u);
+        const std::string &rule = row[0], &flagged = row[1], &text = row[2];
+        SCOPED_TRACE(rule + ": " + text);
+        ASSERT_NE(text.find(flagged), std::string::npos);
+        bool caught = false;
+        for (const LintFinding& f : Of(LintText(text, DefaultLintSettings()), rule.c_str()))
+            for (size_t at = text.find(flagged); at != std::string::npos; at = text.find(flagged, at + 1))
+                caught = caught || (f.begin <= at && at + flagged.size() <= f.end) ||
+                         (at <= f.begin && f.end <= at + flagged.size());
+        EXPECT_TRUE(caught) << "not marked: " << flagged;
+    }
+}
+
+// Valid and invalid sentences per rule in the manner of the peer linters' rule tests: every invalid one is flagged
+// by its rule, no valid one is.
+TEST(Lint, PeerStyleCasesKeepTheirVerdicts)
+{
+    ASSERT_TRUE(WordsOpen());
+    for (const std::vector<std::string>& row : ReadTable("lint_peer_cases.txt")) {
+        ASSERT_EQ(row.size(), 3u);
+        SCOPED_TRACE(row[0] + " " + row[1] + ": " + row[2]);
+        ASSERT_GE(FindLintRule(row[0]), 0);
+        std::vector<LintFinding> found = Of(LintText(row[2], DefaultLintSettings()), row[0].c_str());
+        if (row[1] == "valid")
+            for (const LintFinding& f : found)
+                ADD_FAILURE() << "flagged \"" << row[2].substr(f.begin, f.end - f.begin) << "\"";
+        else
+            EXPECT_FALSE(found.empty()) << "not flagged";
     }
 }
 

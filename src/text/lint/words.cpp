@@ -105,40 +105,61 @@ static bool AfterFormalNoun(const Checker& c, size_t k)
 }
 
 // Two of the same particle with no other particle, comma or bracket between them (材料不足で代替素材で作った).
-// Particles next to each other read as one (には, では), and the usual exceptions are kept: の, を, て, たり,
-// か in 〜かどうか, compounds with a formal noun (ために), は of 〜ではない, and parallels (AもBも, AやBや).
+// Particles next to each other read as one (には, では), and the usual exceptions are kept: て, たり, か in
+// 〜かどうか and AかBか, compounds with a formal noun (ために), は of 〜ではない, and parallels (AもBも).
+// Between two case particles a の does not count (会議室で来週の会議で); between two は it does (私は彼の鼻は, a
+// contrast). を twice is a fault only for one predicate (本を机をどけて), not across a verb (値を返す関数を).
+// The の of a noun phrase may join two nouns, not four (会社の部署の上司の友人).
 static void CheckDoubledJoshi(Checker& c)
 {
     const std::vector<LintWord>& words = c.words;
     std::string previous; // the last particle with its class ("" after a comma or bracket)
     size_t previousAt = 0;
+    int noChain = 0;      // の joining nouns, in a row
     for (size_t k = 0; k < words.size(); k++) {
         const LintWord& w = words[k];
         std::string_view s = c.Surface(w);
         if (w.pos == "記号") {
             if (s == "、" || s == "，" || s == "," || w.pos1.find("括弧") != std::string::npos)
-                previous.clear();
+                previous.clear(), noChain = 0;
             continue;
         }
-        if (w.pos != "助詞")
+        if (w.pos != "助詞") {
+            if (w.pos != "名詞" && w.pos != "接頭詞")
+                noChain = 0;
+            if ((w.pos == "動詞" || w.pos == "形容詞") && StartsWith(previous, "を/"))
+                previous.clear(); // a predicate took the を
             continue;
+        }
         size_t end = k;
         while (end + 1 < words.size() && words[end + 1].pos == "助詞" && words[end + 1].begin == words[end].end)
             end++;
         std::string particle(c.P(w.begin, words[end].end));
         std::string key = particle + "/" + w.pos1;
-        bool exempt = end == k && ((s == "の" && w.pos1 == "連体化") || (s == "を" && w.pos1 == "格助詞") ||
-                                   (s == "て" && w.pos1 == "接続助詞") || s == "たり" || s == "だり" ||
-                                   (s == "か" && k > 0 && c.Surface(words[k - 1]) == "どう"));
         if (AfterFormalNoun(c, k) || (s == "は" && k > 0 && words[k - 1].pos == "助動詞" && c.Surface(words[k - 1]) == "で")) {
             k = end; // part of ために / ではない: no particle of its own
             continue;
         }
+        if (end == k && s == "の" && w.pos1 == "連体化") {
+            bool nounBefore = k > 0 && words[k - 1].pos == "名詞";
+            noChain = nounBefore ? noChain + 1 : 0;
+            if (noChain == 3)
+                c.Add(R_DoubledJoshi, w.begin, w.end, "「の」が続きすぎています（名詞を四つ以上つないでいます）");
+            if (EndsWith(previous, "/格助詞"))
+                continue; // 会議室で来週の会議で: the の belongs to the noun phrase between
+            previous = key;
+            previousAt = end;
+            continue;
+        }
+        if (!(w.pos1 == "格助詞" || w.pos1 == "連体化"))
+            noChain = 0;
+        bool exempt = end == k && ((s == "て" && w.pos1 == "接続助詞") || s == "たり" || s == "だり" ||
+                                   (s == "か" && k > 0 && c.Surface(words[k - 1]) == "どう"));
         bool parallel = false;
         if (key == previous && (particle == "も" || particle == "や" || particle == "か" || particle == "やら" ||
                                 particle == "だの" || particle == "なり")) {
-            parallel = true; // AもBも: only nouns between the two
-            for (size_t i = previousAt + 1; i < k && parallel; i++)
+            parallel = true; // AもBも: only nouns between the two; AかBか (行くか行かないか) whatever they are
+            for (size_t i = previousAt + 1; i < k && parallel && particle != "か"; i++)
                 parallel = words[i].pos == "名詞" || words[i].pos == "接頭詞" || c.Surface(words[i]) == "・";
         }
         if (!exempt && !parallel && key == previous)
@@ -157,6 +178,8 @@ static void CheckDoubledGa(Checker& c)
             c.Add(R_DoubledGa, w.begin, w.end, "逆接の「が」が一文に複数あります");
 }
 
+static bool IsConjunctionWord(std::string_view s);
+
 // Two sentences of a paragraph, one right after the other or with one between that opens with none, that open
 // with the same conjunction (しかし〜。しかし、〜。 / そして〜。〜。そして〜。). `previous` holds the last two openers, '\n' apart.
 static void CheckDoubledConjunction(Checker& c, std::string* previous)
@@ -166,7 +189,8 @@ static void CheckDoubledConjunction(Checker& c, std::string* previous)
     for (const LintWord& w : c.words) {
         if (w.pos == "記号")
             continue;
-        if (w.pos == "接続詞") {
+        bool comma = &w + 1 < c.words.data() + c.words.size() && c.Surface(*(&w + 1)) == "、";
+        if (w.pos == "接続詞" || (w.pos == "副詞" && comma && IsConjunctionWord(c.Surface(w)))) {
             conjunction = c.Surface(w);
             b = w.begin;
             e = w.end;
@@ -287,14 +311,14 @@ static bool MayHoldDoubledParticle(std::string_view s)
     static const PhraseIndex index({"、", "，", "「", "」", "（", "）", "(", ")", "は", "が", "に", "で", "と", "も", "や",
                                     "か", "へ", "から", "より", "まで", "ほど", "だけ", "しか", "さえ", "こそ", "ば", "し",
                                     "な", "ね", "よ", "ぞ", "わ", "など", "なり", "やら", "だの", "って", "けど", "のに",
-                                    "ので", "ながら", "つつ"});
+                                    "ので", "ながら", "つつ", "を", "の"});
     std::vector<int> seen(index.phrases.size());
     bool twice = false;
     index.Find(s, [&](size_t, size_t k) {
         if (k < kCuts.size())
             std::fill(seen.begin(), seen.end(), 0);
         else
-            twice = twice || ++seen[k] >= 2;
+            twice = twice || ++seen[k] >= (k + 1 == index.phrases.size() ? 3 : 2); // の: a chain of three
     });
     return twice;
 }
@@ -305,6 +329,15 @@ static const char* const kConjunctions[] = {
     "あるいは", "或いは", "すると", "それから", "ところで", "したがって", "従って", "ですから", "なぜなら",
     "それでも", "そこで", "すなわち", "ゆえに", "故に", "ならびに", "並びに", "かつ", "且つ", "次に", "それに",
     "だって", "ただ", "では", "じゃあ", "さて", "まず", "例えば", "たとえば", "むしろ", "とはいえ", "要するに"};
+
+// An adverb that opens a sentence the way a conjunction does (さらに、), as MeCab reads it.
+static bool IsConjunctionWord(std::string_view s)
+{
+    for (const char* k : kConjunctions)
+        if (s == k)
+            return true;
+    return false;
+}
 
 bool UnitNeedsWords(const Checker& c, const Unit& u)
 {
