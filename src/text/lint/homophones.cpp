@@ -3,7 +3,6 @@
 // there is it flagged, and fixed. Elsewhere either word may be meant, so nothing is said.
 #include "text/lint/internal.h"
 
-#include <cstring>
 
 enum Context
 {
@@ -18,8 +17,8 @@ enum Context
 
 struct Homophone
 {
-    const char* written;
-    const char* meant;
+    std::string_view written;
+    std::string_view meant;
     Context context;
     const char* words; // '|' separated, for the contexts that name words
 };
@@ -59,7 +58,7 @@ static bool Holds(const Checker& c, size_t k, const Homophone& h)
     const std::vector<LintWord>& w = c.words;
     const LintWord* before = k > 0 && w[k - 1].end == w[k].begin ? &w[k - 1] : nullptr;
     const LintWord* after = k + 1 < w.size() && w[k + 1].begin == w[k].end ? &w[k + 1] : nullptr;
-    if (std::strcmp(h.written, "以上") == 0 && before && (before->pos1 == "数" || before->pos1 == "接尾"))
+    if (h.written == "以上" && before && (before->pos1 == "数" || before->pos1 == "接尾"))
         return false; // 10件以上発生した
     switch (h.context) {
     case C_SuruAfter:
@@ -90,19 +89,42 @@ void CheckHomophones(Checker& c)
     const std::vector<LintWord>& w = c.words;
     for (size_t k = 0; k < w.size(); k++) {
         std::string_view s = c.Surface(w[k]);
+        if (s.size() != 6) // every word of the list is two kanji
+            continue;
         for (const Homophone& h : kHomophones)
             if (s == h.written && Holds(c, k, h)) {
                 c.AddFix(R_Homophone, w[k].begin, w[k].end,
-                         std::string("「") + h.meant + "」の誤りではありませんか（同音の「" + h.written + "」）", h.meant);
+                         "「" + std::string(h.meant) + "」の誤りではありませんか（同音の「" + std::string(h.written) + "」）",
+                         std::string(h.meant));
                 break;
             }
     }
 }
 
+// A cheap superset of the contexts above, as text: 以上 and 移行 are common words, worth splitting only where the
+// context may hold (以上な, 3移行).
 bool MayHoldHomophone(std::string_view s)
 {
-    for (const Homophone& h : kHomophones)
-        if (s.find(h.written) != std::string_view::npos)
-            return true;
-    return false;
+    static const PhraseIndex index({"確率す", "確率し", "確率さ", "確立が", "確立は", "確立を", "以上な", "以上終", "以上値",
+                                    "以上系", "以上検", "以上事", "以上動", "以上発", "以上停", "対称", "左右対象", "上下対象",
+                                    "点対象", "線対象", "軸対象", "鏡像対象", "回転対象", "保障", "安全保証", "社会保証",
+                                    "人権保証", "生存保証", "生活保証", "以降す", "以降し", "以降さ", "感心が", "感心は", "感心を",
+                                    "関心す", "関心し", "関心さ", "異常", "移行"});
+    bool found = false;
+    index.Find(s, [&](size_t at, size_t k) {
+        if (found)
+            return;
+        if (k + 2 < index.phrases.size()) {
+            found = true;
+            return;
+        }
+        // 異常 and 移行 only after a number or a counter (10個異常, 3月移行)
+        if (at == 0)
+            return;
+        size_t b;
+        uint32_t before = Last(s.substr(0, at), &b);
+        bool counter = std::u32string_view(U"個件回年月日版目時分秒台人つ").find(before) != std::u32string_view::npos;
+        found = (before >= '0' && before <= '9') || (before >= 0xFF10 && before <= 0xFF19) || counter;
+    });
+    return found;
 }

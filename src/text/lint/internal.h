@@ -42,6 +42,7 @@ struct PhraseIndex
 {
     std::vector<std::string_view> phrases;
     std::unordered_map<uint32_t, std::vector<size_t>> byFirst;
+    std::vector<bool> firstBmp; // per code point below U+10000: some phrase begins with it (skips most lookups)
 
     explicit PhraseIndex(std::vector<std::string_view> list);
     // f(at, index) for each phrase that occurs at byte `at` of s.
@@ -50,7 +51,10 @@ struct PhraseIndex
     {
         for (size_t i = 0; i < s.size();) {
             size_t at = i;
-            auto it = byFirst.find(Next(s, &i));
+            uint32_t c = Next(s, &i);
+            if (c < 0x10000 && !firstBmp[c])
+                continue;
+            auto it = byFirst.find(c);
             if (it != byFirst.end())
                 for (size_t k : it->second)
                     if (s.compare(at, phrases[k].size(), phrases[k]) == 0)

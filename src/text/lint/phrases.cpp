@@ -130,19 +130,22 @@ static size_t DoubleNegativeAt(std::string_view s, size_t at)
     return std::string_view::npos;
 }
 
+// Two negations, or one after とは言い切れ / とも限ら: a cheap superset of what DoubleNegativeAt finds, in one pass.
 static bool MayHoldDoubleNegative(std::string_view s)
 {
-    for (const char* first : {"な", "無", "とは", "とも"})
-        for (size_t at = s.find(first); at != std::string_view::npos; at = s.find(first, at + 1))
-            if (DoubleNegativeAt(s, at) != std::string_view::npos)
-                return true;
-    return false;
+    static const PhraseIndex index({"ない", "無い", "なく", "無く", "なかっ", "無かっ", "ありませ", "あるまい", "とは言い切れ",
+                                    "とはいいきれ", "とも限ら", "ともかぎら"});
+    int negations = 0;
+    index.Find(s, [&](size_t, size_t k) { negations += k >= 8 ? 2 : 1; });
+    return negations >= 2;
 }
 
 // A negation begins a word of its own (行けない, 少なくもない is 少なく + もない and no double negative).
 static void CheckDoubleNegatives(Checker& c, const Unit& u)
 {
     std::string_view s = c.P(u);
+    if (!MayHoldDoubleNegative(s))
+        return;
     size_t done = 0;
     for (size_t i = 0; i < s.size();) {
         size_t at = i;

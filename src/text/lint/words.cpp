@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 static void CheckRaNuki(Checker& c)
 {
@@ -38,11 +39,13 @@ static void CheckINuki(Checker& c)
     const std::vector<LintWord>& w = c.words;
     int quote = 0;
     for (size_t k = 0; k < w.size(); k++) {
-        if (w[k].pos == "記号" && w[k].pos1 == "括弧開")
-            quote++;
-        else if (w[k].pos == "記号" && w[k].pos1 == "括弧閉" && quote > 0)
-            quote--;
         std::string_view s = c.Surface(w[k]);
+        if (s == "「" || s == "『")
+            quote++;
+        else if ((s == "」" || s == "』") && quote > 0)
+            quote--;
+        if (!StartsWith(s, "て") && !StartsWith(s, "で"))
+            continue;
         bool afterVerb = k > 0 && w[k - 1].pos == "動詞" && w[k - 1].end == w[k].begin;
         if (quote > 0 || !afterVerb)
             continue;
@@ -294,11 +297,11 @@ static bool MayHoldRepeat(std::string_view s)
     return false;
 }
 
-// い抜き: て or で before what may be the rest of a contracted いる.
+// い抜き: て, or で after ん/い (読んで, 泳いで), before what may be the rest of a contracted いる.
 static bool MayHoldINuki(std::string_view s)
 {
-    static const PhraseIndex index({"てる", "でる", "てた", "でた", "てま", "でま", "てな", "でな", "てれ", "でれ", "てろ",
-                                    "でろ", "てて", "でて", "てく", "でく", "てへ", "てん", "でん"});
+    static const PhraseIndex index({"てる", "てた", "てま", "てな", "てれ", "てろ", "んでる", "んでた", "んでま", "んでな",
+                                    "いでる", "いでた", "いでま", "いでな"});
     bool found = false;
     index.Find(s, [&](size_t, size_t) { found = true; });
     return found;
@@ -349,10 +352,15 @@ bool UnitNeedsWords(const Checker& c, const Unit& u)
         (c.On(R_HyoukiYure) && MayHoldSpelling(c, s)) || (c.On(R_INuki) && MayHoldINuki(s)) ||
         (c.On(R_Homophone) && MayHoldHomophone(s)))
         return true;
-    if (c.On(R_DoubledConjunction))
-        for (const char* k : kConjunctions)
-            if (StartsWith(s, k))
-                return true;
+    if (c.On(R_DoubledConjunction) && !s.empty()) {
+        static const PhraseIndex opening(std::vector<std::string_view>(std::begin(kConjunctions), std::end(kConjunctions)));
+        size_t i = 0;
+        uint32_t first = Next(s, &i);
+        if (first >= 0x10000 || opening.firstBmp[first])
+            for (const char* k : kConjunctions)
+                if (StartsWith(s, k))
+                    return true;
+    }
     return MayHoldPhrase(c, s);
 }
 
