@@ -673,9 +673,12 @@ TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
                     ADD_FAILURE() << "still flagged: \"" << fixed.substr(again.begin, again.end - again.begin) << "\"";
                 if (inside || (again.begin < end && again.end > f.begin) || again.begin == again.end)
                     continue; // findings that hold the fix itself are weighed above
+                // A finding that ends where the fix ends may have ended before it or after it.
                 size_t b = again.begin >= end ? size_t(long(again.begin) - shift) : again.begin;
-                size_t e = again.end >= end ? size_t(long(again.end) - shift) : again.end;
-                if (std::find(had.begin(), had.end(), key(again, b, e)) == had.end())
+                size_t e = again.end > end ? size_t(long(again.end) - shift) : again.end;
+                size_t e2 = again.end == end ? size_t(long(again.end) - shift) : e;
+                if (std::find(had.begin(), had.end(), key(again, b, e)) == had.end() &&
+                    std::find(had.begin(), had.end(), key(again, b, e2)) == had.end())
                     ADD_FAILURE() << "new finding [" << again.rule << "] \""
                                   << fixed.substr(again.begin, again.end - again.begin) << "\"";
             }

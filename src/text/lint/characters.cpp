@@ -272,6 +272,8 @@ void CheckSpacing(Checker& c)
                 continue;
             if (IsKatakana(before) && IsKatakana(after))
                 c.Add(R_Spacing, base + sb, base + se, "カタカナ語の間は中黒「・」か半角スペースで区切ります");
+            else if (!c.ReadsTheSame(base + sb, base + se, ""))
+                c.Add(R_Spacing, base + sb, base + se, "全角文字の間に空白があります（詰めると語の区切りが変わります）");
             else
                 c.AddFix(R_Spacing, base + sb, base + se, "全角文字の間に空白があります", "");
         }
@@ -319,8 +321,13 @@ void CheckLookalikes(Checker& c)
             }
             i = e;
             bool slip = fix.size() == 1 && fix[0] >= 'a' && fix[0] <= 'z' && IsJapanese(before) && IsJapanese(after);
-            if (!slip)
-                c.AddFix(R_ZenkakuAlnum, base + at, base + e, "全角の英数字です（半角で「" + fix + "」）", fix);
+            std::string message = "全角の英数字です（半角で「" + fix + "」）";
+            if (slip)
+                ;
+            else if (c.ReadsTheSame(base + at, base + e, fix))
+                c.AddFix(R_ZenkakuAlnum, base + at, base + e, message, fix);
+            else
+                c.Add(R_ZenkakuAlnum, base + at, base + e, message);
             before = after;
             continue;
         }

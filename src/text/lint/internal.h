@@ -144,6 +144,9 @@ struct Checker
     void Add(int rule, size_t b, size_t e, std::string message);
     // A fix is kept only where it is safe: no control characters, no Markdown syntax or code inside the span.
     void AddFix(int rule, size_t b, size_t e, std::string message, std::string fix);
+    // Whether MeCab reads the words around [b, e) the same once `fix` replaces it (same surfaces, classes and
+    // conjugation forms a few words either side): a respelling that changes how its neighbours read is no sure fix.
+    bool ReadsTheSame(size_t b, size_t e, std::string_view fix) const;
     // Word boundaries (from MeCab when it is there; otherwise every position counts as one).
     bool WordStart(size_t at) const;
     bool WordEnd(size_t at) const;

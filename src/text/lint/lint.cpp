@@ -26,6 +26,30 @@ void Checker::AddFix(int rule, size_t b, size_t e, std::string message, std::str
     out->push_back({LintRules()[rule].id, b, e, std::move(message), safe, safe ? std::move(fix) : std::string()});
 }
 
+bool Checker::ReadsTheSame(size_t b, size_t e, std::string_view fix) const
+{
+    if (!LintWordsReady())
+        return true;
+    size_t from = b, to = e;
+    for (int n = 0; n < 16 && from > 0 && text[from - 1] != '\n'; n++)
+        Last(text.substr(0, from), &from);
+    for (int n = 0; n < 16 && to < text.size() && text[to] != '\n' && text[to] != '\r'; n++)
+        Next(text, &to);
+    std::string before(text.substr(from, to - from));
+    std::string after = std::string(text.substr(from, b - from)) + std::string(fix) + std::string(text.substr(e, to - e));
+    size_t spanB = b - from, oldEnd = e - from, newEnd = spanB + fix.size();
+    // The words wholly outside the span, with their place counted from the nearer end of it.
+    auto outside = [&](const std::string& t, size_t end) {
+        std::vector<std::string> kept;
+        for (const LintWord& w : SplitLintWords(t))
+            if (w.end <= spanB || w.begin >= end)
+                kept.push_back((w.end <= spanB ? "<" + std::to_string(spanB - w.begin) : ">" + std::to_string(w.begin - end)) +
+                               t.substr(w.begin, w.end - w.begin) + "/" + w.pos + "," + w.pos1 + "," + w.conjForm);
+        return kept;
+    };
+    return outside(before, oldEnd) == outside(after, newEnd);
+}
+
 bool Checker::WordStart(size_t at) const
 {
     if (words.empty())

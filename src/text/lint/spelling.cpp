@@ -273,13 +273,16 @@ void ReportSpelling(Checker& c, const SpellingHit& h)
     Guide guide = c.Number(R_HyoukiYure) == 0 ? kSpellings[h.group].guide : G_None;
     if (guide == G_KanaAuxiliary && !h.auxiliary)
         guide = G_None;
-    if (guide != G_None) {
-        if (h.side == 0)
-            c.AddFix(R_HyoukiYure, h.begin, h.end, "表記ゆれです（「" + h.fix + "」と書くのが一般的です）", h.fix);
+    std::string message;
+    if (guide != G_None && h.side == 0)
+        message = "表記ゆれです（「" + h.fix + "」と書くのが一般的です）";
+    else if (guide == G_None && mine < theirs)
+        message = "表記ゆれです（この原稿では「" + h.fix + "」の書き方が多く使われています）";
+    else
         return;
-    }
-    if (mine >= theirs)
-        return;
-    c.AddFix(R_HyoukiYure, h.begin, h.end, "表記ゆれです（この原稿では「" + h.fix + "」の書き方が多く使われています）",
-             h.fix);
+    // 良いなら → よいなら may read as other words: then the finding stays without a fix.
+    if (c.ReadsTheSame(h.begin, h.end, h.fix))
+        c.AddFix(R_HyoukiYure, h.begin, h.end, message, h.fix);
+    else
+        c.Add(R_HyoukiYure, h.begin, h.end, message);
 }

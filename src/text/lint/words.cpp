@@ -87,7 +87,7 @@ static void CheckRepeatedWord(Checker& c)
                c.Surface(words[last + 1]) == s)
             last++;
         std::string message = "同じ語「" + std::string(s) + "」が続いています";
-        if (a.pos == "記号") // 。。。 may be meant as a pause: not sure enough to fix
+        if (a.pos == "記号" || !c.ReadsTheSame(a.begin, words[last].end, s)) // 。。。 may be a pause
             c.Add(R_RepeatedWord, a.begin, words[last].end, message);
         else
             c.AddFix(R_RepeatedWord, a.begin, words[last].end, message, std::string(s));
@@ -143,9 +143,13 @@ static void CheckDoubledJoshi(Checker& c)
             k = end; // part of ために / ではない: no particle of its own
             continue;
         }
-        if (end == k && s == "の" && w.pos1 == "連体化") {
+        bool onlyNo = true; // の, or の typed twice (のの: one link, repeated-word's to fix)
+        for (size_t i = k; i <= end; i++)
+            onlyNo = onlyNo && c.Surface(words[i]) == "の" && words[i].pos1 == "連体化";
+        if (onlyNo) {
             bool nounBefore = k > 0 && words[k - 1].pos == "名詞";
             noChain = nounBefore ? noChain + 1 : 0;
+            k = end;
             if (noChain == 3)
                 c.Add(R_DoubledJoshi, w.begin, w.end, "「の」が続きすぎています（名詞を四つ以上つないでいます）");
             if (EndsWith(previous, "/格助詞"))
