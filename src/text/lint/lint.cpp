@@ -31,9 +31,9 @@ bool Checker::ReadsTheSame(size_t b, size_t e, std::string_view fix) const
     if (!LintWordsReady())
         return true;
     size_t from = b, to = e;
-    for (int n = 0; n < 16 && from > 0 && text[from - 1] != '\n'; n++)
+    for (int n = 0; n < 10 && from > 0 && text[from - 1] != '\n'; n++)
         Last(text.substr(0, from), &from);
-    for (int n = 0; n < 16 && to < text.size() && text[to] != '\n' && text[to] != '\r'; n++)
+    for (int n = 0; n < 10 && to < text.size() && text[to] != '\n' && text[to] != '\r'; n++)
         Next(text, &to);
     std::string before(text.substr(from, to - from));
     std::string after = std::string(text.substr(from, b - from)) + std::string(fix) + std::string(text.substr(e, to - e));
@@ -155,7 +155,7 @@ static void SortFindings(std::vector<LintFinding>* findings)
 
 // Style, period and katakana counts; spelling pairs too when `spellings` (they need MeCab, which the whole check
 // runs anyway and counts them on the way).
-static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
+static LintTally Tally(std::string_view text, bool markdownFile, bool spellings, std::vector<bool>* inPlay = nullptr)
 {
     LintTally t;
     t.spellings.assign(SpellingSlots(), 0);
@@ -164,6 +164,8 @@ static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
     std::vector<LintFinding> none;
     Checker c{text, settings, t, &none};
     c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    if (inPlay)
+        *inPlay = c.spellingsInPlay;
     Prose prose;
     ForEachLine(text, [&](const Line& line) {
         if (line.fence)
@@ -200,12 +202,13 @@ LintTally LintTallyOf(std::string_view text, bool markdownFile)
 
 std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tallyOut)
 {
-    LintTally tally = Tally(text, settings.markdown, false);
+    std::vector<bool> inPlay;
+    LintTally tally = Tally(text, settings.markdown, false, &inPlay);
     std::vector<LintFinding> findings;
     std::vector<SpellingHit> hits;
     Checker c{text, settings, tally, &findings};
     c.hits = &hits;
-    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    c.spellingsInPlay = std::move(inPlay);
     Prose prose;
     bool words = WordsWanted(settings);
     ForEachLine(text, [&](const Line& line) { CheckLine(c, line, &prose, words); });
