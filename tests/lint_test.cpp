@@ -135,6 +135,8 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "これは正しいのではない。", nullptr, nullptr},
     {"doubled-joshi", "犬も猫も好きだ。", nullptr, nullptr},                    // AもBも
     {"doubled-joshi", "「私は彼は好きだ」と言った。", "は", nullptr},           // quoted speech too
+    {"doubled-joshi", "「家は東京」「職場は大阪」という暮らし。", "は", nullptr}, // quotations in a row
+    {"doubled-joshi", "彼は「私は行く」と言った。", nullptr, nullptr},
     // doubled-ga: the adversative が twice in one sentence
     {"doubled-ga", "彼は来たが、私は帰ったが、楽しかった。", "が", nullptr},
     {"doubled-ga", "彼は来たが、楽しくなかった。猫が鳴いたが、誰も来なかった。", nullptr, nullptr},

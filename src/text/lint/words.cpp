@@ -123,7 +123,12 @@ static void CheckDoubledJoshi(Checker& c)
         const LintWord& w = words[k];
         std::string_view s = c.Surface(w);
         if (w.pos == "記号") {
-            if (s == "、" || s == "，" || s == "," || w.pos1.find("括弧") != std::string::npos)
+            // Quotations in a row (「サイトはA」「スライドはB」) are read as one stretch.
+            bool quotes = (s == "「" || s == "『") && k > 0 && words[k - 1].end == w.begin &&
+                          (c.Surface(words[k - 1]) == "」" || c.Surface(words[k - 1]) == "』");
+            bool closing = (s == "」" || s == "』") && k + 1 < words.size() && words[k + 1].begin == w.end &&
+                           (c.Surface(words[k + 1]) == "「" || c.Surface(words[k + 1]) == "『");
+            if (!quotes && !closing && (s == "、" || s == "，" || s == "," || w.pos1.find("括弧") != std::string::npos))
                 previous.clear(), noChain = 0;
             continue;
         }
@@ -321,9 +326,12 @@ static bool MayHoldDoubledParticle(std::string_view s)
                                     "ので", "ながら", "つつ", "を", "の"});
     std::vector<int> seen(index.phrases.size());
     bool twice = false;
-    index.Find(s, [&](size_t, size_t k) {
-        if (k < kCuts.size())
+    index.Find(s, [&](size_t at, size_t k) {
+        bool quotes = s.compare(at, 6, "」「") == 0 || (at >= 3 && s.compare(at - 3, 6, "」「") == 0);
+        if (k < kCuts.size() && !quotes)
             std::fill(seen.begin(), seen.end(), 0);
+        else if (k < kCuts.size())
+            ;
         else
             twice = twice || ++seen[k] >= (k + 1 == index.phrases.size() ? 3 : 2); // の: a chain of three
     });
