@@ -170,6 +170,12 @@ static const RuleCase kRuleCases[] = {
     {"redundant", "毎日調査を行う。", "を行う", nullptr},
     {"redundant", "関数の呼び出しを行う。", "を行う", nullptr}, // 呼び出し is a verb's noun
     {"redundant", "誰でも参加することが、できます。", "することが、でき", "でき"},
+    {"redundant", "実験を、行えば分かる。", "を、行え", nullptr},
+    {"redundant", "これは必要であると、言える。", "であると、言え", nullptr},
+    {"redundant", "これは必要で有るといえる。", "で有るといえ", nullptr},
+    {"redundant", "これは必要である、と考えている。", "である、と考えてい", nullptr},
+    {"redundant", "これは必要であると考えてみる。", nullptr, nullptr},
+    {"redundant", "> 引用では省略することができる。", nullptr, nullptr}, // someone else's words
     {"redundant", "調査を行った。", "を行っ", "し"},
     {"redundant", "調査を行えば分かる。", "を行え", "すれ"},
     {"redundant", "この道を行った先に店がある。", nullptr, nullptr},

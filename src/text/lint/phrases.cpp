@@ -37,8 +37,7 @@ static const Phrase kPhrases[] = {
     {R_Redundant, "まず最初に", "最初に"}, {R_Redundant, "一番最初", "最初"}, {R_Redundant, "必ず必要", "必要"},
     {R_Redundant, "頭痛が痛い", nullptr}, {R_Redundant, "後で後悔", "後悔"}, {R_Redundant, "馬から落馬", "落馬"},
     {R_Redundant, "違和感を感じ", "違和感を覚え"}, {R_Redundant, "過半数を超え", "過半数を占め"},
-    {R_Redundant, "であると言え", nullptr}, {R_Redundant, "であるといえ", nullptr},
-    {R_Redundant, "であると考えてい", nullptr}, {R_Redundant, "であると考えてお", nullptr},
+    
 
     {R_Misuse, "シュミレーション", "シミュレーション"}, {R_Misuse, "コミニュケーション", "コミュニケーション"},
     {R_Misuse, "アボガド", "アボカド"}, {R_Misuse, "目に止ま", "目に留ま"}, {R_Misuse, "目に止め", "目に留め"},
@@ -62,7 +61,8 @@ const size_t kPhraseCount = sizeof(kPhrases) / sizeof(kPhrases[0]);
 // What the word-based checks below look for, as text: a unit without any of it needs no words for them.
 static const Phrase kWordPatterns[] = {
     {R_Redundant, "すること", nullptr}, {R_Redundant, "する事", nullptr}, {R_Redundant, "を行", nullptr},
-    {R_Redundant, "を実行", nullptr}, {R_Misuse, "以外と", nullptr},
+    {R_Redundant, "を実行", nullptr}, {R_Misuse, "以外と", nullptr}, {R_Redundant, "を、行", nullptr},
+    {R_Redundant, "を,行", nullptr}, {R_Redundant, "を，行", nullptr}, {R_Redundant, "ことが,", nullptr},
 };
 
 static const PhraseIndex& Phrases()
@@ -83,7 +83,7 @@ static const Phrase& PhraseAt(size_t k)
     return k < kPhraseCount ? kPhrases[k] : kWordPatterns[k - kPhraseCount];
 }
 
-// --- double negatives: a negation that negates a negation (なくもない, ない訳でもない, 無くも無い) ---
+// --- patterns of steps: double negatives (なくもない, ない訳でもない, 無くも無い) and であると言える ---
 // Each step takes one of its spellings, kana or kanji; a step marked optional may be missing.
 struct NegStep
 {
@@ -131,6 +131,43 @@ static size_t DoubleNegativeAt(std::string_view s, size_t at)
 }
 
 // Two negations, or one after とは言い切れ / とも限ら: a cheap superset of what DoubleNegativeAt finds, in one pass.
+// であると言える, で有るといえる, である、と考えている: the である or the 〜と言える says it twice. Flagged, not fixed.
+static const std::vector<NegStep> kDearuTo = {
+    {{"で"}}, {{"あ", "有"}}, {{"る"}}, {{"、", ",", "，"}, true}, {{"と"}}, {{"、", ",", "，"}, true},
+    {{"言え", "いえ", "考えて"}}, {{"、", ",", "，"}, true}};
+
+static size_t DearuToAt(std::string_view s, size_t at)
+{
+    size_t i = at;
+    for (size_t n = 0; n < kDearuTo.size(); n++) {
+        size_t matched = std::string_view::npos;
+        for (std::string_view f : kDearuTo[n].forms)
+            if (s.compare(i, f.size(), f) == 0)
+                matched = f.size();
+        if (matched == std::string_view::npos) {
+            if (!kDearuTo[n].optional)
+                return std::string_view::npos;
+            continue;
+        }
+        i += matched;
+        if (n == 6 && s.compare(i - 9, 9, "考えて") == 0) {
+            // 考えて needs いる / おる after it (考えてみる is another thing)
+            size_t k = i;
+            if (s.compare(k, 1, ",") == 0)
+                k += 1;
+            else if (s.compare(k, 3, "、") == 0 || s.compare(k, 3, "，") == 0)
+                k += 3;
+            if (s.compare(k, 3, "い") != 0 && s.compare(k, 3, "お") != 0)
+                return std::string_view::npos;
+            return k + 3;
+        }
+    }
+    // the last optional comma is not part of the finding
+    while (i > at && (s[i - 1] == ',' || EndsWith(s.substr(0, i), "、") || EndsWith(s.substr(0, i), "，")))
+        i -= s[i - 1] == ',' ? 1 : 3;
+    return i;
+}
+
 static bool MayHoldDoubleNegative(std::string_view s)
 {
     static const PhraseIndex index({"ない", "無い", "なく", "無く", "なかっ", "無かっ", "ありませ", "あるまい", "とは言い切れ",
@@ -163,6 +200,8 @@ static void CheckDoubleNegatives(Checker& c, const Unit& u)
 bool MayHoldPhrase(const Checker& c, std::string_view s)
 {
     if (c.On(R_DoubleNegative) && MayHoldDoubleNegative(s))
+        return true;
+    if (c.On(R_Redundant) && (s.find("であ") != std::string_view::npos || s.find("で有") != std::string_view::npos))
         return true;
     bool found = false;
     Phrases().Find(s, [&](size_t, size_t k) { found = found || c.On(PhraseAt(k).rule); });
@@ -237,7 +276,7 @@ static void CheckRedundantWords(Checker& c)
         if (k + 3 < w.size() && s(k) == "する" && w[k].base == "する" && (s(k + 1) == "こと" || s(k + 1) == "事") &&
             w[k + 2].pos == "助詞") {
             size_t v = k + 3;
-            if ((s(v) == "、" || s(v) == "，") && v + 1 < w.size())
+            if ((s(v) == "、" || s(v) == "，" || s(v) == ",") && v + 1 < w.size())
                 v++;
             bool can = w[v].base == "できる" || w[v].base == "出来る";
             std::string_view rest = c.P(w[v].begin, w.back().end);
@@ -253,6 +292,11 @@ static void CheckRedundantWords(Checker& c)
         if (!IsSahenNoun(w[k]) || s(k + 1) != "を" || AllowedBeforeDo(s(k)))
             continue;
         bool bare = BareSahenNoun(c, k);
+        if (k + 3 < w.size() && (s(k + 2) == "、" || s(k + 2) == "，" || s(k + 2) == ",") && w[k + 3].base == "行う") {
+            // 実験を、行えば: the same, with a comma that a fix would have to drop
+            c.Add(R_Redundant, w[k + 1].begin, w[k + 3].end, "冗長な表現です（「" + std::string(s(k)) + "する」で足ります）");
+            continue;
+        }
         if (w[k + 2].pos == "動詞" && w[k + 2].base == "行う") {
             // 〜を行うことができる would only become another redundant phrase: no fix there.
             bool koto = k + 3 < w.size() && (s(k + 3) == "こと" || s(k + 3) == "事");
@@ -324,8 +368,18 @@ void CheckPhrases(Checker& c, const Unit& u)
     });
     if (c.On(R_DoubleNegative))
         CheckDoubleNegatives(c, u);
-    if (c.On(R_Redundant))
+    // A quoted block (> ...) holds someone else's words: their phrasing is not the writer's to tighten.
+    bool quoted = u.kind == U_Quote && c.text.substr(c.line->base, c.line->content - c.line->base).find('>') !=
+                                           std::string_view::npos;
+    if (c.On(R_Redundant) && !quoted) {
+        std::string_view s = c.P(u);
+        for (size_t at = s.find("で"); at != std::string_view::npos; at = s.find("で", at + 3)) {
+            size_t e = DearuToAt(s, at);
+            if (e != std::string_view::npos)
+                c.Add(R_Redundant, u.begin + at, u.begin + e, "冗長な表現です（「である」か「と言える」のどちらかで足ります）");
+        }
         CheckRedundantWords(c);
+    }
     if (c.On(R_Misuse))
         CheckIgaiTo(c);
     if (c.On(R_Exclamation)) {
