@@ -80,7 +80,7 @@ void TallyStyle(const Checker& c, const Unit& u, LintTally* t)
     if (group < 0)
         return;
     std::string_view s = c.P(u);
-    if (!IsQuotation(s)) {
+    if (!IsQuotation(s) && (u.terminated || group != 0)) {
         Style style = StyleOf(s);
         t->desumasu[group] += style == S_Desumasu;
         t->dearu[group] += style == S_Dearu;
@@ -97,7 +97,8 @@ void CheckStyle(Checker& c, const Unit& u)
 {
     int group = StyleGroup(u.kind);
     std::string_view s = c.P(u);
-    if (group < 0 || !c.On(R_StyleMix) || IsQuotation(s) || !HasJapanese(s))
+    // A line of the body without its 。 (AはBである, then a break) is read as going on, not as a sentence's end.
+    if (group < 0 || !c.On(R_StyleMix) || IsQuotation(s) || !HasJapanese(s) || (group == 0 && !u.terminated))
         return;
     Style style = StyleOf(s);
     if (style == S_None)
