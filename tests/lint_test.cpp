@@ -391,6 +391,8 @@ TEST(Lint, MarkdownIsReadAsMarkdown)
         {"「**強調**の中」です。\n", true, "unmatched-bracket", 0},
         {"折り返した段落の\n途中の行です。\n\n- 項目\n", false, "period", 0}, // one paragraph over two lines
         {"折り返した段落の\n\n- 項目\n", false, "period", 1},
+        {"![画像の説明](img.png)\n\n[リンクの説明](http://example.com)\n\n__強調だけの段落__\n", true, "period", 0},
+        {"[リンク](http://example.com)の後に句点がない\n", true, "period", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -135,6 +135,24 @@ static bool IsEmojiEnd(uint32_t c)
     return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F;
 }
 
+// A Markdown paragraph that is one image, link or emphasis alone (a caption, a link list's entry) is no sentence.
+static bool WholeInline(const Checker& c)
+{
+    if (!c.tally.markdown)
+        return false;
+    std::string_view raw = c.text.substr(c.line->base, c.line->text.size());
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t'))
+        raw.remove_suffix(1);
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t'))
+        raw.remove_prefix(1);
+    if ((StartsWith(raw, "![") || StartsWith(raw, "[")) && (EndsWith(raw, ")") || EndsWith(raw, "]")))
+        return raw.find("](") != std::string_view::npos || raw.find("][") != std::string_view::npos || EndsWith(raw, "][]");
+    for (const char* mark : {"**", "__", "*", "_"})
+        if (raw.size() > 2 * std::strlen(mark) && StartsWith(raw, mark) && EndsWith(raw, mark))
+            return true;
+    return false;
+}
+
 // A paragraph of Japanese body text ends with 。 (or ！？, or a closing bracket of a quotation).
 void CheckPeriod(Checker& c)
 {
@@ -151,7 +169,7 @@ void CheckPeriod(Checker& c)
                          maru ? "。" : "．");
         }
     }
-    if (!HasJapanese(c.line->text) || c.line->continued)
+    if (!HasJapanese(c.line->text) || c.line->continued || WholeInline(c))
         return;
     const Unit& u = units.back();
     std::string_view s = c.P(u);
