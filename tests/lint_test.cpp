@@ -266,6 +266,11 @@ static const RuleCase kRuleCases[] = {
     {"homophone", "国の安全保証を論じる。", "保証", "保障"},
     {"homophone", "新しい環境へ以降する。", "以降", "移行"},
     {"homophone", "バージョン3移行は使えない。", "移行", "以降"},
+    {"homophone", "これ移行は新しい規則に従う。", "移行", "以降"},
+    {"homophone", "それ異常は待てない。", "異常", "以上"},
+    {"homophone", "高い確立で成功する。", "確立", "確率"},
+    {"homophone", "品質を保障する。", "保障", "保証"},
+    {"homophone", "新方式へ移行する。安全を保障する。明日移行する。高い確率で成功する。", nullptr, nullptr},
     {"homophone", "確率が高い。手法を確立した。10件以上発生した。左右対称となる。異常を検知した。", nullptr, nullptr},
     {"homophone", "社会保障と品質保証。3月以降に移行する。政治に関心がある。", nullptr, nullptr},
     // stray-alphabet: a lower-case letter between Japanese characters

@@ -13,6 +13,9 @@ enum Context
     C_NounAfter,     // right before one of `words` (保障期間, 対称外)
     C_ThenVerb,      // followed by が/は and a word starting with one of `words` (確立が高い)
     C_ToNaru,        // followed by と + なる/する, no symmetric axis before (対称となる)
+    C_AdjBefore,     // right after one of `words` as an adjective, before で/が/は (高い確立で)
+    C_ObjectBefore,  // one of `words` + を right before (品質を保障する)
+    C_TimeBefore,    // right after a time or a demonstrative of `words` (これ移行, それ異常), no する after
 };
 
 struct Homophone
@@ -26,17 +29,21 @@ struct Homophone
 static const Homophone kHomophones[] = {
     {"確率", "確立", C_SuruAfter, nullptr},
     {"確立", "確率", C_ThenVerb, "高|低|上が|下が|大き|小さ"},
+    {"確立", "確率", C_AdjBefore, "高い|低い|大きい|小さい"},
     {"以上", "異常", C_NaAfter, nullptr},
     {"以上", "異常", C_NounAfter, "終了|値|系|検知|事態|動作|発生|停止"},
     {"異常", "以上", C_NumberBefore, nullptr},
+    {"異常", "以上", C_TimeBefore, "これ|それ"},
     {"対称", "対象", C_NounAfter, "外|者|物|範囲|期間|年齢|製品|商品|ユーザー|ファイル"},
     {"対称", "対象", C_ToNaru, nullptr},
     {"対象", "対称", C_NounBefore, "左右|上下|点|線|軸|鏡像|回転"},
     {"保障", "保証", C_NounBefore, "品質|動作|性能|互換|互換性|身元|債務|連帯"},
     {"保障", "保証", C_NounAfter, "書|期間|人|付き|金|対象|外"},
+    {"保障", "保証", C_ObjectBefore, "品質|動作|性能|互換性|正しさ|正確さ|品質"},
     {"保証", "保障", C_NounBefore, "安全|社会|人権|生存|生活"},
     {"以降", "移行", C_SuruAfter, nullptr},
     {"移行", "以降", C_NumberBefore, nullptr},
+    {"移行", "以降", C_TimeBefore, "これ|それ|明日|来週|来月|来年|翌日|翌週|翌月|翌年|次回|今回|前回|午後|夕方"},
     {"感心", "関心", C_ThenVerb, "あ|な|高|持|寄せ|集"},
     {"関心", "感心", C_SuruAfter, nullptr},
 };
@@ -75,6 +82,15 @@ static bool Holds(const Checker& c, size_t k, const Homophone& h)
     case C_ThenVerb:
         return after && (c.Surface(*after) == "が" || c.Surface(*after) == "は" || c.Surface(*after) == "を") &&
                k + 2 < w.size() && OneOf(c.Surface(w[k + 2]), h.words, true);
+    case C_AdjBefore:
+        return before && before->pos == "形容詞" && OneOf(c.Surface(*before), h.words, false) && after &&
+               (c.Surface(*after) == "で" || c.Surface(*after) == "が" || c.Surface(*after) == "は");
+    case C_ObjectBefore:
+        return k >= 2 && c.Surface(w[k - 1]) == "を" && OneOf(c.Surface(w[k - 2]), h.words, false) && after &&
+               after->base == "する";
+    case C_TimeBefore:
+        return before && before->pos == "名詞" && OneOf(c.Surface(*before), h.words, false) &&
+               !(after && after->base == "する");
     case C_ToNaru: {
         bool axis = before && before->pos == "名詞" && OneOf(c.Surface(*before), "左右|上下|点|線|軸|鏡像|回転", false);
         return !axis && after && c.Surface(*after) == "と" && k + 2 < w.size() &&
@@ -109,7 +125,7 @@ bool MayHoldHomophone(std::string_view s)
                                     "以上系", "以上検", "以上事", "以上動", "以上発", "以上停", "対称", "左右対象", "上下対象",
                                     "点対象", "線対象", "軸対象", "鏡像対象", "回転対象", "保障", "安全保証", "社会保証",
                                     "人権保証", "生存保証", "生活保証", "以降す", "以降し", "以降さ", "感心が", "感心は", "感心を",
-                                    "関心す", "関心し", "関心さ", "異常", "移行"});
+                                    "関心す", "関心し", "関心さ", "い確立", "を保障", "異常", "移行"});
     bool found = false;
     index.Find(s, [&](size_t at, size_t k) {
         if (found)
@@ -123,7 +139,7 @@ bool MayHoldHomophone(std::string_view s)
             return;
         size_t b;
         uint32_t before = Last(s.substr(0, at), &b);
-        bool counter = std::u32string_view(U"個件回年月日版目時分秒台人つ").find(before) != std::u32string_view::npos;
+        bool counter = std::u32string_view(U"個件回年月日版目時分秒台人つれ週後方").find(before) != std::u32string_view::npos;
         found = (before >= '0' && before <= '9') || (before >= 0xFF10 && before <= 0xFF19) || counter;
     });
     return found;
