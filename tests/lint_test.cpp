@@ -556,6 +556,11 @@ TEST(Lint, FixesChangeOnlyTheirSpans)
     std::vector<LintFinding> overlapping = {
         {"redundant", 0, 6, "", true, "X"}, {"redundant", 3, 9, "", true, "Y"}, {"redundant", 9, 9, "", true, "Z"}};
     EXPECT_EQ(ApplyLintFixes("abcdefghijk", overlapping), "XghiZjk");
+
+    // The team dictionary's fix wins over a built-in one on the same words, wherever it begins.
+    std::vector<LintFinding> team = {
+        {"zenkaku-alnum", 0, 6, "", true, "AB"}, {"dict", 3, 6, "", true, "b"}, {"hyouki-yure", 9, 12, "", true, "c"}};
+    EXPECT_EQ(ApplyLintFixes("ABCDEFGHIJKL", team), "ABCbGHIc");
 }
 
 TEST(Lint, BrokenUtf8AndEmptyTextDoNotTrip)

@@ -267,10 +267,23 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
 
 std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings)
 {
-    std::vector<const LintFinding*> fixes;
+    // The team's dictionary decides its own words: a built-in fix that overlaps one of its fixes gives way
+    // (ＪＱＵＥＲＹ becomes the team's jQuery, not JQUERY).
+    std::vector<const LintFinding*> fixes, team;
     for (const LintFinding& f : findings)
-        if (f.hasFix && f.begin <= f.end && f.end <= text.size() && !HasControl(f.fix))
+        if (f.hasFix && f.begin <= f.end && f.end <= text.size() && !HasControl(f.fix) &&
+            std::string_view(f.rule) == "dict")
+            team.push_back(&f);
+    for (const LintFinding& f : findings) {
+        if (!f.hasFix || f.begin > f.end || f.end > text.size() || HasControl(f.fix))
+            continue;
+        bool yields = std::string_view(f.rule) != "dict" &&
+                      std::any_of(team.begin(), team.end(), [&](const LintFinding* t) {
+                          return t->begin < f.end && f.begin < t->end;
+                      });
+        if (!yields)
             fixes.push_back(&f);
+    }
     std::stable_sort(fixes.begin(), fixes.end(), [](const LintFinding* a, const LintFinding* b) {
         return a->begin < b->begin;
     });
