@@ -561,6 +561,9 @@ TEST(Lint, FixesChangeOnlyTheirSpans)
     std::vector<LintFinding> team = {
         {"zenkaku-alnum", 0, 6, "", true, "AB"}, {"dict", 3, 6, "", true, "b"}, {"hyouki-yure", 9, 12, "", true, "c"}};
     EXPECT_EQ(ApplyLintFixes("ABCDEFGHIJKL", team), "ABCbGHIc");
+    LintYieldToDictionary(&team);
+    EXPECT_FALSE(team[0].hasFix);
+    EXPECT_TRUE(team[1].hasFix && team[2].hasFix);
 }
 
 TEST(Lint, BrokenUtf8AndEmptyTextDoNotTrip)

@@ -69,5 +69,8 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
                                        const LintTally& tally);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
 
-// The text with every fix applied (a fix that overlaps an earlier one is skipped).
+// The text with every fix applied (a fix that overlaps an earlier one is skipped; a team dictionary's fix wins).
 std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);
+// The team dictionary decides its own words: a built-in finding that overlaps a "dict" fix keeps its message and
+// loses its fix. Call it once the dictionary's findings are merged in.
+void LintYieldToDictionary(std::vector<LintFinding>* findings);

@@ -299,3 +299,16 @@ std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>
     out.append(text.substr(done));
     return out;
 }
+
+void LintYieldToDictionary(std::vector<LintFinding>* findings)
+{
+    for (const LintFinding& t : *findings) {
+        if (!t.hasFix || std::string_view(t.rule) != "dict")
+            continue;
+        for (LintFinding& f : *findings)
+            if (f.hasFix && std::string_view(f.rule) != "dict" && t.begin < f.end && f.begin < t.end) {
+                f.hasFix = false;
+                f.fix.clear();
+            }
+    }
+}
