@@ -72,6 +72,7 @@ static const RuleCase kRuleCases[] = {
     {"period", "晴れ．雨．雪．風。\n", "。", "．"},
     {"period", "これで終わりです.\n", ".", "。"},
     {"period", "これで終わりです。.\n", ".", nullptr}, // a stray . after 。 is no second 。
+    {"period", "（詳細は「付録」）.\n", ".", "。"},
     {"period", "それから...\n続きは・・・\n", nullptr, nullptr}, // an ellipsis is no missing 。
     {"period", "楽しい一日でした。\U0001F600\n", "\U0001F600", nullptr},
     {"period", "空白が残っています。  \n", "  ", ""},

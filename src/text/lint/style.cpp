@@ -179,12 +179,12 @@ void CheckPeriod(Checker& c)
     if (EndsWith(s, "..") || EndsWith(s, "・・") || EndsWith(s, "．．")) {
         return; // an ellipsis (..., ・・・) trails off on purpose: no period is missing, and none is added
     } else if (last == '.') {
-        // After 。 or ！ the stray . is to be deleted, not made a second 。: flagged only.
+        // After 。 or ！ the stray . is to be deleted, not made a second 。: flagged only. After 」 or ) it is the end.
         std::string_view head = c.P(c.line->base, u.begin + lastBegin);
         while (!head.empty() && head.back() == ' ')
             head.remove_suffix(1);
         uint32_t before = head.empty() ? 0 : Last(head, nullptr);
-        if (IsTerminator(before) || IsCloser(before))
+        if (IsTerminator(before))
             c.Add(R_Period, u.begin + lastBegin, u.end, "文末が「.」です");
         else
             c.AddFix(R_Period, u.begin + lastBegin, u.end, "文末が「.」です（「。」にしましょう）", "。");
