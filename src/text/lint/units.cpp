@@ -194,7 +194,7 @@ static bool IsKeyName(std::string_view s, size_t at)
     if (at == 0)
         return false;
     if (s[at - 1] == '^')
-        return true;
+        return !(at >= 2 && s[at - 2] == '('); // ^] is a key; (^) a caret in brackets
     if ((s[at - 1] != '-' && s[at - 1] != '+') || at < 2)
         return false;
     size_t b = at - 1;
@@ -220,9 +220,17 @@ std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b,
         const Pair* closer = PairOf(ch, true);
         if (!opener && !closer)
             continue;
-        if ((ch == ')' || ch == '(') && IsEmoticon(prose, at))
+        // (IP アドレス:) closes its bracket; a :) with no ( open is a smile.
+        bool parenOpen = !open.empty() && all[open.back()].ch == '(';
+        if ((ch == '(' || (ch == ')' && !parenOpen)) && IsEmoticon(prose, at))
             continue;
         if (ch < 0x80 && IsKeyName(prose, at))
+            continue;
+        // A bracket standing alone between spaces is named, not used: 「[ キーを押す」, a breadcrumb's 「»」.
+        bool spaceBefore = at == 0 || prose[at - 1] == ' ' || static_cast<unsigned char>(prose[at - 1]) >= 0x80;
+        bool spaceAfter = i >= prose.size() || prose[i] == ' ';
+        if (spaceBefore && spaceAfter && (ch < 0x80 || ch == u'«' || ch == u'»' || ch == u'‹' || ch == u'›') &&
+            ch != '"')
             continue;
         Bracket br{base + at, base + i, ch, false, 0, false};
         // A " closes the open " even across ASCII brackets quoted inside it ("[" is a command's name).
