@@ -230,8 +230,10 @@ static const RuleCase kRuleCases[] = {
     {"unmatched-bracket", "「一つ目の段落です。\n「二つ目の段落です。\n「終わりの段落です。」\n", nullptr, nullptr},
     {"unmatched-bracket", "「一つ目の段落です。\n次の段落です。\n", "「", nullptr},
     {"unmatched-bracket", "区切り文字 (:) を使う。Ctrl-] で抜ける。C-[ と ^] も同じ。", nullptr, nullptr},
-    {"unmatched-bracket", "記号 (^) で表す。プロンプト (IP アドレス:) を見る。[ キーを押す。文書 » 索引", nullptr, nullptr},
+    {"unmatched-bracket", "記号 (^) で表す。プロンプト (IP アドレス:) を見る。文書 » 索引", nullptr, nullptr},
     {"unmatched-bracket", "楽しい:) (注釈を見る。", "(", nullptr},
+    {"unmatched-bracket", "操作を行う (これが既定の動作)\n", nullptr, nullptr},
+    {"unmatched-bracket", "操作を行う (これが既定の動作\n", "(", nullptr},
     {"unmatched-bracket", "彼は「『行く』（本当）」と言った。手順1)を見る。楽しい:-)。\"本\"を読む。", nullptr, nullptr},
     // hyouki-yure: the minority spelling, fixed to the majority, on whole words only
     {"hyouki-yure", "全てを見た。すべてを聞いた。すべてを話した。", "全て", "すべて"},

@@ -226,11 +226,10 @@ std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b,
             continue;
         if (ch < 0x80 && IsKeyName(prose, at))
             continue;
-        // A bracket standing alone between spaces is named, not used: 「[ キーを押す」, a breadcrumb's 「»」.
-        bool spaceBefore = at == 0 || prose[at - 1] == ' ' || static_cast<unsigned char>(prose[at - 1]) >= 0x80;
+        // A guillemet standing alone between spaces is an arrow (a breadcrumb's 「文書 » 索引」), not a quotation.
+        bool spaceBefore = at == 0 || prose[at - 1] == ' ';
         bool spaceAfter = i >= prose.size() || prose[i] == ' ';
-        if (spaceBefore && spaceAfter && (ch < 0x80 || ch == u'«' || ch == u'»' || ch == u'‹' || ch == u'›') &&
-            ch != '"')
+        if (spaceBefore && spaceAfter && (ch == u'«' || ch == u'»' || ch == u'‹' || ch == u'›'))
             continue;
         Bracket br{base + at, base + i, ch, false, 0, false};
         // A " closes the open " even across ASCII brackets quoted inside it ("[" is a command's name).
