@@ -201,8 +201,6 @@ bool MayHoldPhrase(const Checker& c, std::string_view s)
 {
     if (c.On(R_DoubleNegative) && MayHoldDoubleNegative(s))
         return true;
-    if (c.On(R_Redundant) && (s.find("であ") != std::string_view::npos || s.find("で有") != std::string_view::npos))
-        return true;
     bool found = false;
     Phrases().Find(s, [&](size_t, size_t k) { found = found || c.On(PhraseAt(k).rule); });
     return found;
@@ -373,6 +371,7 @@ void CheckPhrases(Checker& c, const Unit& u)
                                            std::string_view::npos;
     if (c.On(R_Redundant) && !quoted) {
         std::string_view s = c.P(u);
+        // Read from the text alone: no words needed.
         for (size_t at = s.find("で"); at != std::string_view::npos; at = s.find("で", at + 3)) {
             size_t e = DearuToAt(s, at);
             if (e != std::string_view::npos)
