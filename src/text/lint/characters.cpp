@@ -157,7 +157,7 @@ void CheckBrackets(Checker& c)
     size_t first = c.line->content - c.line->base;
     while (StartsWith(prose.substr(first), "\u3000"))
         first += 3;
-    for (const Bracket& b : ScanBrackets(prose, c.line->base, c.line->content, c.line->base + prose.size())) {
+    for (const Bracket& b : c.line->brackets) {
         if (b.paired)
             continue;
         // A quotation over several paragraphs opens each with 「 and closes only in the last: an opener that begins

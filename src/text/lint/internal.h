@@ -79,6 +79,8 @@ struct Line
     bool fence;        // inside (or on) a fenced code block
 };
 
+struct Bracket;
+
 // One line as the rules read it: Markdown syntax, code, link targets and HTML blanked out (same byte offsets), so
 // nothing but prose is counted, split or fixed.
 struct Prose
@@ -90,6 +92,7 @@ struct Prose
     UnitKind kind = U_Body;
     bool continued = false;  // Markdown: the paragraph goes on in the next line (a hard-wrapped paragraph)
     std::vector<Unit> units;
+    std::vector<Bracket> brackets; // of the prose after the block marker, as ScanBrackets gives them
 };
 
 bool LooksLikeMarkdown(std::string_view text);

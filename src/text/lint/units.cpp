@@ -293,7 +293,8 @@ static void SplitSentences(Prose* p)
 {
     std::string_view s = p->text;
     size_t end = p->base + s.size();
-    std::vector<Bracket> brackets = ScanBrackets(s, p->base, p->content, end);
+    p->brackets = ScanBrackets(s, p->base, p->content, end);
+    const std::vector<Bracket>& brackets = p->brackets;
     size_t next = 0, start = p->content;
     int depth = 0;
     for (size_t i = p->content - p->base; i < s.size();) {
