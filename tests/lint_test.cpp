@@ -276,6 +276,12 @@ static const RuleCase kRuleCases[] = {
     {"homophone", "高い確立で成功する。", "確立", "確率"},
     {"homophone", "品質を保障する。", "保障", "保証"},
     {"homophone", "新方式へ移行する。安全を保障する。明日移行する。高い確率で成功する。", nullptr, nullptr},
+    {"homophone", "温度が以上に上がった。", "以上", "異常"},
+    {"homophone", "通信の以上を検知した。", "以上", "異常"},
+    {"homophone", "子供を対称に調べる。", "対称", "対象"},
+    {"homophone", "二人は対象的な性格だ。", "対象", "対照"},
+    {"homophone", "新しい環境への以降を急ぐ。", "以降", "移行"},
+    {"homophone", "予想以上に上がった。以上が結果です。y軸を対称に折る。3月以降作業する。", nullptr, nullptr},
     {"homophone", "確率が高い。手法を確立した。10件以上発生した。左右対称となる。異常を検知した。", nullptr, nullptr},
     {"homophone", "社会保障と品質保証。3月以降に移行する。政治に関心がある。", nullptr, nullptr},
     // stray-alphabet: a lower-case letter between Japanese characters
