@@ -18,7 +18,7 @@ struct Spelling
 };
 
 static const Spelling kSpellings[] = {
-    {"出来る", "できる", "自立", G_Kana}, {"分かる", "わかる", nullptr}, {"頂く", "いただく", nullptr, G_KanaAuxiliary},
+    {"出来る", "できる", "自立"}, {"分かる", "わかる", nullptr}, {"頂く", "いただく", nullptr, G_KanaAuxiliary},
     {"下さる", "くださる", nullptr, G_KanaAuxiliary}, {"全て", "すべて", nullptr, G_Kana}, {"予め", "あらかじめ", nullptr},
     {"殆ど", "ほとんど", nullptr}, {"既に", "すでに", nullptr}, {"更に", "さらに", nullptr}, {"又は", "または", nullptr, G_Kana},
     {"及び", "および", nullptr}, {"色々", "いろいろ", nullptr}, {"沢山", "たくさん", nullptr},
@@ -31,7 +31,7 @@ static const Spelling kSpellings[] = {
     {"遂に", "ついに", nullptr}, {"何故", "なぜ", nullptr, G_Kana}, {"漸く", "ようやく", nullptr},
     {"宜しく", "よろしく", nullptr}, {"僅か", "わずか", nullptr}, {"因みに", "ちなみに", nullptr},
     {"勿論", "もちろん", nullptr}, {"流石", "さすが", nullptr}, {"丁度", "ちょうど", nullptr},
-    {"一旦", "いったん", nullptr}, {"貰う", "もらう", "自立"}, {"事", "こと", "非自立", G_Kana},
+    {"一旦", "いったん", nullptr}, {"貰う", "もらう", "自立"}, {"事", "こと", "非自立"},
     {"時", "とき", "非自立", G_Kana}, {"物", "もの", "非自立"}, {"所", "ところ", "非自立"}, {"為", "ため", "非自立"},
     {"訳", "わけ", "非自立"}, {"筈", "はず", "非自立"}, {"居る", "いる", "自立"}, {"無い", "ない", "自立", G_Kana},
     {"良い", "よい", "自立", G_Kana},
