@@ -322,11 +322,9 @@ void CheckLookalikes(Checker& c)
             i = e;
             bool slip = fix.size() == 1 && fix[0] >= 'a' && fix[0] <= 'z' && IsJapanese(before) && IsJapanese(after);
             std::string message = "全角の英数字です（半角で「" + fix + "」）";
-            if (slip)
-                ;
-            else if (c.ReadsTheSame(base + at, base + e, fix))
+            if (!slip && c.ReadsTheSame(base + at, base + e, fix))
                 c.AddFix(R_ZenkakuAlnum, base + at, base + e, message, fix);
-            else
+            else if (!slip)
                 c.Add(R_ZenkakuAlnum, base + at, base + e, message);
             before = after;
             continue;

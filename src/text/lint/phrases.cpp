@@ -85,7 +85,7 @@ static const Phrase& PhraseAt(size_t k)
 
 // --- patterns of steps: double negatives (なくもない, ない訳でもない, 無くも無い) and であると言える ---
 // Each step takes one of its spellings, kana or kanji; a step marked optional may be missing.
-struct NegStep
+struct PatternStep
 {
     std::vector<std::string_view> forms;
     bool optional = false;
@@ -94,7 +94,7 @@ struct NegStep
 static const std::vector<std::string_view> kNot = {"ない", "無い"};
 static const std::vector<std::string_view> kNotEnd = {"ない", "無い", "なかっ", "無かっ", "なく", "無く", "ありません",
                                                       "ありませ", "あるまい", "ねえ"};
-static const std::vector<std::vector<NegStep>> kDoubleNegatives = {
+static const std::vector<std::vector<PatternStep>> kDoubleNegatives = {
     {{{"なく", "無く"}}, {{"は", "も"}}, {{"、"}, true}, {kNotEnd}},                                  // なくもない
     {{kNot}, {{"こと", "事", "もの", "物", "わけ", "訳"}, true}, {{"で"}, true}, {{"は", "も"}},        // ないことはない
      {{"、"}, true}, {kNotEnd}},
@@ -106,7 +106,7 @@ static const std::vector<std::vector<NegStep>> kDoubleNegatives = {
 // The end of a double negative that begins at `at`, or npos. "ないは…" alone (no こと, no で) is no pattern.
 static size_t DoubleNegativeAt(std::string_view s, size_t at)
 {
-    for (const std::vector<NegStep>& steps : kDoubleNegatives) {
+    for (const std::vector<PatternStep>& steps : kDoubleNegatives) {
         size_t i = at;
         bool ok = true, bareNot = false;
         for (size_t n = 0; ok && n < steps.size(); n++) {
@@ -132,7 +132,7 @@ static size_t DoubleNegativeAt(std::string_view s, size_t at)
 
 // Two negations, or one after とは言い切れ / とも限ら: a cheap superset of what DoubleNegativeAt finds, in one pass.
 // であると言える, で有るといえる, である、と考えている: the である or the 〜と言える says it twice. Flagged, not fixed.
-static const std::vector<NegStep> kDearuTo = {
+static const std::vector<PatternStep> kDearuTo = {
     {{"で"}}, {{"あ", "有"}}, {{"る"}}, {{"、", ",", "，"}, true}, {{"と"}}, {{"、", ",", "，"}, true},
     {{"言え", "いえ", "考えて"}}, {{"、", ",", "，"}, true}};
 

@@ -328,11 +328,10 @@ static bool MayHoldDoubledParticle(std::string_view s)
     bool twice = false;
     index.Find(s, [&](size_t at, size_t k) {
         bool quotes = s.compare(at, 6, "」「") == 0 || (at >= 3 && s.compare(at - 3, 6, "」「") == 0);
-        if (k < kCuts.size() && !quotes)
-            std::fill(seen.begin(), seen.end(), 0);
-        else if (k < kCuts.size())
-            ;
-        else
+        if (k < kCuts.size()) {
+            if (!quotes) // 「AはB」「CはD」 read as one stretch
+                std::fill(seen.begin(), seen.end(), 0);
+        } else
             twice = twice || ++seen[k] >= (k + 1 == index.phrases.size() ? 3 : 2); // の: a chain of three
     });
     return twice;
