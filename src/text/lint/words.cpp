@@ -277,13 +277,10 @@ void CheckMaxTen(Checker& c, const Unit& u)
 // ら抜き: れ after an い/え-row kana or one of the one-kanji 一段 and カ変 stems.
 static bool MayHoldRaNuki(std::string_view s)
 {
-    static const char* const kStems[] = {"い", "き", "ぎ", "し", "じ", "ち", "に", "ひ", "び", "み", "り", "え", "け",
-                                         "げ", "せ", "ぜ", "て", "で", "ね", "べ", "め", "れ", "見", "来", "着", "寝",
-                                         "出", "居", "似", "煮", "得", "経", "こ"};
+    static const std::u32string_view kStems = U"いきぎしじちにひびみりえけげせぜてでねべめれ見来着寝出居似煮得経こ";
     for (size_t at = s.find("れ"); at != std::string_view::npos; at = s.find("れ", at + 3))
-        for (const char* stem : kStems)
-            if (at >= std::strlen(stem) && s.compare(at - std::strlen(stem), std::strlen(stem), stem) == 0)
-                return true;
+        if (at > 0 && kStems.find(Last(s.substr(0, at), nullptr)) != std::u32string_view::npos)
+            return true;
     return false;
 }
 
