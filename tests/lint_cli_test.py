@@ -203,6 +203,22 @@ class LocalCheck(unittest.TestCase):
             done = self.run_check("--local", *args, FAULTS)
             self.assertEqual(findings(done.stdout, FAULTS), expected, args)
 
+    def test_spelling_follows_the_guide_or_the_majority(self):
+        text = "全てを見た。全てを聞いた。すべてを話した。\n"
+        cases = [((), "すべてを見た。すべてを聞いた。すべてを話した。\n"),
+                 (("--rule", "hyouki-yure=guide"), "すべてを見た。すべてを聞いた。すべてを話した。\n"),
+                 (("--rule", "hyouki-yure=majority"), "全てを見た。全てを聞いた。全てを話した。\n")]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "spelling.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            for args, fixed in cases:
+                done = self.run_check("--local", "--fix", *args, path)
+                self.assertEqual(done.stdout.decode(), fixed, args)
+            done = self.run_check("--local", "--rule", "hyouki-yure=often", path)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"guide", done.stderr)
+
     def test_bad_usage_exits_2(self):
         for args in (("--local", "--format", "xml", FAULTS), ("--local", "--rule", "no-such=off", FAULTS),
                      ("--local", "--rule", "period=3", FAULTS), ("--local", "--bogus", FAULTS),

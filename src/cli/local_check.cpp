@@ -179,6 +179,7 @@ int RunLocalCheck(int argc, char** argv)
             findings.insert(findings.end(), more.begin(), more.end());
             std::stable_sort(findings.begin(), findings.end(),
                              [](const LintFinding& a, const LintFinding& b) { return a.begin < b.begin; });
+            LintYieldToDictionary(&findings);
         }
         total += findings.size();
         if (fix) {

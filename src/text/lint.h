@@ -49,6 +49,7 @@ std::string FormatLintRuleSetting(const LintSettings& settings, int index);
 struct LintTally
 {
     int desumasu[3] = {}, dearu[3] = {};   // sentence ends in body text, headings and list items
+    int plain[3] = {};                     // plain verb or adjective ends (動作する。), the 常体 without である
     int maru = 0, dot = 0;                 // 。 and ．
     std::vector<int> spellings;            // per side of the built-in spelling pairs
     std::unordered_map<std::string, int> katakana; // katakana words, for long-vowel pairs (サーバ / サーバー)
@@ -81,5 +82,8 @@ std::vector<LintDirective> LintDirectives(std::string_view text);
 // Drops the findings the directives turn off. LintText, LintParagraph and CheckDictionary apply it already.
 void FilterDisabledFindings(std::string_view text, std::vector<LintFinding>* findings);
 
-// The text with every fix applied (a fix that overlaps an earlier one is skipped).
+// The text with every fix applied (a fix that overlaps an earlier one is skipped; a team dictionary's fix wins).
 std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);
+// The team dictionary decides its own words: a built-in finding that overlaps a "dict" fix keeps its message and
+// loses its fix. Call it once the dictionary's findings are merged in.
+void LintYieldToDictionary(std::vector<LintFinding>* findings);
