@@ -89,9 +89,51 @@ static bool IsContinuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+static std::string KeepingLineBreaks(const std::string& span, const std::string& original,
+                                     const std::string& replacement);
+
+static bool HasLineBreak(const std::string& text, size_t begin, size_t end)
+{
+    return std::find_if(text.begin() + begin, text.begin() + end, [](char c) { return c == '\n' || c == '\r'; }) !=
+           text.begin() + end;
+}
+
+// `span` without the runs of spaces and tabs that `original` lacks (same bytes outside white space in both): the
+// replacement's spacing holds there. Line breaks are the writer's structure and stay.
+static std::string WithoutStraySpaces(const std::string& span, const std::string& original)
+{
+    std::string kept;
+    size_t j = 0; // in `original`, right after the byte outside white space that matched the last one of `span`
+    for (size_t i = 0; i < span.size();) {
+        if (WhiteSpaceAt(span, i) == 0) {
+            while (j < original.size() && WhiteSpaceAt(original, j) > 0)
+                j += WhiteSpaceAt(original, j);
+            kept += span[i++];
+            ++j;
+            continue;
+        }
+        size_t end = i;
+        while (end < span.size() && WhiteSpaceAt(span, end) > 0)
+            end += WhiteSpaceAt(span, end);
+        if ((j < original.size() && WhiteSpaceAt(original, j) > 0) || HasLineBreak(span, i, end))
+            kept.append(span, i, end - i);
+        i = end;
+    }
+    return kept;
+}
+
 std::string FixedText(const std::string& span, const std::string& original, const std::string& replacement)
 {
     if (span == original || Solid(span, span.size()) != Solid(original, original.size()))
+        return replacement;
+    return KeepingLineBreaks(WithoutStraySpaces(span, original), original, replacement);
+}
+
+// FixedText for a span whose white space runs, where the original has none, all hold a line break.
+static std::string KeepingLineBreaks(const std::string& span, const std::string& original,
+                                     const std::string& replacement)
+{
+    if (span == original)
         return replacement;
     // What the replacement changes in the original: between their common start and their common end.
     size_t limit = std::min(original.size(), replacement.size());
@@ -140,6 +182,16 @@ void FollowChange(Finding& f, const TextChange& c)
     // Exactly its span replaced: an apply, the undo of one, or the writer retyping it.
     if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged)) {
         f.end = c.newEnd;
+        return;
+    }
+    // Text put in at an empty anchor (a deletion applied, an insertion still to apply) may be its own: the undo of
+    // that deletion, or the insertion applied. It covers the text for now; Settle decides, and else puts it after.
+    if (insertion && c.begin == f.begin && f.begin == f.end && !f.damaged &&
+        !(f.expected.empty() && f.fixed.empty())) {
+        f.end = c.newEnd;
+        f.damaged = true;
+        f.inner = c.newEnd - c.begin;
+        f.lost = false;
         return;
     }
     // Put back right where an edit took its text from: the undo of that edit.
@@ -202,6 +254,9 @@ static void Settle(Finding& f, const std::string& text)
     if (begin == std::string::npos && f.hasFix && at(f.begin + f.inner, f.fixed)) {
         begin = f.begin + f.inner;
         length = f.fixed.size();
+    } else if (begin == std::string::npos && f.expected.empty() && f.begin + f.inner <= f.end) {
+        begin = f.begin + f.inner; // an insertion still to apply, after text put in at it
+        length = 0;
     }
     if (begin != std::string::npos) {
         f.begin = begin;
