@@ -114,6 +114,8 @@ class BrevitaCheck(unittest.TestCase):
             request = self.service.requests()[0]
             self.assertEqual(request["headers"]["x-goog-api-key"], expected)
             self.assertNotIn(expected, request["path"] + request["body"])
+            # the fallback is named when it happens, and only then
+            self.assertEqual("GEMINI_API_KEY" in done.stderr.decode(), expected == "AIzaEnvKey", done.stderr.decode())
 
     def test_cut_advice_exits_1(self):
         cut = '{"candidates":[{"content":{"parts":[{"text":"途中"}]},"finishReason":"MAX_TOKENS"}]}'

@@ -109,11 +109,16 @@ static bool Print(std::string text)
 
 static std::string ApiKey()
 {
-    std::string key = GetApiKey();
-    if (key.empty())
-        if (const char* variable = std::getenv("GEMINI_API_KEY"))
-            key = variable; // only the command line reads it: scripts and CI set it
-    return key;
+    StoredKey stored = ReadApiKey();
+    const char* variable = std::getenv("GEMINI_API_KEY"); // only the command line reads it: scripts and CI set it
+    if (stored.key.empty() && variable && *variable) {
+        std::string why = stored.problem.empty() ? "api_key.txt にキーがないため" : stored.problem + "。そのため";
+        std::fprintf(stderr, "brevita-check: %s、環境変数 GEMINI_API_KEY のキーを使います。\n", why.c_str());
+        return variable;
+    }
+    if (!stored.problem.empty())
+        std::fprintf(stderr, "brevita-check: %s。\n", stored.problem.c_str());
+    return stored.key;
 }
 
 // Why there is no whole answer, in one plain line on standard error (standard output keeps the result text).
