@@ -5,6 +5,7 @@ import pty
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
@@ -143,6 +144,31 @@ class BrevitaCheck(unittest.TestCase):
                                   cwd=self.dir.name, env=self.service.env(), timeout=30)
         self.assertEqual(done.returncode, 1)
         self.assertIn("cannot write", done.stderr.decode())
+
+    def test_not_dumpable(self):
+        # A process that is not dumpable has its /proc entries owned by root: seen from a process of another user.
+        if os.getuid() == 0:
+            user = (65534, 65534)
+            os.chmod(self.dir.name, 0o755)
+        else:
+            user = None
+        def drop():
+            if user:
+                os.setgid(user[1])
+                os.setuid(user[0])
+        for args in ((), ("--local",)):
+            process = subprocess.Popen([CHECK, *args], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, cwd=self.dir.name, env=self.service.env(),
+                                       preexec_fn=drop)
+            try:
+                deadline = time.monotonic() + 20
+                while os.stat(f"/proc/{process.pid}/status").st_uid != 0 and time.monotonic() < deadline:
+                    time.sleep(0.02)  # polling for the state: the process marks itself as it starts
+                self.assertEqual(os.stat(f"/proc/{process.pid}/status").st_uid, 0, args)
+            finally:
+                process.kill()
+                process.wait()
+                process.stdin.close()
 
     def test_escapes_are_shown_on_a_terminal_and_kept_in_pipes(self):
         text = "見出し\x1b]0;owned\x07\x1b[2J\tend\u009b"

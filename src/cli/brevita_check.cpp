@@ -2,6 +2,7 @@
 #include "client/api_key.h"
 #include "client/explanation.h"
 #include "client/models.h"
+#include "client/no_dumps.h"
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
 #include "client/proofreading.h"
@@ -194,6 +195,7 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
 
 int main(int argc, char** argv)
 {
+    KeepOutOfCrashDumps(); // before the key is read
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--local")) {
             std::vector<char*> rest(argv + 1, argv + argc);
