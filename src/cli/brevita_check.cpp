@@ -5,6 +5,7 @@
 #include "client/no_dumps.h"
 #include "cli/local_check.h"
 #include "cli/manuscript_input.h"
+#include "cli/output.h"
 #include "client/proofreading.h"
 #include "text/findings.h"
 #include "text/locate.h"
@@ -90,7 +91,7 @@ static std::string ForTerminal(const std::string& text)
     return out;
 }
 
-// Writes the whole text to standard output and closes it; false (with a message) when it did not all get there.
+// Writes the whole text to standard output; false when it did not all get there.
 static bool Print(std::string text)
 {
     bool terminal = isatty(fileno(stdout));
@@ -99,13 +100,7 @@ static bool Print(std::string text)
         if (text.empty() || text.back() != '\n')
             text += '\n'; // a closing line break only where a person reads it
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    int err = errno;
-    ok = std::fclose(stdout) == 0 && ok;
-    if (!ok)
-        std::fprintf(stderr, "brevita-check: cannot write the output: %s\n", std::strerror(errno ? errno : err));
-    return ok;
+    return WriteOutput(text); // FinishOutput reports a failure
 }
 
 static std::string ApiKey()
@@ -135,15 +130,20 @@ static int ListModelNames()
     ListModelsOptions options;
     options.apiKey = ApiKey();
     ModelList list = ListModels(options);
-    if (!list.error.empty()) {
-        Print(list.error);
+    if (!list.error.empty()) { // standard output is for the ids alone
+        std::fprintf(stderr, "brevita-check: %s\n", list.error.c_str());
         SayWhy(list.outcome);
         return 1;
     }
     std::string out;
     for (const ModelInfo& model : list.models)
         out += model.id + "\t" + model.displayName + "\n";
-    return Print(out) ? 0 : 1;
+    bool printed = Print(out);
+    if (!list.note.empty()) { // the listing ended early: what came is printed, the exit says it is not all
+        std::fprintf(stderr, "brevita-check: %s\n", list.note.c_str());
+        return 1;
+    }
+    return printed ? 0 : 1;
 }
 
 // The suggestions check, printed as `format` (json or unix) or, with `fix`, as the corrected manuscript.
@@ -193,9 +193,8 @@ static int PrintSuggestions(const ProofreadingResult& result, const std::string&
     return printed && whole ? 0 : 1;
 }
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
-    KeepOutOfCrashDumps(); // before the key is read
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--local")) {
             std::vector<char*> rest(argv + 1, argv + argc);
@@ -276,4 +275,10 @@ int main(int argc, char** argv)
     if (!Print(result.text))
         return 1;
     return result.isAdvice ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    KeepOutOfCrashDumps(); // before the key is read
+    return FinishOutput(Run(argc, argv)); // every mode: a write that failed is exit 2
 }
