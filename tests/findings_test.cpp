@@ -161,7 +161,15 @@ TEST(Findings, ADeletionUndoneIsOpenAgainAndDeletesOnce)
         ASSERT_TRUE(Undo(doc));
         ASSERT_TRUE(FollowDocument(findings, version, doc));
     }
-    // Text typed where a deletion was applied is not its own: the deletion stays applied, after it.
+    // Typed inside the text a deletion names: that text is gone, the deletion is not applied.
+    SelectRange(doc, 12, 12);
+    InsertText(doc, "　");
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Stale);
+    ASSERT_TRUE(Undo(doc));
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open);
+    // Text typed where a deletion was applied is not its own: the deletion stays applied, at its place.
     Apply(doc, findings, {0});
     ASSERT_TRUE(FollowDocument(findings, version, doc));
     SelectRange(doc, 9, 9);
@@ -169,7 +177,19 @@ TEST(Findings, ADeletionUndoneIsOpenAgainAndDeletesOnce)
     ASSERT_TRUE(FollowDocument(findings, version, doc));
     EXPECT_EQ(doc.text, "これはx非常に大事です。");
     EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied);
-    EXPECT_EQ(findings[0].begin, 10u);
+    EXPECT_EQ(findings[0].begin, 9u);
+    // Text deleted right before it and put back by undo: it stays after that text, where its own goes back.
+    ASSERT_TRUE(Undo(doc));
+    SelectRange(doc, 3, 9);
+    DeleteBackward(doc); // これ|は|
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    ASSERT_TRUE(Undo(doc));
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(findings[0].begin, 9u);
+    ASSERT_TRUE(Undo(doc)); // the apply
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(doc.text, manuscript);
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open);
 }
 
 // Ten suggestions (more than one pass of single edits takes), after typing at the start: apply all, undo, apply all

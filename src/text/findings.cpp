@@ -179,23 +179,55 @@ void FollowChange(Finding& f, const TextChange& c)
     if (!f.placed)
         return;
     bool insertion = c.begin == c.oldEnd;
+    // Lost with nothing left (its text, or its place, taken): edits right beside it are taken back first, on undo,
+    // and then its own stretch comes back.
+    if (f.damaged && f.lost && f.begin == f.end && (c.oldEnd == f.begin || c.begin == f.begin)) {
+        size_t from = c.oldEnd - c.begin, to = c.newEnd - c.begin;
+        bool undoes = !f.beside.empty() && f.beside.back().from == to && f.beside.back().to == from &&
+                      (insertion || f.beside.back().before == (c.oldEnd == f.begin));
+        if (undoes) {
+            if (f.beside.back().before)
+                f.begin = f.end = f.begin - c.oldEnd + c.newEnd;
+            f.beside.pop_back();
+            return;
+        }
+        if (!insertion) {
+            f.beside.push_back({c.oldEnd == f.begin, from, to});
+            if (c.oldEnd == f.begin)
+                f.begin = f.end = c.newEnd;
+            return;
+        }
+        if (!f.beside.empty()) { // put in, but not the undo of those: where it stood is no longer known
+            f.beside.clear();
+            f.wasEmpty = false;
+        }
+    }
+    if (c.begin <= f.end && c.oldEnd >= f.begin)
+        f.beside.clear();
+    // Put back right where an edit took its text from: the undo of that edit.
+    bool restores = f.damaged && f.lost && insertion && c.begin == f.begin && c.newEnd - c.begin == f.taken;
     // Exactly its span replaced: an apply, the undo of one, or the writer retyping it.
-    if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged)) {
+    if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged) && !restores) {
         f.end = c.newEnd;
         return;
     }
-    // Text put in at an empty anchor (a deletion applied, an insertion still to apply) may be its own: the undo of
-    // that deletion, or the insertion applied. It covers the text for now; Settle decides, and else puts it after.
-    if (insertion && c.begin == f.begin && f.begin == f.end && !f.damaged &&
-        !(f.expected.empty() && f.fixed.empty())) {
+    // An empty anchor (a deletion applied, an insertion still to apply) has only its place. Text put in right there
+    // may be its own (the undo of its deletion): it covers that text until the findings settle, and else stays
+    // where it was. Text taken away right before it: it remembers how far after that stretch's start it stood.
+    bool empty = f.begin == f.end && !f.damaged && !(f.expected.empty() && f.fixed.empty());
+    if (empty && c.begin == f.begin && insertion) {
         f.end = c.newEnd;
-        f.damaged = true;
-        f.inner = c.newEnd - c.begin;
+        f.damaged = f.wasEmpty = true;
+        f.inner = 0;
         f.lost = false;
         return;
     }
-    // Put back right where an edit took its text from: the undo of that edit.
-    bool restores = f.damaged && f.lost && insertion && c.begin == f.begin;
+    if (empty && c.oldEnd == f.begin && c.begin < c.oldEnd && c.newEnd == c.begin) {
+        f.inner = f.taken = c.oldEnd - c.begin;
+        f.begin = f.end = c.newEnd;
+        f.damaged = f.wasEmpty = f.lost = true;
+        return;
+    }
     // Before it (text put in right at its start is not its own), or after it.
     if (!restores && c.oldEnd <= f.begin) {
         f.begin = f.begin - c.oldEnd + c.newEnd;
@@ -206,14 +238,20 @@ void FollowChange(Finding& f, const TextChange& c)
         return;
     // Through it: the anchor covers all the edit touched, and keeps where its own text began (or, when the edit
     // took that, where in the edit it was) for the undo that brings it back.
+    // (An anchor already lost that another edit goes through no longer knows its place: no empty fix is placed.)
+    bool wasEmpty = f.damaged ? f.wasEmpty && !(f.lost && !restores) : f.begin == f.end;
     size_t point = f.begin + (f.damaged ? f.inner : 0);
     bool takes = c.begin <= point && point < c.oldEnd;
-    if (!restores && !takes && point >= c.oldEnd)
+    // Text put in right at the place of one that was empty is not its own either: the place stays before it.
+    if (!restores && !takes && point >= c.oldEnd && !(wasEmpty && insertion && point == c.begin))
         point = point - c.oldEnd + c.newEnd;
+    if (takes)
+        f.taken = c.oldEnd - c.begin;
     f.lost = takes || (f.lost && !restores);
     f.end = f.end > c.oldEnd ? f.end - c.oldEnd + c.newEnd : c.newEnd;
     f.begin = std::min(f.begin, c.begin);
     f.inner = point - f.begin;
+    f.wasEmpty = wasEmpty;
     f.damaged = true;
 }
 
@@ -243,19 +281,23 @@ static void Settle(Finding& f, const std::string& text)
     if (f.end - f.begin == f.expected.size() && at(f.begin, f.expected))
         return void(f.damaged = false);
     f.ignored = false; // the text there changed: what was set aside is gone
-    if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed))
+    // (An empty fix matches any empty anchor: one an edit went through keeps its mark for the undo of that edit.)
+    if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed) && !(f.fixed.empty() && f.damaged))
         return void(f.damaged = false);
     if (!f.damaged) { // its span retyped whole: the undo of that brings it back
         f.damaged = true;
         f.inner = 0;
-        f.lost = false;
+        f.lost = f.wasEmpty = false;
     }
     size_t begin = FindOnce(text, f.begin, f.end, f.expected), length = f.expected.size();
-    if (begin == std::string::npos && f.hasFix && at(f.begin + f.inner, f.fixed)) {
+    // An empty fix stands anywhere: it reads as applied only at the place of an anchor that was empty, never where
+    // an edit went into the text it expects.
+    bool fixHere = f.hasFix && at(f.begin + f.inner, f.fixed) && (!f.fixed.empty() || (f.wasEmpty && !f.lost));
+    if (begin == std::string::npos && fixHere) {
         begin = f.begin + f.inner;
         length = f.fixed.size();
     } else if (begin == std::string::npos && f.expected.empty() && f.begin + f.inner <= f.end) {
-        begin = f.begin + f.inner; // an insertion still to apply, after text put in at it
+        begin = f.begin + f.inner; // an insertion still to apply, at its place
         length = 0;
     }
     if (begin != std::string::npos) {
@@ -288,7 +330,9 @@ FindingState StateOf(const Finding& f, const std::string& text)
         return FindingState::Stale;
     if (text.compare(f.begin, f.end - f.begin, f.expected) == 0)
         return f.ignored ? FindingState::Ignored : FindingState::Open;
-    if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0)
+    // An empty fix matches any empty anchor: only one whose own deletion emptied it reads as applied.
+    if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0 &&
+        !(f.fixed.empty() && f.damaged && !f.wasEmpty))
         return FindingState::Applied;
     return FindingState::Stale;
 }
