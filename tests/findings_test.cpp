@@ -192,6 +192,40 @@ TEST(Findings, ADeletionUndoneIsOpenAgainAndDeletesOnce)
     EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open);
 }
 
+// Edits in one step right beside and across an applied deletion's place, undone, then the apply undone: it finds its
+// place again each time (what the fuzz target found: a restore taken for another edit's undo).
+TEST(Findings, ADeletionsPlaceSurvivesEditsAroundItAndTheirUndo)
+{
+    const std::string manuscript = "ああとても前後";
+    struct Case {
+        const char* what;
+        std::vector<TextEdit> edits; // in the text after the deletion: ああ|前後
+    } cases[] = {
+        {"deleted before, replaced across", {{0, 3, ""}, {3, 9, "X"}}},
+        {"deleted on both sides", {{3, 6, ""}, {6, 9, ""}}},
+        {"replaced before, deleted after", {{0, 6, "Y"}, {6, 9, ""}}},
+        {"deleted across", {{3, 9, ""}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Finding> findings = Suggested(manuscript, {{"冗長", "とても", "", "", true}});
+        Document doc;
+        ResetDocument(doc, manuscript);
+        unsigned version = doc.version;
+        Apply(doc, findings, {0});
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        ASSERT_TRUE(ReplaceRanges(doc, c.edits));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, "ああ前後");
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied) << c.what;
+        EXPECT_EQ(findings[0].begin, 6u) << c.what;
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open) << c.what;
+    }
+}
+
 // Ten suggestions (more than one pass of single edits takes), after typing at the start: apply all, undo, apply all
 // again gives all ten, and every item reads applied each time.
 TEST(Findings, ManyEditsInOneStepKeepTheListInStep)

@@ -179,6 +179,8 @@ void FollowChange(Finding& f, const TextChange& c)
     if (!f.placed)
         return;
     bool insertion = c.begin == c.oldEnd;
+    if (insertion && c.newEnd == c.begin)
+        return; // nothing changed
     // Lost with nothing left (its text, or its place, taken): edits right beside it are taken back first, on undo,
     // and then its own stretch comes back.
     if (f.damaged && f.lost && f.begin == f.end && (c.oldEnd == f.begin || c.begin == f.begin)) {
@@ -205,16 +207,21 @@ void FollowChange(Finding& f, const TextChange& c)
     if (c.begin <= f.end && c.oldEnd >= f.begin)
         f.beside.clear();
     // Put back right where an edit took its text from: the undo of that edit.
-    bool restores = f.damaged && f.lost && insertion && c.begin == f.begin && c.newEnd - c.begin == f.taken;
+    bool restores = f.damaged && f.lost && c.begin == f.begin && c.newEnd - c.begin == f.taken &&
+                    c.oldEnd - c.begin == f.left;
     // Exactly its span replaced: an apply, the undo of one, or the writer retyping it.
     if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged) && !restores) {
         f.end = c.newEnd;
         return;
     }
     // An empty anchor (a deletion applied, an insertion still to apply) has only its place. Text put in right there
-    // may be its own (the undo of its deletion): it covers that text until the findings settle, and else stays
-    // where it was. Text taken away right before it: it remembers how far after that stretch's start it stood.
+    // as long as its own (the undo of its deletion, or its insertion applied) may be its own: it covers that text
+    // until the findings settle. Any other stays after it, where it was. Text taken away right before it: it
+    // remembers how far after that stretch's start it stood.
     bool empty = f.begin == f.end && !f.damaged && !(f.expected.empty() && f.fixed.empty());
+    size_t put = c.newEnd - c.begin;
+    if (empty && c.begin == f.begin && insertion && put != f.expected.size() && put != f.fixed.size())
+        return;
     if (empty && c.begin == f.begin && insertion) {
         f.end = c.newEnd;
         f.damaged = f.wasEmpty = true;
@@ -224,6 +231,7 @@ void FollowChange(Finding& f, const TextChange& c)
     }
     if (empty && c.oldEnd == f.begin && c.begin < c.oldEnd && c.newEnd == c.begin) {
         f.inner = f.taken = c.oldEnd - c.begin;
+        f.left = 0;
         f.begin = f.end = c.newEnd;
         f.damaged = f.wasEmpty = f.lost = true;
         return;
@@ -241,12 +249,14 @@ void FollowChange(Finding& f, const TextChange& c)
     // (An anchor already lost that another edit goes through no longer knows its place: no empty fix is placed.)
     bool wasEmpty = f.damaged ? f.wasEmpty && !(f.lost && !restores) : f.begin == f.end;
     size_t point = f.begin + (f.damaged ? f.inner : 0);
-    bool takes = c.begin <= point && point < c.oldEnd;
+    bool takes = !restores && c.begin <= point && point < c.oldEnd;
     // Text put in right at the place of one that was empty is not its own either: the place stays before it.
     if (!restores && !takes && point >= c.oldEnd && !(wasEmpty && insertion && point == c.begin))
         point = point - c.oldEnd + c.newEnd;
-    if (takes)
+    if (takes) {
         f.taken = c.oldEnd - c.begin;
+        f.left = c.newEnd - c.begin;
+    }
     f.lost = takes || (f.lost && !restores);
     f.end = f.end > c.oldEnd ? f.end - c.oldEnd + c.newEnd : c.newEnd;
     f.begin = std::min(f.begin, c.begin);

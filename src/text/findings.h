@@ -31,7 +31,8 @@ struct Finding {
     bool damaged = false;    // an edit went through the anchor: it may cover more than the expected text, ...
     size_t inner = 0;        // ... which began this far into it before
     bool lost = false;       // ... in text an edit took away (its undo puts it back) ...
-    size_t taken = 0;        // ... that many bytes long; edits right beside it since, which undo takes back first:
+    size_t taken = 0, left = 0; // ... that many bytes long, and that many it left in their place; edits right
+                                // beside it since, which undo takes back first:
     struct Beside {
         bool before;         // it ended where the anchor is (else began there)
         size_t from, to;     // its length before and after
