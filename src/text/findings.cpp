@@ -199,8 +199,8 @@ void FollowChange(Finding& f, const TextChange& c)
                 f.begin = f.end = c.newEnd;
             return;
         }
-        if (!f.beside.empty()) { // put in, but not the undo of those: where it stood is no longer known
-            f.beside.clear();
+        if (!f.beside.empty() || to != f.taken || f.left != 0) {
+            f.beside.clear(); // put in, but not the undo of those nor of its own loss: its place is no longer known
             f.wasEmpty = false;
         }
     }
