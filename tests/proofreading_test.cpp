@@ -171,6 +171,8 @@ TEST(Proofread, RefusesBeforeAnyContact)
 
     ScopedEnv badHost("BREVITA_API_HOST", "evil.example/x?y");
     EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_API_HOST の値が正しくありません (evil.example/x?y)");
+#ifndef _WIN32 // Windows' C runtime cannot hold an empty variable: setting one removes it
     ScopedEnv emptyHost("BREVITA_API_HOST", ""); // set but empty: a mistake, never the default host
     EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_API_HOST が空です。ホスト名か「ホスト名:ポート」を指定してください。");
+#endif
 }

@@ -178,6 +178,14 @@ void FollowChange(Finding& f, const TextChange& c)
 {
     if (!f.placed)
         return;
+    // Most edits are far from most findings: after it, or wholly before it.
+    if (c.begin > f.end)
+        return;
+    if (c.oldEnd < f.begin) {
+        f.begin = f.begin - c.oldEnd + c.newEnd;
+        f.end = f.end - c.oldEnd + c.newEnd;
+        return;
+    }
     bool insertion = c.begin == c.oldEnd;
     if (insertion && c.newEnd == c.begin)
         return; // nothing changed
