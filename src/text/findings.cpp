@@ -193,27 +193,33 @@ void FollowChange(Finding& f, const TextChange& c)
     // and then its own stretch comes back.
     if (f.damaged && f.lost && f.begin == f.end && (c.oldEnd == f.begin || c.begin == f.begin)) {
         size_t from = c.oldEnd - c.begin, to = c.newEnd - c.begin;
-        bool undoes = !f.beside.empty() && f.beside.back().from == to && f.beside.back().to == from &&
-                      (insertion || f.beside.back().before == (c.oldEnd == f.begin));
+        const Finding::Beside* last = f.besides ? &f.beside[f.besides - 1] : nullptr;
+        bool undoes = last && last->from == to && last->to == from &&
+                      (insertion || last->before == (c.oldEnd == f.begin));
         if (undoes) {
-            if (f.beside.back().before)
+            if (last->before)
                 f.begin = f.end = f.begin - c.oldEnd + c.newEnd;
-            f.beside.pop_back();
+            --f.besides;
             return;
         }
         if (!insertion) {
-            f.beside.push_back({c.oldEnd == f.begin, from, to});
+            if (f.besides == sizeof f.beside / sizeof f.beside[0]) {
+                f.besides = 0;
+                f.wasEmpty = false;
+            } else {
+                f.beside[f.besides++] = {c.oldEnd == f.begin, static_cast<unsigned>(from), static_cast<unsigned>(to)};
+            }
             if (c.oldEnd == f.begin)
                 f.begin = f.end = c.newEnd;
             return;
         }
-        if (!f.beside.empty() || to != f.taken || f.left != 0) {
-            f.beside.clear(); // put in, but not the undo of those nor of its own loss: its place is no longer known
+        if (f.besides || to != f.taken || f.left != 0) {
+            f.besides = 0; // put in, but not the undo of those nor of its own loss: its place is no longer known
             f.wasEmpty = false;
         }
     }
     if (c.begin <= f.end && c.oldEnd >= f.begin)
-        f.beside.clear();
+        f.besides = 0;
     // Put back right where an edit took its text from: the undo of that edit.
     bool restores = f.damaged && f.lost && c.begin == f.begin && c.newEnd - c.begin == f.taken &&
                     c.oldEnd - c.begin == f.left;

@@ -35,9 +35,10 @@ struct Finding {
                                 // beside it since, which undo takes back first:
     struct Beside {
         bool before;         // it ended where the anchor is (else began there)
-        size_t from, to;     // its length before and after
+        unsigned from, to;   // its length before and after
     };
-    std::vector<Beside> beside;
+    Beside beside[4];        // (kept in place: findings are copied on every keystroke)
+    unsigned char besides = 0; // how many; one more forgets them, and the place with them
     bool wasEmpty = false;   // ... and was empty then (a deletion applied): its place is all it has
     bool ignored = false;    // set aside by the writer until the text there changes
 };
