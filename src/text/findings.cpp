@@ -229,9 +229,9 @@ void FollowChange(Finding& f, const TextChange& c)
         return;
     }
     // An empty anchor (a deletion applied, an insertion still to apply) has only its place. Text put in right there
-    // as long as its own (the undo of its deletion, or its insertion applied) may be its own: it covers that text
-    // until the findings settle. Any other stays after it, where it was. Text taken away right before it: it
-    // remembers how far after that stretch's start it stood.
+    // as long as its own text or fix may be its own (the undo of its deletion, its insertion applied): it covers
+    // that text until the findings settle. Any other is not: the anchor stays where it was, before it. Text taken
+    // away right before it: it remembers how far after that stretch's start it stood.
     bool empty = f.begin == f.end && !f.damaged && !(f.expected.empty() && f.fixed.empty());
     size_t put = c.newEnd - c.begin;
     if (empty && c.begin == f.begin && insertion && put != f.expected.size() && put != f.fixed.size())
