@@ -116,3 +116,25 @@ TEST(SaveApiKey, FailedWriteKeepsTheOldKey)
     EXPECT_EQ(ReadFile("api_key.txt"), "stored-key");
     EXPECT_TRUE(OnlyFileLeft("api_key.txt"));
 }
+
+// A FIFO (read without waiting for a writer) and a device at the key file's place say what they are.
+TEST(ReadApiKey, NamesAFifoAndADevice)
+{
+    ScopedWorkDir dir;
+    struct Case {
+        std::function<void()> make;
+        const char* problem;
+    } cases[] = {
+        {[] { ASSERT_EQ(mkfifo("api_key.txt", 0600), 0); },
+         "api_key.txt の場所に名前付きパイプ（FIFO）があります（キーのファイルではありません）"},
+        {[] { fs::create_symlink("/dev/null", "api_key.txt"); },
+         "api_key.txt の場所にデバイスがあります（キーのファイルではありません）"},
+    };
+    for (const Case& c : cases) {
+        fs::remove("api_key.txt");
+        c.make();
+        StoredKey stored = ReadApiKey();
+        EXPECT_EQ(stored.key, "");
+        EXPECT_EQ(stored.problem, c.problem);
+    }
+}

@@ -17,7 +17,9 @@ TEST(GetApiKey, ReadsTheTrimmedFirstLine)
         {" \t\r\n \n\t", ""},
         {"\nsecond-line-key", ""},
         {"  AIza key\t\r\nsecond", "AIza key"},
-        {"\xEF\xBB\xBF" "AIzaKey", "\xEF\xBB\xBF" "AIzaKey"},     // a byte-order mark stays
+        {"\xEF\xBB\xBF" "AIzaKey\r\n", "AIzaKey"},                  // Notepad's byte-order mark goes
+        {"\xEF\xBB\xBF", ""},
+        {"AIza\xEF\xBB\xBF" "Key", "AIza\xEF\xBB\xBF" "Key"},      // only at the start
         {"\xE3\x80\x80" "AIzaKey", "\xE3\x80\x80" "AIzaKey"},     // so does a full-width space
         {"AIzaKey", "AIzaKey"},
         {"AIzaKey\nignored\nlines", "AIzaKey"},
@@ -49,4 +51,20 @@ TEST(SaveApiKey, StoresExactlyTheBytes)
     }
     SaveApiKey("  spaced key\t");
     EXPECT_EQ(GetApiKey(), "spaced key");
+}
+
+// Something other than a key file at its place is named, never read as "no key"; a missing file is simply no key.
+TEST(ReadApiKey, SaysWhatStandsInTheKeyFilesPlace)
+{
+    ScopedWorkDir dir;
+    EXPECT_EQ(ReadApiKey().problem, "");
+    WriteFile("api_key.txt", std::string(5000, 'k'));
+    StoredKey stored = ReadApiKey();
+    EXPECT_EQ(stored.key, kOversizedKey);
+    EXPECT_EQ(stored.problem, "api_key.txt のキーが長すぎます（4 KiB を超えています）");
+    fs::remove("api_key.txt");
+    fs::create_directory("api_key.txt");
+    stored = ReadApiKey();
+    EXPECT_EQ(stored.key, "");
+    EXPECT_EQ(stored.problem, "api_key.txt の場所にフォルダーがあります（キーのファイルではありません）");
 }

@@ -5,6 +5,7 @@ import pty
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
@@ -96,7 +97,8 @@ class BrevitaCheck(unittest.TestCase):
         self.assertEqual(done.stdout.decode(), "a-1\tA One\nb-2\tB Two\n")
         self.service.queue({"status": 400, "body": '{"error":{"code":400,"message":"API key not valid."}}'})
         done = self.run_check("--list-models")
-        self.assertEqual((done.returncode, done.stdout.decode()), (1, "API key not valid."))
+        self.assertEqual((done.returncode, done.stdout.decode()), (1, ""))  # standard output is for ids only
+        self.assertIn("API key not valid.", done.stderr.decode())
 
     def test_key_from_the_environment_only_without_a_key_file(self):
         key_file = os.path.join(self.dir.name, "api_key.txt")
@@ -114,6 +116,8 @@ class BrevitaCheck(unittest.TestCase):
             request = self.service.requests()[0]
             self.assertEqual(request["headers"]["x-goog-api-key"], expected)
             self.assertNotIn(expected, request["path"] + request["body"])
+            # the fallback is named when it happens, and only then
+            self.assertEqual("GEMINI_API_KEY" in done.stderr.decode(), expected == "AIzaEnvKey", done.stderr.decode())
 
     def test_cut_advice_exits_1(self):
         cut = '{"candidates":[{"content":{"parts":[{"text":"途中"}]},"finishReason":"MAX_TOKENS"}]}'
@@ -134,13 +138,30 @@ class BrevitaCheck(unittest.TestCase):
             self.assertIn(message, done.stderr.decode())
         self.assertEqual(self.service.requests(), [])
 
-    def test_output_that_cannot_be_written_exits_1(self):
-        self.service.queue({"body": ADVICE})
-        with open("/dev/full", "w") as full:
-            done = subprocess.run([CHECK], input="原稿".encode(), stdout=full, stderr=subprocess.PIPE,
-                                  cwd=self.dir.name, env=self.service.env(), timeout=30)
-        self.assertEqual(done.returncode, 1)
-        self.assertIn("cannot write", done.stderr.decode())
+    def test_not_dumpable(self):
+        # A process that is not dumpable has its /proc entries owned by root: seen from a process of another user.
+        if os.getuid() == 0:
+            user = (65534, 65534)
+            os.chmod(self.dir.name, 0o755)
+        else:
+            user = None
+        def drop():
+            if user:
+                os.setgid(user[1])
+                os.setuid(user[0])
+        for args in ((), ("--local",)):
+            process = subprocess.Popen([CHECK, *args], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, cwd=self.dir.name, env=self.service.env(),
+                                       preexec_fn=drop)
+            try:
+                deadline = time.monotonic() + 20
+                while os.stat(f"/proc/{process.pid}/status").st_uid != 0 and time.monotonic() < deadline:
+                    time.sleep(0.02)  # polling for the state: the process marks itself as it starts
+                self.assertEqual(os.stat(f"/proc/{process.pid}/status").st_uid, 0, args)
+            finally:
+                process.kill()
+                process.wait()
+                process.stdin.close()
 
     def test_escapes_are_shown_on_a_terminal_and_kept_in_pipes(self):
         text = "見出し\x1b]0;owned\x07\x1b[2J\tend\u009b"

@@ -325,10 +325,21 @@ TEST(Document, ManyReplacementsAtOnceUndoAndRedoExactly)
         for (size_t i = 1; i < doc.changes.size(); ++i)
             MergeTextChange(merged, doc.changes[i]);
         EXPECT_EQ(Rebuilt(text, doc.text, merged), doc.text);
+        // The change record, which the findings follow, holds every edit of the step and of its undo and redo.
+        auto recorded = [&doc](const std::string& before, unsigned since) {
+            ASSERT_EQ(doc.record.size(), doc.version);
+            TextChange merged = doc.record[since];
+            for (size_t i = since + 1; i < doc.record.size(); ++i)
+                MergeTextChange(merged, doc.record[i]);
+            EXPECT_EQ(Rebuilt(before, doc.text, merged), doc.text);
+        };
+        recorded(text, 0);
         ASSERT_TRUE(Undo(doc));
         EXPECT_EQ(doc.text, text);
         EXPECT_EQ(doc.characters, CountCharacters(text));
+        recorded(expected, static_cast<unsigned>(edits.size()));
         ASSERT_TRUE(Redo(doc));
         EXPECT_EQ(doc.text, expected);
+        recorded(text, static_cast<unsigned>(2 * edits.size()));
     }
 }

@@ -537,6 +537,7 @@ TEST(GetApiKey, AnOverlongLineIsRefusedNotRead)
     } cases[] = {
         {std::string(4096, 'k'), std::string(4096, 'k')},
         {std::string(4096, 'k') + "\r\nrest", std::string(4096, 'k')},
+        {"\xEF\xBB\xBF" + std::string(4096, 'k') + "\r\n", std::string(4096, 'k')},
         {std::string(4097, 'k'), kOversizedKey},
         {std::string(1 << 20, 'k'), kOversizedKey},
     };

@@ -54,8 +54,10 @@ TEST(Findings, ApplyReplacesEveryLocatableSpanWhateverTheOrder)
         {"not found: left", "abc", {{"zz", "Y"}, {"b", "B"}}, "aBc", {1}},
         {"a paragraph break the original lacks is never joined", "行きました。\n\n　次の段落",
          {{"行きました。次の段落", "行った。次の段落"}}, "行きました。\n\n　次の段落", {}},
-        {"white space only the manuscript has stays", "今日は　晴れです。", {{"今日は晴れ", "今日は曇り"}},
-         "今日は　曇りです。", {0}},
+        {"a space only the manuscript has goes with the replacement", "今日は　晴れです。", {{"今日は晴れ", "今日は曇り"}},
+         "今日は曇りです。", {0}},
+        {"no stray space left after a bracket", "（日本にあるミラー） の部分は", {{"ミラー）の部分", "ミラー）の箇所"}},
+         "（日本にあるミラー）の箇所は", {0}},
         {"white space the original names goes with it", "今日は　晴れです。", {{"今日は 晴れ", "今日は晴れ"}},
          "今日は晴れです。", {0}},
         {"a line break the original names, CR LF in the manuscript", "簡単\r\nです。", {{"簡単\nです", "簡単"}},
@@ -86,12 +88,18 @@ TEST(Findings, FixedTextChangesOnlyWhatTheReplacementChanges)
         const char* fixed;
     } cases[] = {
         {"以外と", "以外と", "意外と", "意外と"},
-        {"今日は　晴れ", "今日は晴れ", "今日は曇り", "今日は　曇り"},
-        {"今日は　晴れ", "今日は晴れ", "明日は晴れ", "明日は　晴れ"},
-        {"A　B", "AB", "A、B", "A、　B"},             // an insertion goes right after the character before it
+        // Spaces and tabs only the manuscript has: the replacement's own spacing holds.
+        {"今日は　晴れ", "今日は晴れ", "今日は曇り", "今日は曇り"},
+        {"ミラー） の部分", "ミラー）の部分", "（日本にあるミラー）の部分", "（日本にあるミラー）の部分"},
+        {"A　B", "AB", "A、B", "A、B"},
+        {"今日は\t晴れ", "今日は晴れ", "晴れ", "晴れ"},
+        {"a b c", "abc", "abd", "abd"},
         {"今日は　晴れ", "今日は 晴れ", "今日は晴れ", "今日は晴れ"}, // named white space goes
-        {"今日は\t晴れ", "今日は晴れ", "晴れ", "\t晴れ"}, // a deletion keeps the writer's white space after it
-        {"a b c", "abc", "abd", "a b d"},
+        {"今日は　晴れ", "今日は 晴れ", "明日は 晴れ", "明日は　晴れ"}, // named and kept: the manuscript's own
+        // A line break only the manuscript has is the writer's: it stays where it was.
+        {"簡単\nです", "簡単です", "簡単でした", "簡単\nでした"},
+        {"今日は\r\n晴れ", "今日は晴れ", "明日は晴れ", "明日は\r\n晴れ"},
+        {"A \nB", "AB", "A、B", "A、 \nB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FixedText(c.span, c.original, c.replacement), c.fixed) << c.span << " / " << c.original;
@@ -126,6 +134,129 @@ TEST(Findings, UndoAndRedoOfApplyAllBringTheListBack)
         EXPECT_EQ(States(findings, doc.text), open);
         EXPECT_EQ(doc.text.substr(findings[1].begin, findings[1].end - findings[1].begin), "以外と");
         ASSERT_TRUE(Redo(doc));
+    }
+}
+
+// A deletion applied, undone and applied again deletes once: the undo puts the text back at the empty anchor, which
+// stays there and covers it again.
+TEST(Findings, ADeletionUndoneIsOpenAgainAndDeletesOnce)
+{
+    const std::string manuscript = "これはとても非常に大事です。";
+    std::vector<Finding> findings = Suggested(manuscript, {{"冗長", "とても", "", "", true}});
+    Document doc;
+    ResetDocument(doc, manuscript);
+    unsigned version = doc.version;
+    for (int round = 0; round < 2; ++round) {
+        Apply(doc, findings, {0});
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, "これは非常に大事です。");
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied);
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, manuscript);
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open) << round;
+        ASSERT_TRUE(Redo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied);
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+    }
+    // Typed inside the text a deletion names: that text is gone, the deletion is not applied.
+    SelectRange(doc, 12, 12);
+    InsertText(doc, "　");
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Stale);
+    ASSERT_TRUE(Undo(doc));
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open);
+    // Text typed where a deletion was applied is not its own: the deletion stays applied, at its place.
+    Apply(doc, findings, {0});
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    SelectRange(doc, 9, 9);
+    InsertText(doc, "x");
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(doc.text, "これはx非常に大事です。");
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied);
+    EXPECT_EQ(findings[0].begin, 9u);
+    // Text deleted right before it and put back by undo: it stays after that text, where its own goes back.
+    ASSERT_TRUE(Undo(doc));
+    SelectRange(doc, 3, 9);
+    DeleteBackward(doc); // これ|は|
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    ASSERT_TRUE(Undo(doc));
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(findings[0].begin, 9u);
+    ASSERT_TRUE(Undo(doc)); // the apply
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    EXPECT_EQ(doc.text, manuscript);
+    EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open);
+}
+
+// Edits in one step right beside and across an applied deletion's place, undone, then the apply undone: it finds its
+// place again each time (what the fuzz target found: a restore taken for another edit's undo).
+TEST(Findings, ADeletionsPlaceSurvivesEditsAroundItAndTheirUndo)
+{
+    const std::string manuscript = "ああとても前後";
+    struct Case {
+        const char* what;
+        std::vector<TextEdit> edits; // in the text after the deletion: ああ|前後
+    } cases[] = {
+        {"deleted before, replaced across", {{0, 3, ""}, {3, 9, "X"}}},
+        {"deleted on both sides", {{3, 6, ""}, {6, 9, ""}}},
+        {"replaced before, deleted after", {{0, 6, "Y"}, {6, 9, ""}}},
+        {"deleted across", {{3, 9, ""}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Finding> findings = Suggested(manuscript, {{"冗長", "とても", "", "", true}});
+        Document doc;
+        ResetDocument(doc, manuscript);
+        unsigned version = doc.version;
+        Apply(doc, findings, {0});
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        ASSERT_TRUE(ReplaceRanges(doc, c.edits));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(doc.text, "ああ前後");
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Applied) << c.what;
+        EXPECT_EQ(findings[0].begin, 6u) << c.what;
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(StateOf(findings[0], doc.text), FindingState::Open) << c.what;
+    }
+}
+
+// Ten suggestions (more than one pass of single edits takes), after typing at the start: apply all, undo, apply all
+// again gives all ten, and every item reads applied each time.
+TEST(Findings, ManyEditsInOneStepKeepTheListInStep)
+{
+    std::string manuscript;
+    std::vector<Suggestion> suggestions;
+    for (int k = 0; k < 10; ++k) {
+        manuscript += "文" + std::to_string(k) + "以外と、";
+        suggestions.push_back({"誤字脱字", "文" + std::to_string(k) + "以外と", "文" + std::to_string(k) + "意外と", "",
+                               true});
+    }
+    std::vector<Finding> findings = Suggested(manuscript, suggestions);
+    Document doc;
+    ResetDocument(doc, manuscript);
+    unsigned version = doc.version;
+    InsertText(doc, "はじめに");
+    ASSERT_TRUE(FollowDocument(findings, version, doc));
+    using S = FindingState;
+    for (int round = 0; round < 2; ++round) {
+        ApplyPlan plan = Apply(doc, findings, AllFindings(findings));
+        EXPECT_EQ(plan.applied.size(), 10u) << round;
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(States(findings, doc.text), std::vector<S>(10, S::Applied)) << round;
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(States(findings, doc.text), std::vector<S>(10, S::Open)) << round;
+        ASSERT_TRUE(Redo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
+        EXPECT_EQ(States(findings, doc.text), std::vector<S>(10, S::Applied)) << round;
+        ASSERT_TRUE(Undo(doc));
+        ASSERT_TRUE(FollowDocument(findings, version, doc));
     }
 }
 

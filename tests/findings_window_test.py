@@ -91,6 +91,37 @@ class Applying(unittest.TestCase, WindowUser):
         self.click(self.apply_all)  # the undo opened the list again
         self.until_editor_shows(fixed)
 
+    def test_a_deletion_applied_undone_and_applied_again_deletes_once(self):
+        manuscript, fixed = "これはとても非常に大事です。", "これは非常に大事です。"
+        self.service.queue(suggestions_reply([
+            {"category": "冗長", "original": "とても", "replacement": "", "reason": "重複"}]))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        self.until_editor_shows(fixed, lambda: self.click(self.apply_all))
+        self.desktop.key("ctrl+z")
+        self.until_editor_shows(manuscript)
+        self.click(self.apply_all)  # open again after the undo: applied once more, never twice
+        self.until_editor_shows(fixed)
+
+    def test_ten_suggestions_after_typing_at_the_start_apply_all_undo_apply_all(self):
+        manuscript = "".join(f"文{k}以外と、" for k in range(10))
+        self.service.queue(suggestions_reply([
+            {"category": "誤字脱字", "original": f"文{k}以外と", "replacement": f"文{k}意外と", "reason": "誤変換"}
+            for k in range(10)]))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        self.click(self.editor)
+        self.desktop.key("ctrl+Home")
+        self.desktop.key("Return")  # typed at the start: every anchor moves
+        typed = "\n" + manuscript
+        self.until_editor_shows(typed)
+        fixed = typed.replace("以外と", "意外と")
+        self.until_editor_shows(fixed, lambda: self.click(self.apply_all))
+        self.desktop.key("ctrl+z")
+        self.until_editor_shows(typed)
+        self.click(self.apply_all)  # all ten open again, in step with the text
+        self.until_editor_shows(fixed)
+
     def test_local_fix_after_a_line_break_typed_in_another_paragraph(self):
         self.paste_manuscript("一段落目です。\n最初はｱﾗｰﾄの対象にする。")
         self.click(self.editor)

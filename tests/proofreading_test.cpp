@@ -169,7 +169,7 @@ TEST(Proofread, RefusesBeforeAnyContact)
         {" \r\n", "原稿", "エラー: APIキーが設定されていません。画面右上の「設定」からAPIキーを入力してください。"},
         {"AIza key", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
         {"AIzaキー", "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
-        {overlong.c_str(), "原稿", "エラー: APIキーに使用できない文字が含まれています。「設定」から入力し直してください。"},
+        {overlong.c_str(), "原稿", "エラー: api_key.txt のキーが長すぎます（4 KiB を超えています）。"},
     };
     for (const Case& c : cases) {
         std::remove("api_key.txt");
@@ -187,4 +187,8 @@ TEST(Proofread, RefusesBeforeAnyContact)
 
     ScopedEnv badHost("BREVITA_API_HOST", "evil.example/x?y");
     EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_API_HOST の値が正しくありません (evil.example/x?y)");
+#ifndef _WIN32 // Windows' C runtime cannot hold an empty variable: setting one removes it
+    ScopedEnv emptyHost("BREVITA_API_HOST", ""); // set but empty: a mistake, never the default host
+    EXPECT_EQ(Proofread("原稿").text, "エラー: BREVITA_API_HOST が空です。ホスト名か「ホスト名:ポート」を指定してください。");
+#endif
 }

@@ -177,6 +177,10 @@ TEST(ServiceHost, TakesAPlainHostAndPortOnly)
         {"host:443/x", nullptr, 0},
         {"[::1", nullptr, 0},
         {"[::1]x", nullptr, 0},
+        {".", nullptr, 0},
+        {"-host", nullptr, 0},
+        {"a..b", nullptr, 0},
+        {":443", nullptr, 0},
     };
     for (const Case& c : cases) {
         ServiceEndpoint endpoint = ParseServiceHost(c.value);

@@ -3,10 +3,12 @@
 #include "client/explanation.h"
 #include "client/models.h"
 #include "cli/ci_formats.h"
+#include "client/no_dumps.h"
 #include "cli/local_check.h"
 #include "cli/lsp_server.h"
 #include "cli/manuscript_input.h"
 #include "client/check_in_parts.h"
+#include "cli/output.h"
 #include "client/proofreading.h"
 #include "text/diff.h"
 #include "client/usage.h"
@@ -111,7 +113,7 @@ static std::string ForTerminal(const std::string& text)
     return out;
 }
 
-// Writes the whole text to standard output and closes it; false (with a message) when it did not all get there.
+// Writes the whole text to standard output; false when it did not all get there.
 static bool Print(std::string text)
 {
     bool terminal = isatty(fileno(stdout));
@@ -120,13 +122,7 @@ static bool Print(std::string text)
         if (text.empty() || text.back() != '\n')
             text += '\n'; // a closing line break only where a person reads it
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    int err = errno;
-    ok = std::fclose(stdout) == 0 && ok;
-    if (!ok)
-        std::fprintf(stderr, "brevita-check: cannot write the output: %s\n", std::strerror(errno ? errno : err));
-    return ok;
+    return WriteOutput(text); // FinishOutput reports a failure
 }
 
 static std::string ApiKey()
@@ -147,15 +143,20 @@ static int ListModelNames()
     ListModelsOptions options;
     options.apiKey = ApiKey();
     ModelList list = ListModels(options);
-    if (!list.error.empty()) {
-        Print(list.error);
+    if (!list.error.empty()) { // standard output is for the ids alone
+        std::fprintf(stderr, "brevita-check: %s\n", list.error.c_str());
         SayWhy(list.outcome);
         return 1;
     }
     std::string out;
     for (const ModelInfo& model : list.models)
         out += model.id + "\t" + model.displayName + "\n";
-    return Print(out) ? 0 : 1;
+    bool printed = Print(out);
+    if (!list.note.empty()) { // the listing ended early: what came is printed, the exit says it is not all
+        std::fprintf(stderr, "brevita-check: %s\n", list.note.c_str());
+        return 1;
+    }
+    return printed ? 0 : 1;
 }
 
 // What the check used and who answered, for --format json.
@@ -259,7 +260,7 @@ static void TellUsage(const ManuscriptCheck& check, const std::string& model)
                      check.failedParts.size());
 }
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     if (argc >= 2 && !std::strcmp(argv[1], "--lsp")) {
         // Some clients add --stdio, the one transport there is.
@@ -382,4 +383,10 @@ int main(int argc, char** argv)
     if (!Print(result.text))
         return 1;
     return result.isAdvice ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    KeepOutOfCrashDumps(); // before the key is read
+    return FinishOutput(Run(argc, argv)); // every mode: a write that failed is exit 2
 }

@@ -4,6 +4,7 @@
 #include "client/api_key.h"
 #include "client/check_in_parts.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 ProofreadingResult RequestSuggestions(const std::string& text, const std::string& apiKey,
@@ -18,9 +19,14 @@ ProofreadingResult RequestSuggestions(const std::string& text, const std::string
 
 std::string CliApiKey()
 {
-    std::string key = GetApiKey();
-    if (key.empty())
-        if (const char* variable = std::getenv("GEMINI_API_KEY"))
-            key = variable; // only the command line reads it: scripts and CI set it
-    return key;
+    StoredKey stored = ReadApiKey();
+    const char* variable = std::getenv("GEMINI_API_KEY"); // only the command line reads it: scripts and CI set it
+    if (stored.key.empty() && variable && *variable) {
+        std::string why = stored.problem.empty() ? "api_key.txt にキーがないため" : stored.problem + "。そのため";
+        std::fprintf(stderr, "brevita-check: %s、環境変数 GEMINI_API_KEY のキーを使います。\n", why.c_str());
+        return variable;
+    }
+    if (!stored.problem.empty())
+        std::fprintf(stderr, "brevita-check: %s。\n", stored.problem.c_str());
+    return stored.key;
 }

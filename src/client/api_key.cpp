@@ -14,21 +14,51 @@ namespace fs = std::filesystem;
 static const char kTrimSet[] = " \t\n\r";
 static const size_t kMaxKeyLine = 4096;
 
-std::string GetApiKey()
+// What stands at the key file's place instead of a readable file, found without opening it (a FIFO would wait).
+static std::string WhyUnreadable(const std::string& path, int err)
 {
-    std::string line;
-    if (ReadRegularFile(KeyFilePath(), kMaxKeyLine + 2, line) != 0) // room for the CR LF after a longest line
-        return "";
+    std::error_code ec;
+    fs::file_status status = fs::status(fs::u8path(path), ec);
+    std::string name = fs::u8path(path).filename().u8string();
+    if (!ec) {
+        switch (status.type()) {
+        case fs::file_type::directory: return name + " の場所にフォルダーがあります（キーのファイルではありません）";
+        case fs::file_type::fifo: return name + " の場所に名前付きパイプ（FIFO）があります（キーのファイルではありません）";
+        case fs::file_type::character:
+        case fs::file_type::block: return name + " の場所にデバイスがあります（キーのファイルではありません）";
+        case fs::file_type::socket: return name + " の場所にソケットがあります（キーのファイルではありません）";
+        default: break;
+        }
+    }
+    if (err == EACCES || err == EPERM)
+        return name + " を読めません（読み取りが許可されていません）";
+    return name + " を読めません（" + std::string(std::strerror(err)) + "）";
+}
+
+StoredKey ReadApiKey()
+{
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    std::string path = KeyFilePath(), line;
+    // Room for a byte-order mark before and a CR LF after a longest line.
+    if (int err = ReadRegularFile(path, kMaxKeyLine + 5, line))
+        return {"", err == ENOENT || err == ENOTDIR ? "" : WhyUnreadable(path, err)};
+    if (line.compare(0, 3, kByteOrderMark) == 0)
+        line.erase(0, 3);
     line.resize(std::min(line.find('\n'), line.size()));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.size() > kMaxKeyLine)
-        return kOversizedKey;
+        return {kOversizedKey, fs::u8path(path).filename().u8string() + " のキーが長すぎます（4 KiB を超えています）"};
     size_t first = line.find_first_not_of(kTrimSet);
     if (first == std::string::npos)
-        return "";
+        return {"", ""};
     size_t last = line.find_last_not_of(kTrimSet);
-    return line.substr(first, last - first + 1);
+    return {line.substr(first, last - first + 1), ""};
+}
+
+std::string GetApiKey()
+{
+    return ReadApiKey().key;
 }
 
 static SaveKeyResult Failure(const std::string& reason)

@@ -8,9 +8,18 @@
 // bad-key text, and nothing of the file is held in memory.
 inline constexpr char kOversizedKey[] = "\x7f";
 
-// The key on the first line, without surrounding blanks and line breaks; empty when there is none (also when
-// something other than a regular file stands in its place).
+// The key on the first line, without a leading byte-order mark (Notepad writes one) and surrounding blanks and line
+// breaks; empty when there is none (also when something other than a regular file stands in its place).
 std::string GetApiKey();
+
+// The stored key and, where something stands at the key file's place that holds no usable key (a folder, a FIFO,
+// a device, an unreadable file, a line too long), a sentence saying what, for the writer. No problem for a missing
+// file: that is simply no key.
+struct StoredKey {
+    std::string key; // as GetApiKey returns it
+    std::string problem;
+};
+StoredKey ReadApiKey();
 
 struct SaveKeyResult {
     bool ok = false;

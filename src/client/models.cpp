@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 using json = nlohmann::json;
 
@@ -179,7 +180,12 @@ ModelList ListModels(const ListModelsOptions& options)
 
         ModelList list;
         std::string token;
-        for (int page = 0; page < kMaxPages; ++page) {
+        std::set<std::string> tokens; // a service that hands out a token again would list the same ids forever
+        for (int page = 0;; ++page) {
+            if (page == kMaxPages) {
+                list.note = "モデルの一覧が長すぎるため、" + std::to_string(kMaxPages) + " ページで打ち切りました。";
+                break;
+            }
             request.path = "/v1beta/models?pageSize=1000" + (token.empty() ? "" : "&pageToken=" + Escape(token));
             HttpReply reply = ExchangeWithRetries(request, call);
             if (reply.failure != HttpFailure::None)
@@ -197,6 +203,10 @@ ModelList ListModels(const ListModelsOptions& options)
             list.models.insert(list.models.end(), models.begin(), models.end());
             if (token.empty())
                 break;
+            if (!tokens.insert(token).second) {
+                list.note = "サービスが同じページを繰り返し返したため、モデルの一覧をそこで終えました。";
+                break;
+            }
         }
         return list;
     } catch (const std::exception& e) {

@@ -18,6 +18,8 @@ struct ModelList {
     std::vector<ModelInfo> models; // text models that offer generateContent, in the service's order
     std::string error;             // set when the listing failed: a text for one line of the dialog
     Outcome outcome;               // ... and what it tells, for Explain
+    std::string note;              // set when the listing stopped early (a page token seen before, too many
+                                   // pages): `models` holds what came until then
 };
 
 struct ListModelsOptions {

@@ -249,7 +249,10 @@ static bool ThinkingRefused(const HttpReply& reply, std::string& body)
 
 static ProofreadingResult Run(const std::string& manuscript, const ProofreadOptions& options)
 {
-    std::string key = options.apiKey.empty() ? GetApiKey() : options.apiKey;
+    StoredKey stored = options.apiKey.empty() ? ReadApiKey() : StoredKey{options.apiKey, ""};
+    if (!stored.problem.empty()) // the key file's place holds something else: say what, not just "no key"
+        return Refused("エラー: " + stored.problem + "。", Refusal::NoKey);
+    const std::string& key = stored.key;
     if (key.empty())
         return Refused(kNoKeyText, Refusal::NoKey);
     if (!IsValidModelName(options.model))

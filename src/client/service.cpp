@@ -36,7 +36,9 @@ ServiceEndpoint ParseServiceHost(const std::string& value)
             host = value.substr(0, colon);
             port = value.substr(colon + 1);
         }
-        if (!AllOf(host, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-"))
+        // Labels of letters, digits and hyphens: no empty label, none that starts with a hyphen.
+        if (!AllOf(host, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") || host[0] == '.' ||
+            host[0] == '-' || host.find("..") != std::string::npos || host.find(".-") != std::string::npos)
             host.clear();
     }
     bool portOk = !hasPort || (AllOf(port, "0123456789") && port.size() <= 5 && std::stoi(port) >= 1 &&
@@ -53,7 +55,11 @@ ServiceEndpoint ParseServiceHost(const std::string& value)
 ServiceEndpoint ServiceEndpointFromEnvironment()
 {
     const char* host = std::getenv("BREVITA_API_HOST");
-    ServiceEndpoint endpoint = ParseServiceHost(host && *host ? host : kDefaultApiHost);
+    ServiceEndpoint endpoint;
+    if (host && !*host) // set but empty is a mistake (a test or script lost its value): never the real service
+        endpoint.error = "エラー: BREVITA_API_HOST が空です。ホスト名か「ホスト名:ポート」を指定してください。";
+    else
+        endpoint = ParseServiceHost(host ? host : kDefaultApiHost);
     if (const char* bundle = std::getenv("BREVITA_CA_BUNDLE"))
         endpoint.caBundle = bundle;
     return endpoint;

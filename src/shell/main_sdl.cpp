@@ -7,6 +7,7 @@
 
 #include "client/api_key.h"
 #include "client/app_dirs.h"
+#include "client/no_dumps.h"
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/file_actions.h"
@@ -91,6 +92,7 @@ static int Fail(const char* what)
 
 int main(int argc, char** argv)
 {
+    KeepOutOfCrashDumps(); // before the key is read
     // The stored key is shown in the settings dialog; a longer one is cut to the field's 255 bytes.
     std::string storedKey = GetApiKey();
     if (!storedKey.empty())

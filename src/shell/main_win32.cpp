@@ -7,6 +7,7 @@
 
 #include "client/api_key.h"
 #include "client/app_dirs.h"
+#include "client/no_dumps.h"
 #include "screen/buffers.h"
 #include "screen/check_worker.h"
 #include "screen/file_actions.h"
@@ -60,6 +61,7 @@ static void WindowSizeForScale(float scale, int& width, int& height)
 
 int main(int, char**)
 {
+    KeepOutOfCrashDumps(); // before the key is read
     std::string storedKey = GetApiKey();
     if (!storedKey.empty())
         SetApiKeyBuffer(storedKey);

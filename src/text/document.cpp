@@ -49,6 +49,16 @@ void ResetDocument(Document& doc, const std::string& text)
     doc.characters = CountCharacters(text);
 }
 
+// Every change of the text goes through here: the layout's changes, the record the findings follow, the version.
+static void Record(Document& doc, const TextChange& change)
+{
+    doc.changes.push_back(change);
+    if (doc.record.size() >= 4096)
+        doc.record.erase(doc.record.begin(), doc.record.begin() + 2048);
+    doc.record.push_back(change);
+    ++doc.version;
+}
+
 // Applies one replacement and returns its inverse.
 static TextEdit Apply(Document& doc, const TextEdit& edit)
 {
@@ -56,11 +66,7 @@ static TextEdit Apply(Document& doc, const TextEdit& edit)
     doc.characters = doc.characters - CountCharacters(inverse.replacement) + CountCharacters(edit.replacement);
     KeepRoom(doc.text, doc.text.size() - inverse.replacement.size() + edit.replacement.size());
     doc.text.replace(edit.begin, edit.end - edit.begin, edit.replacement);
-    doc.changes.push_back({edit.begin, edit.end, edit.begin + edit.replacement.size()});
-    if (doc.record.size() >= 4096)
-        doc.record.erase(doc.record.begin(), doc.record.begin() + 2048);
-    doc.record.push_back(doc.changes.back());
-    ++doc.version;
+    Record(doc, {edit.begin, edit.end, edit.begin + edit.replacement.size()});
     return inverse;
 }
 
@@ -104,8 +110,7 @@ static bool ApplyInOnePass(Document& doc, const std::vector<TextEdit>& edits, st
         std::string removed = doc.text.substr(original[i].first, original[i].second - original[i].first);
         doc.characters = doc.characters - CountCharacters(removed) + CountCharacters(e.replacement);
         inverses.push_back({e.begin, e.begin + e.replacement.size(), std::move(removed)});
-        doc.changes.push_back({e.begin, e.end, e.begin + e.replacement.size()});
-        ++doc.version;
+        Record(doc, {e.begin, e.end, e.begin + e.replacement.size()});
     }
     doc.text.swap(text);
     return true;

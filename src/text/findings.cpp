@@ -89,9 +89,51 @@ static bool IsContinuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+static std::string KeepingLineBreaks(const std::string& span, const std::string& original,
+                                     const std::string& replacement);
+
+static bool HasLineBreak(const std::string& text, size_t begin, size_t end)
+{
+    return std::find_if(text.begin() + begin, text.begin() + end, [](char c) { return c == '\n' || c == '\r'; }) !=
+           text.begin() + end;
+}
+
+// `span` without the runs of spaces and tabs that `original` lacks (same bytes outside white space in both): the
+// replacement's spacing holds there. Line breaks are the writer's structure and stay.
+static std::string WithoutStraySpaces(const std::string& span, const std::string& original)
+{
+    std::string kept;
+    size_t j = 0; // in `original`, right after the byte outside white space that matched the last one of `span`
+    for (size_t i = 0; i < span.size();) {
+        if (WhiteSpaceAt(span, i) == 0) {
+            while (j < original.size() && WhiteSpaceAt(original, j) > 0)
+                j += WhiteSpaceAt(original, j);
+            kept += span[i++];
+            ++j;
+            continue;
+        }
+        size_t end = i;
+        while (end < span.size() && WhiteSpaceAt(span, end) > 0)
+            end += WhiteSpaceAt(span, end);
+        if ((j < original.size() && WhiteSpaceAt(original, j) > 0) || HasLineBreak(span, i, end))
+            kept.append(span, i, end - i);
+        i = end;
+    }
+    return kept;
+}
+
 std::string FixedText(const std::string& span, const std::string& original, const std::string& replacement)
 {
     if (span == original || Solid(span, span.size()) != Solid(original, original.size()))
+        return replacement;
+    return KeepingLineBreaks(WithoutStraySpaces(span, original), original, replacement);
+}
+
+// FixedText for a span whose white space runs, where the original has none, all hold a line break.
+static std::string KeepingLineBreaks(const std::string& span, const std::string& original,
+                                     const std::string& replacement)
+{
+    if (span == original)
         return replacement;
     // What the replacement changes in the original: between their common start and their common end.
     size_t limit = std::min(original.size(), replacement.size());
@@ -136,14 +178,78 @@ void FollowChange(Finding& f, const TextChange& c)
 {
     if (!f.placed)
         return;
+    // Most edits are far from most findings: after it, or wholly before it.
+    if (c.begin > f.end)
+        return;
+    if (c.oldEnd < f.begin) {
+        f.begin = f.begin - c.oldEnd + c.newEnd;
+        f.end = f.end - c.oldEnd + c.newEnd;
+        return;
+    }
     bool insertion = c.begin == c.oldEnd;
+    if (insertion && c.newEnd == c.begin)
+        return; // nothing changed
+    // Lost with nothing left (its text, or its place, taken): edits right beside it are taken back first, on undo,
+    // and then its own stretch comes back.
+    if (f.damaged && f.lost && f.begin == f.end && (c.oldEnd == f.begin || c.begin == f.begin)) {
+        size_t from = c.oldEnd - c.begin, to = c.newEnd - c.begin;
+        const Finding::Beside* last = f.besides ? &f.beside[f.besides - 1] : nullptr;
+        bool undoes = last && last->from == to && last->to == from &&
+                      (insertion || last->before == (c.oldEnd == f.begin));
+        if (undoes) {
+            if (last->before)
+                f.begin = f.end = f.begin - c.oldEnd + c.newEnd;
+            --f.besides;
+            return;
+        }
+        if (!insertion) {
+            if (f.besides == sizeof f.beside / sizeof f.beside[0]) {
+                f.besides = 0;
+                f.wasEmpty = false;
+            } else {
+                f.beside[f.besides++] = {c.oldEnd == f.begin, static_cast<unsigned>(from), static_cast<unsigned>(to)};
+            }
+            if (c.oldEnd == f.begin)
+                f.begin = f.end = c.newEnd;
+            return;
+        }
+        if (f.besides || to != f.taken || f.left != 0) {
+            f.besides = 0; // put in, but not the undo of those nor of its own loss: its place is no longer known
+            f.wasEmpty = false;
+        }
+    }
+    if (c.begin <= f.end && c.oldEnd >= f.begin)
+        f.besides = 0;
+    // Put back right where an edit took its text from: the undo of that edit.
+    bool restores = f.damaged && f.lost && c.begin == f.begin && c.newEnd - c.begin == f.taken &&
+                    c.oldEnd - c.begin == f.left;
     // Exactly its span replaced: an apply, the undo of one, or the writer retyping it.
-    if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged)) {
+    if (c.begin == f.begin && c.oldEnd == f.end && (f.begin < f.end || f.damaged) && !restores) {
         f.end = c.newEnd;
         return;
     }
-    // Put back right where an edit took its text from: the undo of that edit.
-    bool restores = f.damaged && f.lost && insertion && c.begin == f.begin;
+    // An empty anchor (a deletion applied, an insertion still to apply) has only its place. Text put in right there
+    // as long as its own text or fix may be its own (the undo of its deletion, its insertion applied): it covers
+    // that text until the findings settle. Any other is not: the anchor stays where it was, before it. Text taken
+    // away right before it: it remembers how far after that stretch's start it stood.
+    bool empty = f.begin == f.end && !f.damaged && !(f.expected.empty() && f.fixed.empty());
+    size_t put = c.newEnd - c.begin;
+    if (empty && c.begin == f.begin && insertion && put != f.expected.size() && put != f.fixed.size())
+        return;
+    if (empty && c.begin == f.begin && insertion) {
+        f.end = c.newEnd;
+        f.damaged = f.wasEmpty = true;
+        f.inner = 0;
+        f.lost = false;
+        return;
+    }
+    if (empty && c.oldEnd == f.begin && c.begin < c.oldEnd && c.newEnd == c.begin) {
+        f.inner = f.taken = c.oldEnd - c.begin;
+        f.left = 0;
+        f.begin = f.end = c.newEnd;
+        f.damaged = f.wasEmpty = f.lost = true;
+        return;
+    }
     // Before it (text put in right at its start is not its own), or after it.
     if (!restores && c.oldEnd <= f.begin) {
         f.begin = f.begin - c.oldEnd + c.newEnd;
@@ -154,14 +260,22 @@ void FollowChange(Finding& f, const TextChange& c)
         return;
     // Through it: the anchor covers all the edit touched, and keeps where its own text began (or, when the edit
     // took that, where in the edit it was) for the undo that brings it back.
+    // (An anchor already lost that another edit goes through no longer knows its place: no empty fix is placed.)
+    bool wasEmpty = f.damaged ? f.wasEmpty && !(f.lost && !restores) : f.begin == f.end;
     size_t point = f.begin + (f.damaged ? f.inner : 0);
-    bool takes = c.begin <= point && point < c.oldEnd;
-    if (!restores && !takes && point >= c.oldEnd)
+    bool takes = !restores && c.begin <= point && point < c.oldEnd;
+    // Text put in right at the place of one that was empty is not its own either: the place stays before it.
+    if (!restores && !takes && point >= c.oldEnd && !(wasEmpty && insertion && point == c.begin))
         point = point - c.oldEnd + c.newEnd;
+    if (takes) {
+        f.taken = c.oldEnd - c.begin;
+        f.left = c.newEnd - c.begin;
+    }
     f.lost = takes || (f.lost && !restores);
     f.end = f.end > c.oldEnd ? f.end - c.oldEnd + c.newEnd : c.newEnd;
     f.begin = std::min(f.begin, c.begin);
     f.inner = point - f.begin;
+    f.wasEmpty = wasEmpty;
     f.damaged = true;
 }
 
@@ -191,17 +305,24 @@ static void Settle(Finding& f, const std::string& text)
     if (f.end - f.begin == f.expected.size() && at(f.begin, f.expected))
         return void(f.damaged = false);
     f.ignored = false; // the text there changed: what was set aside is gone
-    if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed))
+    // (An empty fix matches any empty anchor: one an edit went through keeps its mark for the undo of that edit.)
+    if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed) && !(f.fixed.empty() && f.damaged))
         return void(f.damaged = false);
     if (!f.damaged) { // its span retyped whole: the undo of that brings it back
         f.damaged = true;
         f.inner = 0;
-        f.lost = false;
+        f.lost = f.wasEmpty = false;
     }
     size_t begin = FindOnce(text, f.begin, f.end, f.expected), length = f.expected.size();
-    if (begin == std::string::npos && f.hasFix && at(f.begin + f.inner, f.fixed)) {
+    // An empty fix stands anywhere: it reads as applied only at the place of an anchor that was empty, never where
+    // an edit went into the text it expects.
+    bool fixHere = f.hasFix && at(f.begin + f.inner, f.fixed) && (!f.fixed.empty() || (f.wasEmpty && !f.lost));
+    if (begin == std::string::npos && fixHere) {
         begin = f.begin + f.inner;
         length = f.fixed.size();
+    } else if (begin == std::string::npos && f.expected.empty() && f.begin + f.inner <= f.end) {
+        begin = f.begin + f.inner; // an insertion still to apply, at its place
+        length = 0;
     }
     if (begin != std::string::npos) {
         f.begin = begin;
@@ -233,7 +354,9 @@ FindingState StateOf(const Finding& f, const std::string& text)
         return FindingState::Stale;
     if (text.compare(f.begin, f.end - f.begin, f.expected) == 0)
         return f.ignored ? FindingState::Ignored : FindingState::Open;
-    if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0)
+    // An empty fix matches any empty anchor: only one whose own deletion emptied it reads as applied.
+    if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0 &&
+        !(f.fixed.empty() && f.damaged && !f.wasEmpty))
         return FindingState::Applied;
     return FindingState::Stale;
 }

@@ -30,7 +30,16 @@ struct Finding {
     std::string fixed;       // what stands there once applied: the replacement, the text's own white space kept
     bool damaged = false;    // an edit went through the anchor: it may cover more than the expected text, ...
     size_t inner = 0;        // ... which began this far into it before
-    bool lost = false;       // ... in text an edit took away (its undo puts it back)
+    bool lost = false;       // ... in text an edit took away (its undo puts it back) ...
+    size_t taken = 0, left = 0; // ... that many bytes long, and that many it left in their place; edits right
+                                // beside it since, which undo takes back first:
+    struct Beside {
+        bool before;         // it ended where the anchor is (else began there)
+        unsigned from, to;   // its length before and after
+    };
+    Beside beside[4];        // (kept in place: findings are copied on every keystroke)
+    unsigned char besides = 0; // how many; one more forgets them, and the place with them
+    bool wasEmpty = false;   // ... and was empty then (a deletion applied): its place is all it has
     bool ignored = false;    // set aside by the writer until the text there changes
 };
 
