@@ -5,12 +5,12 @@
 // (without drawing them: the GPU's part is not counted). Then the same with the find bar open, and replacing all
 // of 1,000 matches.
 // Prints table rows: | measure | value | goal | met |
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
+#include "screen/state/screen_state.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
 #include "screen/main_window.h"
-#include "screen/manuscript_editor.h"
-#include "screen/suggestion_list.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/actions/suggestion_findings.h"
 #include "shell/fonts.h"
 
 #include <imgui.h>
@@ -55,7 +55,7 @@ static double Frame()
     double start = CpuMs();
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
-    DrawMainWindow();
+    DrawMainWindow(CurrentScreen());
     ImGui::Render();
     static std::string title;
     if (WindowTitle() != title)
@@ -76,7 +76,8 @@ int main()
     if (!mkdtemp(home) || chdir(home) != 0)
         return 1;
     setenv("BREVITA_HOME", home, 1);
-    CreateScreenContext();
+    ScreenState screen; // the screen's one state, as the shell owns it
+    CreateScreenContext(screen);
     LoadFonts();
     StartFiles(nullptr);
     ImGuiIO& io = ImGui::GetIO();
@@ -141,7 +142,7 @@ int main()
 
     // The suggestions check's list beside it: 30 suggestions, each marked in the manuscript and found again after
     // every edit.
-    g_checkMode = CheckMode::Suggestions;
+    CurrentScreen().prefs.mode = CheckMode::Suggestions;
     const char* phrases[] = {"名前はまだ無い", "見当がつかぬ", "薄暗いじめじめ", "記憶している", "泣いていた事", "生れたか"};
     std::string listing = "{\"summary\": \"読みやすい文章です。\", \"suggestions\": [";
     for (int i = 0; i < 30; ++i)
@@ -158,7 +159,7 @@ int main()
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
-    g_checkMode = CheckMode::Advice;
+    CurrentScreen().prefs.mode = CheckMode::Advice;
 
     // Local findings: 5,000 dotted marks, all on the rows in view (one code point each, several on each).
     TextViewSelect(ManuscriptView(), 0, 0);

@@ -1,9 +1,9 @@
 // The screen's file actions on a real Dear ImGui context: the questions a save or an open asks, and what stays put
 // when one fails.
 #include "client/draft_store.h"
-#include "screen/buffers.h"
-#include "screen/file_actions.h"
-#include "screen/manuscript_editor.h"
+#include "screen/state/screen_state.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/panels/manuscript_pane.h"
 #include "client/proofreading.h"
 #include "shell/ini_file.h"
 #include "support/screen_driver.h"
@@ -235,7 +235,7 @@ TEST_F(FileActions, TheDesktopsChooserAnswersOnALaterFrame)
         EXPECT_TRUE(screen.FramesUntil(c.then, 2s)) << screen.Texts();
     }
     screen.Press(ImGuiKey_Escape);
-    EXPECT_FALSE(FileChooserIsOpen());
+    EXPECT_FALSE(FileChooserIsOpen(CurrentScreen().manuscript.chooser));
     SetAsyncFileDialog(nullptr, nullptr);
 }
 
@@ -298,7 +298,7 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
     fs::permissions("imgui.ini", fs::perms(0644));
     LoadIniFile("imgui.ini");
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr); // the library never opens it itself
-    EXPECT_EQ(g_model, "gemini-ini-test");
+    EXPECT_EQ(CurrentScreen().prefs.model, "gemini-ini-test");
     screen.Frame();
     SaveIniFile("imgui.ini");
     EXPECT_EQ(fs::status("imgui.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -306,5 +306,5 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
     EXPECT_NE(saved.find("[Window][MainWIndow]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Model=gemini-ini-test\n"), std::string::npos) << saved;
     EXPECT_TRUE(OnlyFileLeft("imgui.ini"));
-    g_model = kDefaultModel;
+    CurrentScreen().prefs.model = kDefaultModel;
 }

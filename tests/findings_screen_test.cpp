@@ -1,11 +1,11 @@
 // Applying findings on the real screen: local fixes after edits, すべて適用 of an out-of-order reply, undo and redo.
 #include "client/draft_store.h"
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
-#include "screen/local_checks.h"
-#include "screen/manuscript_editor.h"
-#include "screen/suggestion_list.h"
+#include "screen/state/screen_state.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/actions/local_findings.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/actions/suggestion_findings.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -28,19 +28,19 @@ protected:
         service->Reset();
         CancelCheck();
         g_textBuffer.clear();
-        g_lintSettings = DefaultLintSettings();
+        CurrentScreen().prefs.lint = DefaultLintSettings();
         WriteFile("api_key.txt", "AIzaScreenKey");
         ResetLocalChecks();
         ResetSuggestionList();
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
         screen.Click("指摘リスト");
-        g_listSplit = 0.5f; // room on both sides of the splitter
+        CurrentScreen().prefs.listSplit = 0.5f; // room on both sides of the splitter
     }
     void TearDown() override
     {
         CancelCheck();
-        g_checkMode = CheckMode::Advice; // as the other screen tests expect to find it
-        g_dictionaryFiles.clear();
+        CurrentScreen().prefs.mode = CheckMode::Advice; // as the other screen tests expect to find it
+        CurrentScreen().prefs.dictionaries.clear();
     }
 
     static int IndexOf(const char* rule)
@@ -179,7 +179,7 @@ TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
 TEST_F(Applying, OneSpanFlaggedSeveralTimesIsOneItem)
 {
     WriteFile("team.yml", "version: 1\nrules:\n  - expected: 見られる\n    pattern: 見れる\n");
-    g_dictionaryFiles = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
+    CurrentScreen().prefs.dictionaries = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
     RestartLocalChecks();
     g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
     screen.Frame();

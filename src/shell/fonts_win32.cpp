@@ -3,8 +3,8 @@
 
 #include "client/utf16_win32.h"
 #include "screen/main_window.h"
-#include "screen/text_view.h"
-#include "screen/texts.h"
+#include "screen/leaves/text_view.h"
+#include "screen/leaves/texts.h"
 
 #include <dwrite.h>
 #include <imgui.h>

@@ -1,7 +1,6 @@
 #include "check_worker.h"
-#include "model_jobs.h"
 
-#include "local_checks.h"
+#include "screen_state.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,8 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-namespace {
 
 struct CheckJob {
     std::string manuscript;
@@ -32,21 +29,37 @@ struct CheckJob {
     std::string offeredModel;  // ... and this
 };
 
-std::shared_ptr<CheckJob> g_job; // the check the screen waits for
-std::chrono::steady_clock::time_point g_started;
-std::atomic<void (*)()> g_wakeUp{nullptr};
-std::atomic<int> g_threadsAlive{0};
+// What the workers reach without the screen's state: the hook that wakes the frame loop, and how many of them are
+// still at work (the network's, which may never end, apart from the local checks', which always do).
+static struct {
+    std::atomic<void (*)()> wakeUp{nullptr};
+    std::atomic<int> network{0};
+    std::atomic<int> local{0};
+} g_workers;
 
-} // namespace
+void WorkerStarted(bool network)
+{
+    ++(network ? g_workers.network : g_workers.local);
+}
+
+void WorkerEnded(bool network)
+{
+    --(network ? g_workers.network : g_workers.local);
+}
+
+bool WorkersAlive()
+{
+    return g_workers.network > 0 || g_workers.local > 0;
+}
 
 void SetCheckWakeUp(void (*wakeUp)())
 {
-    g_wakeUp = wakeUp;
+    g_workers.wakeUp = wakeUp;
 }
 
 void WakeUpScreen()
 {
-    if (void (*wakeUp)() = g_wakeUp.load())
+    if (void (*wakeUp)() = g_workers.wakeUp.load())
         wakeUp();
 }
 
@@ -92,9 +105,9 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
     job->model = model;
     job->kind = kind;
     job->thinking = thinking;
-    g_job = job;
-    g_started = std::chrono::steady_clock::now();
-    ++g_threadsAlive;
+    CurrentScreen().jobs.check = job;
+    CurrentScreen().jobs.started = std::chrono::steady_clock::now();
+    WorkerStarted(true);
     std::thread([job] {
         ProofreadOptions options;
         options.model = job->model;
@@ -116,73 +129,81 @@ void StartCheck(const std::string& manuscript, const std::string& model, CheckKi
             job->offeredModel = OfferedModel(*job);
         job->done = true;
         WakeUpScreen();
-        --g_threadsAlive; // last: after this the thread touches nothing shared
+        WorkerEnded(true); // last: after this the thread touches nothing shared
     }).detach();
 }
 
 bool CheckRunning()
 {
-    return g_job != nullptr;
+    return CurrentScreen().jobs.check != nullptr;
 }
 
 double CheckElapsedSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_started).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - CurrentScreen().jobs.started).count();
 }
 
 bool TakeCheckProgress(std::string& shown, bool* replaced)
 {
-    if (!g_job)
+    if (!CurrentScreen().jobs.check)
         return false;
-    std::lock_guard<std::mutex> lock(g_job->progressLock);
-    if (!g_job->progressChanged)
+    std::lock_guard<std::mutex> lock(CurrentScreen().jobs.check->progressLock);
+    if (!CurrentScreen().jobs.check->progressChanged)
         return false;
-    g_job->progressChanged = false;
+    CurrentScreen().jobs.check->progressChanged = false;
     if (replaced)
-        *replaced = g_job->replaces;
-    if (g_job->replaces)
-        shown.swap(g_job->fresh);
+        *replaced = CurrentScreen().jobs.check->replaces;
+    if (CurrentScreen().jobs.check->replaces)
+        shown.swap(CurrentScreen().jobs.check->fresh);
     else
-        shown += g_job->fresh;
-    g_job->fresh.clear();
-    g_job->replaces = false;
+        shown += CurrentScreen().jobs.check->fresh;
+    CurrentScreen().jobs.check->fresh.clear();
+    CurrentScreen().jobs.check->replaces = false;
     return true;
 }
 
 bool TakeCheckNotice(std::string& notice)
 {
-    if (!g_job)
+    if (!CurrentScreen().jobs.check)
         return false;
-    std::lock_guard<std::mutex> lock(g_job->progressLock);
-    if (!g_job->noticeChanged)
+    std::lock_guard<std::mutex> lock(CurrentScreen().jobs.check->progressLock);
+    if (!CurrentScreen().jobs.check->noticeChanged)
         return false;
-    g_job->noticeChanged = false;
-    notice = g_job->notice;
+    CurrentScreen().jobs.check->noticeChanged = false;
+    notice = CurrentScreen().jobs.check->notice;
     return true;
 }
 
 bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel)
 {
-    if (!g_job || !g_job->done)
+    if (!CurrentScreen().jobs.check || !CurrentScreen().jobs.check->done)
         return false;
-    result = std::move(g_job->result);
+    result = std::move(CurrentScreen().jobs.check->result);
     if (offeredModel)
-        *offeredModel = g_job->offeredModel;
-    g_job.reset();
+        *offeredModel = CurrentScreen().jobs.check->offeredModel;
+    CurrentScreen().jobs.check.reset();
     return true;
 }
 
 void CancelCheck()
 {
-    if (g_job) {
-        g_job->cancel = true;
-        g_job.reset();
+    if (CurrentScreen().jobs.check) {
+        CurrentScreen().jobs.check->cancel = true;
+        CurrentScreen().jobs.check.reset();
     }
+}
+
+void WaitForLocalWorkers()
+{
+    // A local check is plain computation and ends soon; it must not meet the static tables it reads being freed.
+    while (g_workers.local > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void ExitIfChecksRunning()
 {
-    if (g_threadsAlive > 0 || LocalCheckThreadAlive() || ModelJobThreadAlive()) {
+    WaitForLocalWorkers();
+    if (g_workers.network > 0) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -1,23 +1,37 @@
 #pragma once
+#include "screen/state/screen_state.h"
+
 #include <string>
 
-// The manuscript's file and draft, seen from the screen: open, save, save as, save the advice, the questions they
-// ask, the window title, and the draft kept in the background. The text of record stays g_textBuffer.
+// The manuscript's file and draft: open, save, save as, save the advice, the questions they ask, the window title,
+// and the draft kept in the background.
 
 // Takes this window's draft: restores the newest one no running window owns, or, given a file (the command line),
 // opens that instead and leaves the older drafts alone. Starts the draft writer. Call once, after the GUI context
 // exists and before the first frame.
 void StartFiles(const char* file);
 
-// The header's file buttons and notices, the shortcuts (Ctrl+O, Ctrl+S, Ctrl+Shift+S), the chooser and the
-// questions. Call once per frame inside the main window.
-void DrawFileBar();
+// Once a frame: the draft hears of an edit, a notice goes at the writer's first edit, the desktop's chooser is asked.
+void UpdateFiles();
+
+// The buttons' and the shortcuts' actions: the chooser (or a platform dialog) for `purpose`; save (as, when the
+// manuscript has no file yet); a path the chooser picked; the in-window chooser closed without one.
+void ChooseFile(Manuscript::Purpose purpose);
+void SaveManuscriptFile();
+void PickedFile(const std::string& path);
+void ChooserClosed();
+
+// The open question answered (復元, 破棄して開く, UTF-8 で保存: yes), or put off (a draft stays for a later start).
+void AnswerFileQuestion(bool yes);
+void PutOffFileQuestion();
 
 // A file dropped on the window: opened now, or after asking when there are unsaved changes.
 void OpenDroppedFile(const std::string& path);
 
 // The window's title: the file's name and a mark while there are unsaved changes.
 std::string WindowTitle();
+// A path's file name, 無題 for none.
+std::string FileName(const std::string& path);
 
 // The open manuscript's file (absolute, UTF-8); empty for a manuscript never opened nor saved.
 const std::string& ManuscriptPath();
@@ -27,21 +41,10 @@ void FinishFiles();
 
 // A platform file dialog (Windows), used in place of the in-window chooser when set. Returns false when the user
 // cancelled; `picked` is UTF-8.
-using FileDialogFn = bool (*)(bool save, const std::string& title, const std::string& start, std::string& picked);
 void SetFileDialog(FileDialogFn dialog);
 
 // A desktop chooser that answers on a later frame (Linux: the XDG desktop portal), asked before the in-window
 // chooser when set. `start` returns false when it cannot be asked; `poll` is called every frame after a start
 // until it stops answering Pending. Unavailable: nobody answered, the in-window chooser opens instead. NotLocal:
 // the user chose something that is not a local file. The platform wakes the frame loop when the answer arrives.
-enum class DialogAnswer { Pending, Picked, Cancelled, Unavailable, NotLocal };
-using StartDialogFn = bool (*)(bool save, const std::string& title, const std::string& start);
-using PollDialogFn = DialogAnswer (*)(std::string& picked);
 void SetAsyncFileDialog(StartDialogFn start, PollDialogFn poll);
-
-// The in-window chooser (file_chooser.cpp), for when no platform dialog is set or none answers.
-enum class ChooserMode { Open, Save };
-void OpenFileChooser(ChooserMode mode, const char* title, const std::string& startPath);
-bool FileChooserIsOpen();
-// Draws the chooser while it is open; true on the frame the user picked a path (into `picked`).
-bool DrawFileChooser(std::string& picked);

@@ -32,3 +32,12 @@ void HighlightItem(bool scroll);
 
 // After applying: how many went in, and each one left with its reason (empty when nothing was asked).
 std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan);
+
+// A local rule's name for its id (the id itself for one not in the table).
+const char* LintRuleName(const char* id);
+
+// Under an item: the other findings at its span, each with its rule, its message and its fix when it differs.
+void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others);
+
+// A line in the error colour, wrapped (a dictionary that cannot be read).
+void DrawErrorLine(const std::string& text);

@@ -15,5 +15,3 @@ bool ModelJobRunning(const std::shared_ptr<ModelJob>& slot);
 // Moves a finished result out; false while there is none (or no job).
 bool TakeModelJobResult(std::shared_ptr<ModelJob>& slot, ModelList& result);
 void CancelModelJob(std::shared_ptr<ModelJob>& slot);
-// Whether a listing's thread (cancelled or not) is still running.
-bool ModelJobThreadAlive();

@@ -33,7 +33,16 @@ bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel = nul
 // Forgets the running check at once; its thread stops the transfer and ends on its own.
 void CancelCheck();
 
-// At shutdown, once imgui.ini is written: when a worker thread (a check or a local check), cancelled or not, is
-// still alive, ends the process at once with exit code 0. Nobody waits for the network to give up (a stalled
-// WinHTTP call is not always interruptible), and the worker never meets freed state.
+// Every worker thread counts itself in and out (`network`: it waits on the service and may never end).
+void WorkerStarted(bool network);
+void WorkerEnded(bool network);
+// From any thread: a worker of either kind is still at work.
+bool WorkersAlive();
+
+// Waits until no local check runs on a worker (they always end, and soon).
+void WaitForLocalWorkers();
+
+// At shutdown, once imgui.ini is written: waits for the local checks' workers; then, when a network worker (a check or
+// a model listing), cancelled or not, is still alive, ends the process at once with exit code 0. Nobody waits for the
+// network to give up (a stalled WinHTTP call is not always interruptible), and no worker meets freed state.
 void ExitIfChecksRunning();

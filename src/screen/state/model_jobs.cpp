@@ -5,8 +5,6 @@
 #include <atomic>
 #include <thread>
 
-static std::atomic<int> g_threadsAlive{0};
-
 struct ModelJob {
     std::string key;
     std::atomic<bool> cancel{false};
@@ -20,7 +18,7 @@ void StartModelJob(std::shared_ptr<ModelJob>& slot, const std::string& key)
     auto job = std::make_shared<ModelJob>();
     job->key = key;
     slot = job;
-    ++g_threadsAlive;
+    WorkerStarted(true);
     std::thread([job] {
         ListModelsOptions options;
         options.apiKey = job->key;
@@ -28,7 +26,7 @@ void StartModelJob(std::shared_ptr<ModelJob>& slot, const std::string& key)
         job->result = ListModels(options);
         job->done = true;
         WakeUpScreen();
-        --g_threadsAlive; // last: after this the thread touches nothing shared
+        WorkerEnded(true); // last: after this the thread touches nothing shared
     }).detach();
 }
 
@@ -52,9 +50,4 @@ void CancelModelJob(std::shared_ptr<ModelJob>& slot)
         slot->cancel = true;
         slot.reset();
     }
-}
-
-bool ModelJobThreadAlive()
-{
-    return g_threadsAlive > 0;
 }

@@ -10,16 +10,22 @@
 #include <cmath>
 #include <unordered_map>
 
-static std::string g_composition; // the input method's text not yet committed
-static int g_compositionCursor = 0, g_compositionSelection = 0;
-static float g_blinkingCaretAnim = -1.0f; // the caret of the editor active in the last frame, -1: none
-static int g_blinkingCaretFrame = -1;
-
-// --- glyph advances, cached per baked font (looked up per code point, never per glyph per frame) ------------------
-static ImFontBaked* g_advanceFont = nullptr;
-static ImGuiContext* g_advanceContext = nullptr; // a new context may reuse a freed font's address
-static std::vector<float> g_bmpAdvances;
-static std::unordered_map<char32_t, float> g_otherAdvances;
+// What every text view shares: the input method's composition (one keyboard), the caret that blinks (one active
+// editor), the glyph advances cached per baked font (looked up per code point, never per glyph per frame), the bold
+// face, and scratch lists reused from frame to frame.
+static struct {
+    std::string composition; // the input method's text not yet committed
+    int compositionCursor = 0, compositionSelection = 0;
+    float blinkingCaretAnim = -1.0f; // the caret of the editor active in the last frame, -1: none
+    int blinkingCaretFrame = -1;
+    ImFontBaked* advanceFont = nullptr;
+    ImGuiContext* advanceContext = nullptr; // a new context may reuse a freed font's address
+    std::vector<float> bmpAdvances;
+    std::unordered_map<char32_t, float> otherAdvances;
+    ImFont* boldFont = nullptr;
+    ImGuiContext* boldContext = nullptr;
+    std::vector<TextMark> dotted, inView, onRow;
+} g_views;
 
 // Characters the font draws nothing for: line ends, other controls, variation selectors, the zero-width joiner.
 static bool IsInvisible(char32_t c)
@@ -32,34 +38,32 @@ static float Advance(char32_t c)
     if (IsInvisible(c))
         return 0.0f;
     if (c < 0x10000) {
-        float& cached = g_bmpAdvances[c];
+        float& cached = g_views.bmpAdvances[c];
         if (cached < 0.0f)
-            cached = g_advanceFont->GetCharAdvance(static_cast<ImWchar>(c));
+            cached = g_views.advanceFont->GetCharAdvance(static_cast<ImWchar>(c));
         return cached;
     }
-    auto it = g_otherAdvances.find(c);
-    if (it == g_otherAdvances.end())
-        it = g_otherAdvances.emplace(c, g_advanceFont->GetCharAdvance(static_cast<ImWchar>(c))).first;
+    auto it = g_views.otherAdvances.find(c);
+    if (it == g_views.otherAdvances.end())
+        it = g_views.otherAdvances.emplace(c, g_views.advanceFont->GetCharAdvance(static_cast<ImWchar>(c))).first;
     return it->second;
 }
 
 static void UseFont(ImFontBaked* baked)
 {
-    if (g_advanceFont == baked && g_advanceContext == ImGui::GetCurrentContext())
+    if (g_views.advanceFont == baked && g_views.advanceContext == ImGui::GetCurrentContext())
         return;
-    g_advanceFont = baked;
-    g_advanceContext = ImGui::GetCurrentContext();
-    g_bmpAdvances.assign(0x10000, -1.0f);
-    g_otherAdvances.clear();
+    g_views.advanceFont = baked;
+    g_views.advanceContext = ImGui::GetCurrentContext();
+    g_views.bmpAdvances.assign(0x10000, -1.0f);
+    g_views.otherAdvances.clear();
 }
 
-static ImFont* g_boldFont = nullptr;
-static ImGuiContext* g_boldContext = nullptr;
 
 void TextViewSetBoldFont(ImFont* font)
 {
-    g_boldFont = font;
-    g_boldContext = ImGui::GetCurrentContext();
+    g_views.boldFont = font;
+    g_views.boldContext = ImGui::GetCurrentContext();
 }
 
 // --- positions in rows (`scale`: of the row's paragraph, see ScaledText) ------------------------------------------
@@ -137,7 +141,7 @@ static void FollowChanges(TextViewState& state, std::string* text)
     if (!state.scaled.empty())
         state.indentsChanged = true; // rows of larger text are laid out with the whole text
     // Glyph advances of another context's font are gone: such a layout is made again when the view is next drawn.
-    if (g_advanceContext != ImGui::GetCurrentContext())
+    if (g_views.advanceContext != ImGui::GetCurrentContext())
         state.font = nullptr;
     else if (state.layout.width >= 0.0f && !state.indentsChanged)
         LayoutEdit(state.layout, state.doc.text, merged.begin, merged.oldEnd, merged.newEnd, Advance);
@@ -247,19 +251,19 @@ static void LayoutScaled(TextViewState& state)
 
 void SetTextComposition(const char* utf8, int cursor, int selectionLength)
 {
-    g_composition = utf8 ? utf8 : "";
-    g_compositionCursor = cursor;
-    g_compositionSelection = selectionLength;
+    g_views.composition = utf8 ? utf8 : "";
+    g_views.compositionCursor = cursor;
+    g_views.compositionSelection = selectionLength;
 }
 
 double TextViewSecondsUntilCaretBlinks()
 {
     ImGuiContext* g = ImGui::GetCurrentContext();
     // A frame count ahead of the context's is a caret of a context that is gone.
-    if (!g || g_blinkingCaretAnim < 0.0f || g_blinkingCaretFrame < g->FrameCount - 1 ||
-        g_blinkingCaretFrame > g->FrameCount || !g->IO.ConfigInputTextCursorBlink)
+    if (!g || g_views.blinkingCaretAnim < 0.0f || g_views.blinkingCaretFrame < g->FrameCount - 1 ||
+        g_views.blinkingCaretFrame > g->FrameCount || !g->IO.ConfigInputTextCursorBlink)
         return -1.0;
-    double anim = g_blinkingCaretAnim;
+    double anim = g_views.blinkingCaretAnim;
     if (anim < 0.0)
         return -anim;
     double phase = std::fmod(anim, 1.2);
@@ -449,7 +453,7 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
     float bottom = origin.y + lineHeight;
     float textTop = (lineHeight - fontSize) * 0.5f;
     auto left = [&](size_t pos) { return origin.x + XAt(geometry, pos); };
-    ImFont* bold = g_boldContext == ImGui::GetCurrentContext() ? g_boldFont : nullptr;
+    ImFont* bold = g_views.boldContext == ImGui::GetCurrentContext() ? g_views.boldFont : nullptr;
 
     // Under the glyphs: selection, then the marks' backgrounds.
     if (selBegin < selEnd && selBegin <= row.end && selEnd > row.begin) {
@@ -524,7 +528,7 @@ static void DrawRow(ImDrawList* draw, ImFont* font, float fontSize, ImVec2 origi
                           ImVec2(origin.x + width, std::floor(origin.y + lineHeight * 0.5f) + 0.5f), m.text, 1.0f);
 
     // Over the glyphs: underlines and strike-throughs. Dotted ones that overlap in one colour are drawn once.
-    static std::vector<TextMark> dotted;
+    std::vector<TextMark>& dotted = g_views.dotted;
     dotted.clear();
     for (const TextMark& m : marks) {
         if (m.begin >= row.end || m.end <= row.begin || (!m.underline && !m.strike))
@@ -562,11 +566,11 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
     ImVec2 cursor = at;
     ImVec2 pen = at;
     int index = 0;
-    const std::string& s = g_composition;
+    const std::string& s = g_views.composition;
     ImU32 background = ImGui::GetColorU32(ImGuiCol_FrameBg);
     ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
     for (size_t p = 0; p <= s.size();) {
-        if (index == g_compositionCursor)
+        if (index == g_views.compositionCursor)
             cursor = pen;
         if (p == s.size())
             break;
@@ -575,10 +579,10 @@ static ImVec2 DrawComposition(ImDrawList* draw, ImFont* font, float fontSize, Im
         float w = Advance(c);
         if (pen.x + w > right && pen.x > left) {
             pen = ImVec2(left, pen.y + lineHeight);
-            if (index == g_compositionCursor)
+            if (index == g_views.compositionCursor)
                 cursor = pen;
         }
-        bool selected = index >= g_compositionCursor && index < g_compositionCursor + g_compositionSelection;
+        bool selected = index >= g_views.compositionCursor && index < g_views.compositionCursor + g_views.compositionSelection;
         ImVec2 bottom(pen.x + w, pen.y + lineHeight);
         draw->AddRectFilled(pen, bottom, selected ? ImGui::GetColorU32(ImGuiCol_TextSelectedBg) : background);
         draw->AddText(font, fontSize, ImVec2(pen.x, pen.y + (lineHeight - fontSize) * 0.5f), colour, s.data() + p,
@@ -759,7 +763,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     int last = std::min(state.layout.rowCount, static_cast<int>(std::ceil((clip.Max.y - origin.y) / lineHeight)));
     RowGeometry geometry;
     // Each row gets only the marks on it: those in view sorted by where they begin, swept along with the rows.
-    static std::vector<TextMark> inView, onRow;
+    std::vector<TextMark>& inView = g_views.inView;
+    std::vector<TextMark>& onRow = g_views.onRow;
     inView.clear();
     if (first < last) {
         size_t viewBegin = GetRow(state.layout, first).begin, viewEnd = GetRow(state.layout, last - 1).end;
@@ -787,7 +792,7 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     if (active && !readOnly) {
         int row = CaretRow(state);
         ImVec2 caret(origin.x + XInRow(doc.text, GetRow(state.layout, row), doc.caret), origin.y + row * lineHeight);
-        if (!g_composition.empty()) {
+        if (!g_views.composition.empty()) {
             caret = DrawComposition(draw, ImGui::GetFont(), fontSize, caret, origin.x, origin.x + width, lineHeight);
         } else if (!io.ConfigInputTextCursorBlink || std::fmod(state.caretAnim, 1.2f) <= 0.8f) {
             draw->AddLine(ImVec2(std::floor(caret.x) + 0.5f, caret.y + 1.0f),
@@ -795,8 +800,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
                           ImGui::GetColorU32(ImGuiCol_InputTextCursor), 1.0f);
         }
         state.caretAnim += io.DeltaTime;
-        g_blinkingCaretAnim = state.caretAnim;
-        g_blinkingCaretFrame = g.FrameCount;
+        g_views.blinkingCaretAnim = state.caretAnim;
+        g_views.blinkingCaretFrame = g.FrameCount;
         ImGuiPlatformImeData* ime = &g.PlatformImeData;
         ime->WantVisible = true;
         ime->WantTextInput = true;

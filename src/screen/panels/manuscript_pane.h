@@ -1,11 +1,8 @@
 #pragma once
-#include "text_view.h"
+#include "screen/leaves/text_view.h"
 
 // The manuscript pane: its heading with the character count, the find bar (Ctrl+F) and the editor ("##source") on
 // g_textBuffer.
-
-// The editor's state, for callers that edit the manuscript as one undo step (TextViewReplace) or select in it.
-TextViewState& ManuscriptView();
 
 // The heading line: the pane's title and the count of characters (line breaks not counted).
 void DrawManuscriptHeading();

@@ -2,6 +2,8 @@
 
 #include "texts.h"
 
+#include "text/lint.h"
+
 #include <cfloat>
 #include <cstdio>
 
@@ -86,4 +88,26 @@ std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& p
         if (why != kFindingAppliedText && why != kFindingIgnoredText) // the writer's own doing: no news
             left += "\n・「" + findings[i].original + "」: " + why;
     return left.empty() ? note : note + "\n" + kNotAppliedHeading + left;
+}
+
+const char* LintRuleName(const char* id)
+{
+    int rule = FindLintRule(id);
+    return rule >= 0 ? LintRules()[rule].name : id;
+}
+
+void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others)
+{
+    for (const Finding& other : others) {
+        if (other.hasFix && (!lead.hasFix || other.replacement != lead.replacement))
+            DrawFindingFix(other);
+        ImGui::TextWrapped("%s: %s", LintRuleName(other.rule.c_str()), other.message.c_str());
+    }
+}
+
+void DrawErrorLine(const std::string& text)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 140, 100, 255));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
 }

@@ -1,0 +1,468 @@
+#include "local_findings.h"
+
+#include "manuscript_files.h"
+#include "screen/leaves/item_card.h"
+#include "screen/leaves/texts.h"
+#include "screen/state/check_worker.h"
+#include "screen/state/screen_state.h"
+
+#include "text/lint/dictionary_file.h"
+#include "text/lint_words.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// A whole check on the worker: it works on its own copy, so the screen may drop it at any time.
+struct LintJob {
+    std::string text;
+    LintSettings settings;
+    std::vector<DictionaryStatus> dictionaries;       // the files to read; the worker fills in each one's error
+    std::shared_ptr<const Dictionary> dictionary;     // what they hold, for the paragraph checks that follow
+    std::vector<Finding> findings;     // written by the worker before `done`
+    LintTally tally;
+    std::string wordsNotice;           // why the word-class rules are off (the first check says)
+    std::atomic<bool> done{false};
+};
+
+static LocalCheckPane& Local()
+{
+    return CurrentScreen().local;
+}
+
+namespace {
+
+// A whole text pasted or opened is checked on the worker; the paragraphs of a smaller change on the UI thread.
+constexpr size_t kParagraphCheckLimit = 4 * 1024;
+constexpr long kParagraphsCheckedHere = 4;
+
+bool SameFinding(const Finding& a, const Finding& b)
+{
+    return a.source == b.source && a.begin == b.begin && a.end == b.end && a.rule == b.rule;
+}
+
+const char* SourceName(FindingSource source)
+{
+    return source == FindingSource::Local ? "local" : "ai";
+}
+
+// A restored draft's findings set aside, where its text is still what they expect.
+void TakeRestoredIgnored(const std::string& text)
+{
+    for (const IgnoredFinding& i : Local().restoredIgnored) {
+        if (i.end > text.size() || text.compare(i.begin, i.end - i.begin, i.expected) != 0)
+            continue;
+        Finding f;
+        f.source = i.source == "local" ? FindingSource::Local : FindingSource::Suggestion;
+        f.rule = i.rule;
+        PlaceFinding(f, text, i.begin, i.end);
+        Local().ignored.push_back(f);
+    }
+    Local().restoredIgnored.clear();
+    ++Local().ignoredGeneration;
+    Local().dirty = true;
+}
+
+bool ByPosition(const Finding& a, const Finding& b)
+{
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+}
+
+void StartWholeCheck()
+{
+    if (Local().whole) {
+        Local().restart = true;
+        return;
+    }
+    auto job = std::make_shared<LintJob>();
+    job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
+    CurrentScreen().prefs.lint.markdown = IsMarkdownFileName(ManuscriptPath()); // a .md file is Markdown whatever it holds
+    job->settings = CurrentScreen().prefs.lint;
+    for (const std::string& path : CurrentScreen().prefs.dictionaries)
+        job->dictionaries.push_back({path, false, false, ""});
+    if (!ManuscriptPath().empty()) {
+        std::string beside = (std::filesystem::u8path(ManuscriptPath()).parent_path() / "prh.yml").u8string();
+        if (std::find(CurrentScreen().prefs.dictionaries.begin(), CurrentScreen().prefs.dictionaries.end(), beside) == CurrentScreen().prefs.dictionaries.end())
+            job->dictionaries.push_back({beside, true, false, ""});
+    }
+    Local().whole = job;
+    Local().editedSinceWhole = false;
+    WorkerStarted(false);
+    std::thread([job] {
+        // The dictionary opens once, here rather than on the UI thread: it may take a while.
+        static std::once_flag opened;
+        std::call_once(opened, [&job] { OpenLintWords(LintDictionaryFolder(), &job->wordsNotice); });
+        std::vector<LintFinding> found = LintText(job->text, job->settings, &job->tally);
+        // The dictionaries are read again for each whole check: the team may have changed them.
+        auto dictionary = std::make_shared<Dictionary>();
+        for (DictionaryStatus& file : job->dictionaries) {
+            std::error_code ec;
+            if (file.beside && !std::filesystem::exists(std::filesystem::u8path(file.path), ec))
+                continue;
+            file.read = true;
+            LoadDictionaryFile(file.path, dictionary.get(), &file.error);
+        }
+        job->dictionary = dictionary;
+        if (job->settings.on[FindLintRule("dict")]) {
+            std::vector<LintFinding> more = CheckDictionary(*dictionary, job->text);
+            found.insert(found.end(), more.begin(), more.end());
+            std::stable_sort(found.begin(), found.end(),
+                             [](const LintFinding& x, const LintFinding& y) { return x.begin < y.begin; });
+        }
+        for (const LintFinding& f : found)
+            job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
+        job->done = true;
+        WakeUpScreen();
+        WorkerEnded(false); // last: after this the thread touches nothing shared
+    }).detach();
+}
+
+// The team's dictionaries as the last whole check read them (none before it ends).
+const Dictionary* LocalDictionary()
+{
+    static_assert(sizeof(Dictionary) > 0, "");
+    if (!Local().dictionary)
+        Local().dictionary = std::make_shared<Dictionary>();
+    return Local().dictionary.get();
+}
+
+static bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again).
+void Follow(std::vector<Finding>& list, const TextChange& change)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Finding& f) { return f.end > change.begin && f.begin < change.oldEnd; }),
+               list.end());
+    for (Finding& f : list)
+        FollowChange(f, change);
+}
+
+// Local().all belonged to the text before `change` (all of one frame's edits, or all since the text a whole check ran on);
+// makes it belong to the manuscript as it is now.
+void FollowManuscript(const TextChange& change)
+{
+    const std::string& now = ManuscriptView().doc.text;
+    size_t begin = change.begin, newEnd = change.newEnd;
+    Follow(Local().all, change);
+    Local().dirty = true;
+    if (newEnd - begin > kParagraphCheckLimit ||
+        std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
+        StartWholeCheck();
+        return;
+    }
+    // Each paragraph the change touched, checked again on its own.
+    for (size_t at = begin;;) {
+        size_t pb, pe;
+        LintParagraphRange(now, at, &pb, &pe);
+        Local().all.erase(std::remove_if(Local().all.begin(), Local().all.end(),
+                                   [&](const Finding& f) { return f.begin >= pb && f.begin <= pe; }),
+                    Local().all.end());
+        for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, Local().tally))
+            Local().all.push_back(FindingOf(now, f));
+        if (CurrentScreen().prefs.lint.on[FindLintRule("dict")])
+            for (LintFinding& f : CheckDictionary(*LocalDictionary(), std::string_view(now).substr(pb, pe - pb))) {
+                f.begin += pb;
+                f.end += pb;
+                Local().all.push_back(FindingOf(now, f));
+            }
+        if (pe >= newEnd || pe >= now.size())
+            break;
+        at = pe + 1;
+    }
+    std::sort(Local().all.begin(), Local().all.end(), ByPosition);
+}
+
+} // namespace
+
+void MakeLocalList()
+{
+    if (!Local().dirty)
+        return;
+    Local().dirty = false;
+    Local().card = Local().highlight = -1;
+    Local().open.clear();
+    Local().also.clear();
+    Local().shared.clear();
+    Local().marks.clear();
+    const std::string& text = ManuscriptView().doc.text;
+    for (const Finding& f : Local().all) {
+        int rule = FindLintRule(f.rule);
+        if (rule >= 0 && !CurrentScreen().prefs.lint.on[rule])
+            continue; // switched off since the check ran
+        if (IsIgnored(f) || StateOf(f, text) != FindingState::Open)
+            continue; // only where the text is still what the rule saw
+        if (std::find(Local().sharedSpans.begin(), Local().sharedSpans.end(), std::make_pair(f.begin, f.end)) !=
+            Local().sharedSpans.end()) {
+            Local().shared.push_back(f);
+            continue;
+        }
+        // Another rule at the same span: one item naming each, one mark; the one with a fix leads.
+        size_t same = Local().open.size();
+        while (same > 0 && Local().open[same - 1].begin == f.begin && Local().open[same - 1].end != f.end)
+            --same;
+        if (same > 0 && Local().open[same - 1].begin == f.begin && Local().open[same - 1].end == f.end) {
+            Local().also[same - 1].push_back(f);
+            if (f.hasFix && !Local().open[same - 1].hasFix)
+                std::swap(Local().open[same - 1], Local().also[same - 1].back());
+            continue;
+        }
+        TextMark mark;
+        mark.begin = f.begin;
+        mark.end = f.end;
+        mark.underline = kLintColour;
+        mark.dotted = true;
+        mark.id = kLintMarkBase + static_cast<int>(Local().open.size());
+        Local().marks.push_back(mark);
+        Local().open.push_back(f);
+        Local().also.emplace_back();
+    }
+    Local().itemHeights.resize(Local().open.size(), 0.0f);
+    // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.
+    Local().paragraphs.clear();
+    size_t counted = 0;
+    int paragraph = 1;
+    for (const Finding& f : Local().open) {
+        size_t to = std::min(f.begin, text.size());
+        paragraph += static_cast<int>(std::count(text.begin() + std::min(counted, to), text.begin() + to, '\n'));
+        counted = std::max(counted, to);
+        Local().paragraphs.push_back(paragraph);
+    }
+}
+
+// One guarded replacement for all of `which` (those with a fix), as one undo step.
+void FixLocalFindings(const std::vector<size_t>& which)
+{
+    std::vector<size_t> fixable;
+    for (size_t i : which)
+        if (Local().open[i].hasFix)
+            fixable.push_back(i);
+    ApplyPlan plan = PlanApply(Local().open, fixable, ManuscriptView().doc.text);
+    if (!plan.edits.empty())
+        TextViewReplace(ManuscriptView(), g_textBuffer, plan.edits);
+    Local().fixNote = which.size() > 1 || !plan.skipped.empty() ? AppliedNote(Local().open, plan) : std::string();
+    Local().fixNoteVersion = ManuscriptView().doc.version;
+}
+
+// The flagged text, cut short when long (a whole sentence, say).
+std::string FindingExcerpt(const Finding& f)
+{
+    size_t cut = std::min<size_t>(f.expected.size(), 90);
+    while (cut < f.expected.size() && IsContinuationByte(f.expected[cut]))
+        ++cut;
+    return f.expected.substr(0, cut) + (cut < f.expected.size() ? "…" : "");
+}
+
+
+
+void FixOrIgnoreLocal(int fix, int ignore)
+{
+    if (fix >= 0)
+        FixLocalFindings({static_cast<size_t>(fix)});
+    if (ignore >= 0) {
+        IgnoreFinding(Local().open[ignore]);
+        for (const Finding& f : Local().also[ignore])
+            IgnoreFinding(f);
+    }
+}
+void UpdateLocalChecks()
+{
+    // The edits since the last frame, as the editor reports them: no copy of the text is kept to compare with.
+    const TextViewState& view = ManuscriptView();
+    TextChange change;
+    bool lost = false;
+    bool changed = TextViewChangesSince(view, Local().seenVersion, change, lost);
+    Local().seenVersion = view.doc.version;
+    if (lost) // (not while frames come as they do) start over
+        ResetLocalChecks();
+    if (changed && !Local().ignored.empty()) {
+        Follow(Local().ignored, change);
+        ++Local().ignoredGeneration; // their places moved, or some went
+    }
+    if (!Local().restoredIgnored.empty() && view.started && view.doc.text == g_textBuffer)
+        TakeRestoredIgnored(view.doc.text);
+    if (changed) {
+        if (Local().whole && Local().editedSinceWhole)
+            MergeTextChange(Local().sinceWhole, change);
+        else if (Local().whole)
+            Local().sinceWhole = change;
+        Local().editedSinceWhole = Local().editedSinceWhole || Local().whole != nullptr;
+    }
+    if (ManuscriptPath() != Local().seenManuscriptPath) { // another file opened or saved as: its folder's prh.yml
+        Local().seenManuscriptPath = ManuscriptPath();
+        Local().restart = Local().restart || Local().started;
+    }
+    if (!Local().started) {
+        Local().started = true;
+        Local().all.clear();
+        Local().dirty = true;
+        StartWholeCheck();
+        return;
+    }
+    if (Local().whole && Local().whole->done) {
+        // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
+        Local().all = std::move(Local().whole->findings);
+        Local().tally = Local().whole->tally;
+        Local().dictionary = Local().whole->dictionary;
+        Local().dictionaryStatus = std::move(Local().whole->dictionaries);
+        if (!Local().whole->wordsNotice.empty())
+            Local().wordsNotice = Local().whole->wordsNotice;
+        Local().whole.reset();
+        Local().dirty = true;
+        changed = Local().editedSinceWhole;
+        change = Local().sinceWhole;
+    }
+    if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
+        Local().restart = false;
+        if (changed)
+            Follow(Local().all, change);
+        Local().dirty = true;
+        StartWholeCheck();
+        return;
+    }
+    if (changed)
+        FollowManuscript(change); // paragraph by paragraph
+}
+
+void RestartLocalChecks()
+{
+    Local().restart = true;
+    Local().dirty = true;
+}
+
+void ResetLocalChecks()
+{
+    Local().whole.reset(); // a check still running on the worker is left to end on its own
+    Local().restart = false;
+    Local().all.clear();
+    Local().ignoredGeneration += !Local().ignored.empty();
+    Local().ignored.clear();
+    Local().restoredIgnored.clear();
+    Local().started = false;
+    Local().dirty = true;
+}
+
+bool LocalCheckRunning()
+{
+    return Local().whole != nullptr;
+}
+
+const std::vector<Finding>& LocalFindings()
+{
+    MakeLocalList();
+    return Local().open;
+}
+
+std::vector<std::string> LocalFindingRules(size_t index)
+{
+    MakeLocalList();
+    std::vector<std::string> rules;
+    if (index < Local().open.size()) {
+        rules.push_back(Local().open[index].rule);
+        for (const Finding& f : Local().also[index])
+            rules.push_back(f.rule);
+    }
+    return rules;
+}
+
+void ShareLocalSpans(std::vector<std::pair<size_t, size_t>> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    if (spans != Local().sharedSpans) {
+        Local().sharedSpans = std::move(spans);
+        Local().dirty = true;
+    }
+}
+
+std::vector<Finding> LocalFindingsAt(size_t begin, size_t end)
+{
+    MakeLocalList();
+    std::vector<Finding> at;
+    for (const Finding& f : Local().shared)
+        if (f.begin == begin && f.end == end)
+            at.push_back(f);
+    return at;
+}
+
+void IgnoreLocalFindingsAt(size_t begin, size_t end)
+{
+    for (const Finding& f : LocalFindingsAt(begin, end))
+        IgnoreFinding(f);
+}
+
+void IgnoreFinding(const Finding& f)
+{
+    if (!f.placed || IsIgnored(f))
+        return;
+    Local().ignored.push_back(f);
+    ++Local().ignoredGeneration;
+    Local().dirty = true;
+}
+
+void UnignoreFinding(const Finding& f)
+{
+    Local().ignored.erase(std::remove_if(Local().ignored.begin(), Local().ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); }),
+                    Local().ignored.end());
+    ++Local().ignoredGeneration;
+    Local().dirty = true;
+}
+
+bool IsIgnored(const Finding& f)
+{
+    return f.placed && std::any_of(Local().ignored.begin(), Local().ignored.end(),
+                                   [&](const Finding& i) { return SameFinding(i, f); });
+}
+
+std::vector<IgnoredFinding> IgnoredFindings()
+{
+    std::vector<IgnoredFinding> list;
+    for (const Finding& f : Local().ignored)
+        list.push_back({SourceName(f.source), f.rule, f.begin, f.end, f.expected});
+    return list;
+}
+
+unsigned IgnoredGeneration()
+{
+    return Local().ignoredGeneration;
+}
+
+void RestoreIgnoredFindings(const std::vector<IgnoredFinding>& ignored)
+{
+    Local().restoredIgnored = ignored;
+}
+
+const std::vector<TextMark>& LocalCheckMarks()
+{
+    MakeLocalList();
+    return Local().marks;
+}
+
+void HighlightLocalFinding(int index)
+{
+    MakeLocalList();
+    Local().highlight = index >= 0 && static_cast<size_t>(index) < Local().open.size() ? index : -1;
+    Local().scrollToHighlight = Local().highlight >= 0;
+}
+
+void CommitLintSettingsDraft()
+{
+    if (CurrentScreen().settings.lintDraft.on.size() != LintRules().size() ||
+        (CurrentScreen().settings.lintDraft.on == CurrentScreen().prefs.lint.on && CurrentScreen().settings.lintDraft.number == CurrentScreen().prefs.lint.number &&
+         CurrentScreen().settings.dictionariesDraft == CurrentScreen().prefs.dictionaries))
+        return;
+    CurrentScreen().prefs.lint = CurrentScreen().settings.lintDraft;
+    CurrentScreen().prefs.dictionaries = CurrentScreen().settings.dictionariesDraft;
+    ImGui::MarkIniSettingsDirty();
+    RestartLocalChecks();
+}
