@@ -261,3 +261,29 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
     const std::vector<std::string> open = {"見れる", "食べれる"};
     EXPECT_TRUE(screen.FramesUntil([&] { return flagged() == open; }, 5s)) << flagged().size();
 }
+
+// After a suggestions check the advice text is the list as a writer reads it: 「コピー」 and 「アドバイスを保存」 give
+// each change and its reason, never the reply's JSON, which stays under 「詳細」.
+TEST_F(Applying, AdviceTextAfterASuggestionsCheckIsReadable)
+{
+    g_textBuffer = "次の段落は以外と短い。食べれる。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換です"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}}});
+    screen.Click("アドバイス文");
+    screen.Frame();
+    ImGui::SetClipboardText("");
+    screen.Click("コピー");
+    std::string copied = ImGui::GetClipboardText();
+    for (const char* part : {"総評", "誤字脱字", "「以外と」 → 「意外と」", "誤変換です", "「食べれる」 → 「食べられる」", "ら抜き"})
+        EXPECT_NE(copied.find(part), std::string::npos) << part << " in:\n" << copied;
+    EXPECT_EQ(copied.find("\"suggestions\""), std::string::npos) << copied;
+    EXPECT_EQ(copied, g_feedbackBuffer); // what 「アドバイスを保存」 writes
+    ASSERT_TRUE(screen.HasItem("詳細"));
+    EXPECT_FALSE(screen.HasItem("##rawreply")); // folded at first
+    screen.Click("詳細");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("##rawreply"));
+    EXPECT_NE(CurrentScreen().advice.rawReply.find("\"suggestions\""), std::string::npos);
+    screen.Click("指摘リスト");
+}

@@ -16,6 +16,7 @@
 #include "screen/state/screen_state.h"
 
 #include "client/explanation.h"
+#include "text/suggestion_format.h"
 #include "client/proofreading.h"
 
 #include <imgui.h>
@@ -59,8 +60,19 @@ static void RunCheck()
     Pane().modelHint = false;
     Pane().explanation.clear();
     Pane().foldDetails = false;
+    Pane().suggestionsCheck = suggestions;
+    Pane().rawReply.clear();
     if (suggestions)
         ResetSuggestionList();
+}
+
+// After a suggestions check the advice is the list as a writer reads it; the reply itself goes under 詳細.
+static void ShowSuggestionsAsAdvice()
+{
+    const SuggestionStream& stream = CurrentScreen().suggestions.stream;
+    g_feedbackBuffer = SuggestionsMarkdown(stream.summary, stream.suggestions);
+    if (!CurrentScreen().suggestions.notes.empty())
+        g_feedbackBuffer += CurrentScreen().suggestions.notes + "\n";
 }
 
 // Error texts show as they are; advice is Markdown.
@@ -109,18 +121,27 @@ void DrawMainWindow(ScreenState& state)
     ProofreadingResult result;
     bool replaced = false;
     if (TakeCheckResult(result, &Pane().offeredModel)) {
-        if (CurrentScreen().prefs.mode == CheckMode::Suggestions)
+        bool list = Pane().suggestionsCheck && (result.isAdvice || result.modelTextSize > 0);
+        if (Pane().suggestionsCheck)
             FinishSuggestionList(result);
         ShowAdviceAs(result.isAdvice || result.modelTextSize > 0);
         Pane().explanation = Explain(result.outcome, Frontend::Window);
         Pane().foldDetails = !result.isAdvice && result.modelTextSize == 0 && !Pane().explanation.empty();
         Pane().closeDetails = Pane().foldDetails;
-        g_feedbackBuffer = std::move(result.text);
+        if (list) {
+            Pane().rawReply = std::move(result.text);
+            ShowSuggestionsAsAdvice();
+        } else {
+            Pane().rawReply.clear();
+            g_feedbackBuffer = std::move(result.text);
+        }
         Pane().modelHint = result.modelNotFound;
     } else if (TakeCheckNotice(Pane().explanation)) {
-    } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
-        if (CurrentScreen().prefs.mode == CheckMode::Suggestions)
-            FeedSuggestionList(g_feedbackBuffer, replaced);
+    } else if (TakeCheckProgress(Pane().suggestionsCheck ? Pane().rawReply : g_feedbackBuffer, &replaced)) {
+        if (Pane().suggestionsCheck) { // at most one update a frame
+            FeedSuggestionList(Pane().rawReply, replaced);
+            ShowSuggestionsAsAdvice();
+        }
         ShowAdviceAs(true);
         Pane().explanation.clear(); // the advice is coming: a retry's notice has had its day
     }
@@ -203,7 +224,19 @@ void DrawMainWindow(ScreenState& state)
                     ImGui::Dummy(ImVec2(0.0f, ImGui::GetContentRegionAvail().y - below - local));
                 }
             } else {
-                DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+                float raw = 0.0f; // 詳細 under the advice: the suggestions check's reply as it came
+                if (!Pane().rawReply.empty())
+                    raw = ImGui::GetFrameHeightWithSpacing() +
+                          (Pane().rawOpen ? ImGui::GetTextLineHeightWithSpacing() * 8.0f : 0.0f);
+                DrawAdviceView(ImVec2(-FLT_MIN, -(below + local + raw)));
+                if (!Pane().rawReply.empty()) {
+                    Pane().rawOpen = ImGui::TreeNodeEx(kDetailsLabel, ImGuiTreeNodeFlags_NoAutoOpenOnLog);
+                    if (Pane().rawOpen) {
+                        TextView("##rawreply", Pane().rawView, Pane().rawReply,
+                                 ImVec2(-FLT_MIN, -(below + local)), {}, TextViewFlags_ReadOnly);
+                        ImGui::TreePop();
+                    }
+                }
             }
             DrawLocalCheckSection(local);
         }

@@ -170,7 +170,10 @@ struct AdvicePane {
     AdviceDisplay display;
     std::string rendered;          // the advice `display` was made from
     bool renderedOnce = false;
-    std::string rawReply;          // the reply as the service sent it (a suggestions check's JSON), under 詳細
+    bool suggestionsCheck = false; // the last check asked for the suggestion list
+    std::string rawReply;          // that check's reply as the service sent it (its JSON), shown under 詳細
+    TextViewState rawView;
+    bool rawOpen = false;          // 詳細 is open under the advice
     bool modelHint = false;        // the last reply said the model is unknown
     std::string offeredModel;      // ... and this model of its family is there instead ("" when none)
     std::string explanation;       // the pane's first line: why there is no (whole) advice, what to do
