@@ -228,6 +228,7 @@ int main()
     const size_t every = (1u << 20) / (line.size() + 9) / 1000; // lines apart, so the 1,000 spread over the text
     for (size_t n = 0; g_textBuffer.size() + line.size() + 9 <= (1u << 20); ++n)
         g_textBuffer += (n % every == 0 && n / every < 1000 ? "サーバ" : "") + line;
+    TextViewSync(ManuscriptView(), g_textBuffer, 0); // written here, not through the editor
     Frame();
     press(ImGuiKey_H, {ImGuiMod_Ctrl});
     press(ImGuiKey_A, {ImGuiMod_Ctrl});

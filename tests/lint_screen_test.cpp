@@ -311,3 +311,60 @@ TEST_F(LocalChecks, RuleChipsFilterTheListWithTheirCounts)
     screen.Frame();
     EXPECT_TRUE(screen.HasItem(kana));
 }
+
+// The list follows each edit only where it was (the edited paragraph checked again, the items after it moved): after
+// every kind of edit it is the list made whole from the same findings, items, paragraphs and marks alike.
+TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 ? "これは見れる。とてもとても良い。\n" : "ＡＢＣとABCが混ざる。\n\n";
+    g_textBuffer = text;
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && !LocalFindings().empty(); }, 30s));
+    struct Edit {
+        size_t at;
+        const char* typed;
+        int backspaces;
+        bool enter;
+    } edits[] = {
+        {0, "見れる", 0, false},           // a new finding at the very start
+        {text.size() / 2, "x", 0, false},  // inside a paragraph in the middle
+        {text.size() / 2, "", 0, true},    // a paragraph split in two: every paragraph after it moves
+        {text.size() / 3, "", 12, false},  // line breaks and more taken away: paragraphs become one
+        {text.size(), "見れる", 0, true},   // at the end
+    };
+    auto snapshot = [] {
+        const LocalCheckPane& local = CurrentScreen().local;
+        std::string out;
+        for (size_t i = 0; i < local.open.size(); ++i) {
+            out += std::to_string(local.open[i].begin) + "-" + std::to_string(local.open[i].end) + " " +
+                   local.open[i].rule + " p" + std::to_string(local.paragraphs[i]) + " m" +
+                   std::to_string(local.marks[i].begin) + "," + std::to_string(local.marks[i].id);
+            for (const Finding& f : local.also[i])
+                out += " +" + f.rule;
+            out += "\n";
+        }
+        return out;
+    };
+    for (const Edit& e : edits) {
+        size_t at = std::min(e.at, g_textBuffer.size());
+        while (at > 0 && (static_cast<unsigned char>(g_textBuffer[at]) & 0xC0) == 0x80)
+            --at;
+        screen.Click("##source");
+        TextViewSelect(ManuscriptView(), at, at);
+        screen.Frame();
+        if (*e.typed)
+            screen.Type(e.typed);
+        for (int i = 0; i < e.backspaces; ++i)
+            screen.Press(ImGuiKey_Backspace);
+        if (e.enter)
+            screen.Press(ImGuiKey_Enter);
+        screen.Frame();
+        ASSERT_FALSE(LocalCheckRunning()) << "a small edit is checked on the UI thread";
+        std::string followed = snapshot();
+        ASSERT_NE(g_textBuffer, text);
+        CurrentScreen().local.dirty = true;
+        MakeLocalList();
+        EXPECT_EQ(followed, snapshot()) << "after typing \"" << e.typed << "\" at " << at;
+    }
+}

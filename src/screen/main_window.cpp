@@ -113,9 +113,10 @@ static void DrawAdviceHeading()
 void DrawMainWindow(ScreenState& state)
 {
     SetCurrentScreen(&state);
-    // A change of the manuscript made elsewhere since the last frame: the editor's document takes it first, so that
-    // whatever follows the manuscript this frame learns of it from there.
-    TextViewSync(ManuscriptView(), g_textBuffer, 0);
+    // A change of the manuscript's size made elsewhere since the last frame: the editor's document takes it first, so
+    // that whatever follows the manuscript this frame learns of it from there. (Who replaces the text calls
+    // SetManuscriptText: nothing compares the whole text per frame.)
+    TextViewSync(ManuscriptView(), g_textBuffer, TextViewFlags_OwnText);
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     UpdateLocalChecks(); // before anything reads the findings this frame
     ProofreadingResult result;

@@ -68,6 +68,7 @@ void ScreenDriver::Frame()
     g_byLabel.clear();
     ImGui::NewFrame();
     ImGui::LogToBuffer();
+    TextViewSync(ManuscriptView(), g_textBuffer, 0); // the tests write g_textBuffer as they please
     DrawMainWindow(state_);
     texts_ = context_->LogBuffer.c_str();
     ImGui::LogFinish();

@@ -148,95 +148,216 @@ void Follow(std::vector<Finding>& list, const TextChange& change)
         FollowChange(f, change);
 }
 
-// Local().all belonged to the text before `change` (all of one frame's edits, or all since the text a whole check ran on);
-// makes it belong to the manuscript as it is now.
+// Whether a finding is listed: its rule still on, not set aside, the text at it still what the rule saw.
+bool Listed(const Finding& f, const std::string& text)
+{
+    int rule = FindLintRule(f.rule);
+    if (rule >= 0 && !CurrentScreen().prefs.lint.on[rule])
+        return false; // switched off since the check ran
+    return !IsIgnored(f) && StateOf(f, text) == FindingState::Open;
+}
+
+// Adds `f` (in text order) to the items `open`/`also`: another rule at the same span joins its item (the one with a
+// fix leads); a span an open suggestion holds goes to `shared`.
+void AddItem(const Finding& f, std::vector<Finding>& open, std::vector<std::vector<Finding>>& also,
+             std::vector<Finding>& shared)
+{
+    const auto& spans = Local().sharedSpans;
+    if (std::binary_search(spans.begin(), spans.end(), std::make_pair(f.begin, f.end))) {
+        shared.push_back(f);
+        return;
+    }
+    size_t same = open.size();
+    while (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end != f.end)
+        --same;
+    if (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end == f.end) {
+        also[same - 1].push_back(f);
+        if (f.hasFix && !open[same - 1].hasFix)
+            std::swap(open[same - 1], also[same - 1].back());
+        return;
+    }
+    open.push_back(f);
+    also.emplace_back();
+}
+
+void MakeMarks()
+{
+    LocalCheckPane& local = Local();
+    local.marks.resize(local.open.size());
+    for (size_t i = 0; i < local.open.size(); ++i) {
+        TextMark& mark = local.marks[i];
+        mark = TextMark();
+        mark.begin = local.open[i].begin;
+        mark.end = local.open[i].end;
+        mark.underline = kLintColour;
+        mark.dotted = true;
+        mark.id = kLintMarkBase + static_cast<int>(i);
+    }
+}
+
+// The list after `change`, whose findings in text[from, to] were checked again: only the items there are made anew;
+// those after it move along, their paragraphs counted again from the last item before it.
+void FollowList(const TextChange& change, size_t from, size_t to)
+{
+    LocalCheckPane& local = Local();
+    const std::string& text = ManuscriptView().doc.text;
+    auto touched = [&](const Finding& f) { return f.end > change.begin && f.begin < change.oldEnd; };
+    std::vector<Finding> open;
+    std::vector<std::vector<Finding>> also;
+    std::vector<float> heights;
+    std::vector<int> paragraphs;
+    size_t kept = 0; // items before the stretch
+    for (size_t i = 0; i < local.open.size(); ++i) {
+        Finding& f = local.open[i];
+        if (touched(f))
+            continue;
+        FollowChange(f, change);
+        for (Finding& other : local.also[i])
+            FollowChange(other, change);
+        if (f.begin >= from && f.begin <= to)
+            continue; // checked again: made anew below
+        if (f.begin < from)
+            ++kept;
+        open.push_back(std::move(f));
+        also.push_back(std::move(local.also[i]));
+        heights.push_back(local.itemHeights[i]);
+        paragraphs.push_back(local.paragraphs[i]);
+    }
+    std::vector<Finding> shared;
+    for (Finding& f : local.shared)
+        if (!touched(f)) {
+            FollowChange(f, change);
+            if (f.begin < from || f.begin > to)
+                shared.push_back(std::move(f));
+        }
+    // The stretch's items, from the findings there now.
+    std::vector<Finding> fresh;
+    std::vector<std::vector<Finding>> freshAlso;
+    auto first = std::lower_bound(local.all.begin(), local.all.end(), from,
+                                  [](const Finding& f, size_t at) { return f.begin < at; });
+    for (auto it = first; it != local.all.end() && it->begin <= to; ++it)
+        if (Listed(*it, text))
+            AddItem(*it, fresh, freshAlso, shared);
+    // Paragraphs: counted from the last item before the stretch; those after it move by as many as the stretch's did.
+    size_t at = kept > 0 ? std::min(open[kept - 1].begin, text.size()) : 0;
+    int paragraph = kept > 0 ? paragraphs[kept - 1] : 1;
+    std::vector<int> freshParagraphs;
+    for (const Finding& f : fresh) {
+        size_t until = std::max(at, std::min(f.begin, text.size()));
+        paragraph += static_cast<int>(std::count(text.begin() + at, text.begin() + until, '\n'));
+        at = until;
+        freshParagraphs.push_back(paragraph);
+    }
+    if (kept < open.size()) {
+        size_t until = std::max(at, std::min(open[kept].begin, text.size()));
+        int moved = paragraph + static_cast<int>(std::count(text.begin() + at, text.begin() + until, '\n')) -
+                    paragraphs[kept];
+        for (size_t i = kept; i < paragraphs.size(); ++i)
+            paragraphs[i] += moved;
+    }
+    open.insert(open.begin() + kept, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    also.insert(also.begin() + kept, std::make_move_iterator(freshAlso.begin()),
+                std::make_move_iterator(freshAlso.end()));
+    heights.insert(heights.begin() + kept, fresh.size(), 0.0f);
+    paragraphs.insert(paragraphs.begin() + kept, freshParagraphs.begin(), freshParagraphs.end());
+    local.open = std::move(open);
+    local.also = std::move(also);
+    local.shared = std::move(shared);
+    local.itemHeights = std::move(heights);
+    local.paragraphs = std::move(paragraphs);
+    local.card = local.highlight = -1;
+    MakeMarks();
+}
+
+// Local().all belonged to the text before `change` (all of one frame's edits, or all since the text a whole check
+// ran on); makes it belong to the manuscript as it is now. Only the paragraphs the change touched are checked again,
+// and the list follows them there (made whole again only when something else changed it too).
 void FollowManuscript(const TextChange& change)
 {
+    LocalCheckPane& local = Local();
     const std::string& now = ManuscriptView().doc.text;
     size_t begin = change.begin, newEnd = change.newEnd;
-    Follow(Local().all, change);
-    Local().dirty = true;
+    bool listCurrent = !local.dirty;
+    Follow(local.all, change);
+    // The spans an open suggestion holds move with the same edit (the suggestions follow it too).
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (auto span : local.sharedSpans) {
+        Finding f;
+        f.placed = true;
+        f.begin = span.first;
+        f.end = span.second;
+        if (f.end > change.begin && f.begin < change.oldEnd)
+            continue;
+        FollowChange(f, change);
+        spans.emplace_back(f.begin, f.end);
+    }
+    local.sharedSpans = std::move(spans);
     if (newEnd - begin > kParagraphCheckLimit ||
         std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
+        local.dirty = true;
         StartWholeCheck();
         return;
     }
-    // Each paragraph the change touched, checked again on its own.
+    // Each paragraph the change touched, checked again on its own; its findings go in at their place.
+    size_t from = std::string::npos, to = 0;
     for (size_t at = begin;;) {
         size_t pb, pe;
         LintParagraphRange(now, at, &pb, &pe);
-        Local().all.erase(std::remove_if(Local().all.begin(), Local().all.end(),
-                                   [&](const Finding& f) { return f.begin >= pb && f.begin <= pe; }),
-                    Local().all.end());
-        for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, Local().tally))
-            Local().all.push_back(FindingOf(now, f));
+        from = std::min(from, pb);
+        to = std::max(to, pe);
+        local.all.erase(std::remove_if(local.all.begin(), local.all.end(),
+                                       [&](const Finding& f) { return f.begin >= pb && f.begin <= pe; }),
+                        local.all.end());
+        std::vector<Finding> found;
+        for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally))
+            found.push_back(FindingOf(now, f));
         if (CurrentScreen().prefs.lint.on[FindLintRule("dict")])
             for (LintFinding& f : CheckDictionary(*LocalDictionary(), std::string_view(now).substr(pb, pe - pb))) {
                 f.begin += pb;
                 f.end += pb;
-                Local().all.push_back(FindingOf(now, f));
+                found.push_back(FindingOf(now, f));
             }
+        std::stable_sort(found.begin(), found.end(), ByPosition);
+        auto place = std::lower_bound(local.all.begin(), local.all.end(), pb,
+                                      [](const Finding& f, size_t at) { return f.begin < at; });
+        local.all.insert(place, std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         if (pe >= newEnd || pe >= now.size())
             break;
         at = pe + 1;
     }
-    std::sort(Local().all.begin(), Local().all.end(), ByPosition);
+    if (listCurrent)
+        FollowList(change, from, to);
+    else
+        local.dirty = true;
 }
 
 } // namespace
 
 void MakeLocalList()
 {
-    if (!Local().dirty)
+    LocalCheckPane& local = Local();
+    if (!local.dirty)
         return;
-    Local().dirty = false;
-    Local().card = Local().highlight = -1;
-    Local().open.clear();
-    Local().also.clear();
-    Local().shared.clear();
-    Local().marks.clear();
+    local.dirty = false;
+    local.card = local.highlight = -1;
+    local.open.clear();
+    local.also.clear();
+    local.shared.clear();
     const std::string& text = ManuscriptView().doc.text;
-    for (const Finding& f : Local().all) {
-        int rule = FindLintRule(f.rule);
-        if (rule >= 0 && !CurrentScreen().prefs.lint.on[rule])
-            continue; // switched off since the check ran
-        if (IsIgnored(f) || StateOf(f, text) != FindingState::Open)
-            continue; // only where the text is still what the rule saw
-        if (std::find(Local().sharedSpans.begin(), Local().sharedSpans.end(), std::make_pair(f.begin, f.end)) !=
-            Local().sharedSpans.end()) {
-            Local().shared.push_back(f);
-            continue;
-        }
-        // Another rule at the same span: one item naming each, one mark; the one with a fix leads.
-        size_t same = Local().open.size();
-        while (same > 0 && Local().open[same - 1].begin == f.begin && Local().open[same - 1].end != f.end)
-            --same;
-        if (same > 0 && Local().open[same - 1].begin == f.begin && Local().open[same - 1].end == f.end) {
-            Local().also[same - 1].push_back(f);
-            if (f.hasFix && !Local().open[same - 1].hasFix)
-                std::swap(Local().open[same - 1], Local().also[same - 1].back());
-            continue;
-        }
-        TextMark mark;
-        mark.begin = f.begin;
-        mark.end = f.end;
-        mark.underline = kLintColour;
-        mark.dotted = true;
-        mark.id = kLintMarkBase + static_cast<int>(Local().open.size());
-        Local().marks.push_back(mark);
-        Local().open.push_back(f);
-        Local().also.emplace_back();
-    }
-    Local().itemHeights.resize(Local().open.size(), 0.0f);
+    for (const Finding& f : local.all)
+        if (Listed(f, text))
+            AddItem(f, local.open, local.also, local.shared);
+    MakeMarks();
+    local.itemHeights.resize(local.open.size(), 0.0f);
     // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.
-    Local().paragraphs.clear();
+    local.paragraphs.clear();
     size_t counted = 0;
     int paragraph = 1;
-    for (const Finding& f : Local().open) {
+    for (const Finding& f : local.open) {
         size_t to = std::min(f.begin, text.size());
         paragraph += static_cast<int>(std::count(text.begin() + std::min(counted, to), text.begin() + to, '\n'));
         counted = std::max(counted, to);
-        Local().paragraphs.push_back(paragraph);
+        local.paragraphs.push_back(paragraph);
     }
 }
 
@@ -289,7 +410,7 @@ void UpdateLocalChecks()
         Follow(Local().ignored, change);
         ++Local().ignoredGeneration; // their places moved, or some went
     }
-    if (!Local().restoredIgnored.empty() && view.started && view.doc.text == g_textBuffer)
+    if (!Local().restoredIgnored.empty() && view.started)
         TakeRestoredIgnored(view.doc.text);
     if (changed) {
         if (Local().whole && Local().editedSinceWhole)

@@ -59,7 +59,7 @@ static void ClearNoticeAfterEdit()
     if (!F().noticeUntilEdit)
         return;
     const TextViewState& view = ManuscriptView();
-    if (!F().noticeSeen && view.doc.text == g_textBuffer) {
+    if (!F().noticeSeen && view.started) {
         F().noticeSeen = true;
         F().noticeVersion = view.doc.version;
     } else if (F().noticeSeen && view.doc.version != F().noticeVersion) {
@@ -92,7 +92,7 @@ static void OfferUnsavedDraft()
 
 static void RestoreOffered()
 {
-    g_textBuffer = F().offered.draft.text;
+    SetManuscriptText(F().offered.draft.text);
     F().format = F().offered.draft.format;
     if (ImGui::GetCurrentContext())
         ImGui::ClearActiveID();
@@ -116,7 +116,7 @@ static void OpenNow(const std::string& path)
     fs::path absolute = fs::absolute(fs::u8path(path), ec);
     F().path = ec ? path : absolute.u8string();
     F().format = opened.format;
-    g_textBuffer = std::move(opened.text);
+    SetManuscriptText(std::move(opened.text));
     F().savedText = g_textBuffer;
     F().savedKnown = true;
     if (ImGui::GetCurrentContext())
@@ -253,7 +253,7 @@ void StartFiles(const char* file)
     Draft draft;
     std::string setAside;
     if (ClaimDraft(DraftDir(), file == nullptr, draft, &setAside)) {
-        g_textBuffer = draft.text;
+        SetManuscriptText(draft.text);
         F().path = draft.path;
         F().format = draft.format;
         F().savedText.clear();

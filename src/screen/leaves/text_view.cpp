@@ -165,14 +165,14 @@ bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange
 }
 
 // Takes a change of the caller's string made elsewhere.
-static void Sync(TextViewState& state, const std::string& text, bool undoable)
+static void Sync(TextViewState& state, const std::string& text, bool undoable, bool sizeOnly = false)
 {
     if (!state.started) {
         ResetDocument(state.doc, text);
         state.changesMade.clear(); // versions count from 0 again
         state.started = true;
         state.layout.width = -1.0f;
-    } else if (text.size() != state.doc.text.size() || text != state.doc.text) {
+    } else if (text.size() != state.doc.text.size() || (!sizeOnly && text != state.doc.text)) {
         TakeOutsideText(state.doc, text, undoable);
         FollowChanges(state, nullptr);
     }
@@ -180,7 +180,7 @@ static void Sync(TextViewState& state, const std::string& text, bool undoable)
 
 void TextViewSync(TextViewState& state, const std::string& text, int flags)
 {
-    Sync(state, text, (flags & TextViewFlags_ReadOnly) == 0);
+    Sync(state, text, (flags & TextViewFlags_ReadOnly) == 0, (flags & TextViewFlags_OwnText) != 0);
 }
 
 void TextViewSelect(TextViewState& state, size_t begin, size_t end, bool centre)
@@ -612,7 +612,7 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiIO& io = g.IO;
     const bool readOnly = (flags & TextViewFlags_ReadOnly) != 0;
-    Sync(state, text, !readOnly);
+    Sync(state, text, !readOnly, (flags & TextViewFlags_OwnText) != 0);
     Document& doc = state.doc;
     if (!readOnly)
         KeepRoomToType(text);

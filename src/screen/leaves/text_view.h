@@ -14,6 +14,9 @@
 enum TextViewFlags_ {
     TextViewFlags_None = 0,
     TextViewFlags_ReadOnly = 1 << 0, // selection and copy only
+    // The caller's text changes only through this view, TextViewSync and TextViewReplace/Undo (or in its size): a
+    // change elsewhere is looked for by its size alone, never by comparing the whole text.
+    TextViewFlags_OwnText = 1 << 1,
 };
 
 // A styled range of the text. Colours of 0 leave that part unstyled.

@@ -47,7 +47,7 @@ static size_t SelectedCharacters()
 
 void DrawManuscriptHeading()
 {
-    TextViewSync(ManuscriptView(), g_textBuffer, 0); // a text opened or restored counts from this frame on
+    TextViewSync(ManuscriptView(), g_textBuffer, TextViewFlags_OwnText); // a text opened or restored counts from this frame on
     ImGui::Text("%s", kManuscriptHeading);
     ImGui::SameLine();
     ImGui::TextDisabled(kCharacterCountFormat, WithThousands(ManuscriptView().doc.characters).c_str());
@@ -283,9 +283,9 @@ TextViewResult DrawManuscriptEditor(ImVec2 size, const std::vector<TextMark>& ma
     if (Bar().open)
         DrawFindBar();
     if (!Bar().open || Bar().matchMarks.empty())
-        return TextView("##source", ManuscriptView(), g_textBuffer, size, marks, 0);
+        return TextView("##source", ManuscriptView(), g_textBuffer, size, marks, TextViewFlags_OwnText);
     std::vector<TextMark>& all = Bar().allMarks;
     all = marks;
     all.insert(all.end(), Bar().matchMarks.begin(), Bar().matchMarks.end());
-    return TextView("##source", ManuscriptView(), g_textBuffer, size, all, 0);
+    return TextView("##source", ManuscriptView(), g_textBuffer, size, all, TextViewFlags_OwnText);
 }

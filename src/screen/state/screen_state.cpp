@@ -27,6 +27,12 @@ TextViewState& ManuscriptView()
     return CurrentScreen().manuscript.view;
 }
 
+void SetManuscriptText(std::string text)
+{
+    g_textBuffer = std::move(text);
+    TextViewSync(ManuscriptView(), g_textBuffer, 0);
+}
+
 void SetApiKeyBuffer(const std::string& key)
 {
     size_t length = std::min(key.size(), sizeof g_apiKeyBuffer - 1);

@@ -23,7 +23,7 @@
 // and hands it to CreateScreenContext, which makes it the current one; the tests and the benchmarks own their own.
 // Only the described buffers below stay outside it (and what the workers must reach without it: their wake-up hook).
 
-extern std::string g_textBuffer;     // the manuscript as readers outside the editor see it (see SyncTextBuffer)
+extern std::string g_textBuffer;     // the manuscript, edited in place by the editor (see SetManuscriptText)
 extern std::string g_feedbackBuffer; // the advice field's text: the welcome text until the first check
 extern char g_apiKeyBuffer[256];     // the key being edited in the settings dialog
 
@@ -225,6 +225,10 @@ void SetCurrentScreen(ScreenState* state);
 
 // The editor's state, for callers that edit the manuscript as one undo step (TextViewReplace) or select in it.
 TextViewState& ManuscriptView();
+
+// Replaces the whole manuscript (a file opened, a draft restored): g_textBuffer and the editor's document at once, as
+// one undo step. Whoever writes g_textBuffer otherwise calls TextViewSync(ManuscriptView(), g_textBuffer, 0) after.
+void SetManuscriptText(std::string text);
 
 // Puts at most the first 255 bytes of the key into g_apiKeyBuffer, always zero-terminated.
 void SetApiKeyBuffer(const std::string& key);
