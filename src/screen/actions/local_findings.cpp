@@ -180,9 +180,20 @@ void AddItem(const Finding& f, std::vector<Finding>& open, std::vector<std::vect
     also.emplace_back();
 }
 
+// The marks and the chips' counts, from the items.
 void MakeMarks()
 {
     LocalCheckPane& local = Local();
+    local.ruleCounts.assign(LintRules().size() + 1, 0);
+    auto count = [&](const Finding& f) {
+        int rule = FindLintRule(f.rule);
+        ++local.ruleCounts[rule >= 0 ? rule : local.ruleCounts.size() - 1];
+    };
+    for (size_t i = 0; i < local.open.size(); ++i) {
+        count(local.open[i]);
+        for (const Finding& f : local.also[i])
+            count(f);
+    }
     local.marks.resize(local.open.size());
     for (size_t i = 0; i < local.open.size(); ++i) {
         TextMark& mark = local.marks[i];
@@ -202,26 +213,30 @@ void FollowList(const TextChange& change, size_t from, size_t to)
     LocalCheckPane& local = Local();
     const std::string& text = ManuscriptView().doc.text;
     auto touched = [&](const Finding& f) { return f.end > change.begin && f.begin < change.oldEnd; };
-    std::vector<Finding> open;
-    std::vector<std::vector<Finding>> also;
-    std::vector<float> heights;
-    std::vector<int> paragraphs;
-    size_t kept = 0; // items before the stretch
+    // The items to make anew: those the change touched or whose place was checked again, one stretch of the list.
+    size_t lo = local.open.size(), hi = 0;
+    std::vector<char>& anew = local.scratch;
+    anew.assign(local.open.size(), 0);
     for (size_t i = 0; i < local.open.size(); ++i) {
         Finding& f = local.open[i];
-        if (touched(f))
-            continue;
+        bool gone = touched(f);
         FollowChange(f, change);
         for (Finding& other : local.also[i])
             FollowChange(other, change);
-        if (f.begin >= from && f.begin <= to)
-            continue; // checked again: made anew below
-        if (f.begin < from)
-            ++kept;
-        open.push_back(std::move(f));
-        also.push_back(std::move(local.also[i]));
-        heights.push_back(local.itemHeights[i]);
-        paragraphs.push_back(local.paragraphs[i]);
+        if (gone || (f.begin >= from && f.begin <= to)) {
+            anew[i] = 1;
+            lo = std::min(lo, i);
+            hi = i + 1;
+        }
+    }
+    if (lo > hi) // none: the stretch's items go in where its place is
+        lo = hi = static_cast<size_t>(std::lower_bound(local.open.begin(), local.open.end(), from,
+                                                       [](const Finding& f, size_t at) { return f.begin < at; }) -
+                                      local.open.begin());
+    if (std::count(anew.begin() + lo, anew.begin() + hi, 0) > 0) {
+        local.dirty = true; // not one stretch of the list (a finding across paragraphs): made whole
+        MakeLocalList();
+        return;
     }
     std::vector<Finding> shared;
     for (Finding& f : local.shared)
@@ -239,8 +254,8 @@ void FollowList(const TextChange& change, size_t from, size_t to)
         if (Listed(*it, text))
             AddItem(*it, fresh, freshAlso, shared);
     // Paragraphs: counted from the last item before the stretch; those after it move by as many as the stretch's did.
-    size_t at = kept > 0 ? std::min(open[kept - 1].begin, text.size()) : 0;
-    int paragraph = kept > 0 ? paragraphs[kept - 1] : 1;
+    size_t at = lo > 0 ? std::min(local.open[lo - 1].begin, text.size()) : 0;
+    int paragraph = lo > 0 ? local.paragraphs[lo - 1] : 1;
     std::vector<int> freshParagraphs;
     for (const Finding& f : fresh) {
         size_t until = std::max(at, std::min(f.begin, text.size()));
@@ -248,23 +263,23 @@ void FollowList(const TextChange& change, size_t from, size_t to)
         at = until;
         freshParagraphs.push_back(paragraph);
     }
-    if (kept < open.size()) {
-        size_t until = std::max(at, std::min(open[kept].begin, text.size()));
+    if (hi < local.open.size()) {
+        size_t until = std::max(at, std::min(local.open[hi].begin, text.size()));
         int moved = paragraph + static_cast<int>(std::count(text.begin() + at, text.begin() + until, '\n')) -
-                    paragraphs[kept];
-        for (size_t i = kept; i < paragraphs.size(); ++i)
-            paragraphs[i] += moved;
+                    local.paragraphs[hi];
+        for (size_t i = hi; i < local.paragraphs.size(); ++i)
+            local.paragraphs[i] += moved;
     }
-    open.insert(open.begin() + kept, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-    also.insert(also.begin() + kept, std::make_move_iterator(freshAlso.begin()),
-                std::make_move_iterator(freshAlso.end()));
-    heights.insert(heights.begin() + kept, fresh.size(), 0.0f);
-    paragraphs.insert(paragraphs.begin() + kept, freshParagraphs.begin(), freshParagraphs.end());
-    local.open = std::move(open);
-    local.also = std::move(also);
+    auto replace = [&](auto& list, auto& with) {
+        list.erase(list.begin() + lo, list.begin() + hi);
+        list.insert(list.begin() + lo, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+    };
+    replace(local.open, fresh);
+    replace(local.also, freshAlso);
+    replace(local.paragraphs, freshParagraphs);
+    std::vector<float> heights(fresh.size(), 0.0f);
+    replace(local.itemHeights, heights);
     local.shared = std::move(shared);
-    local.itemHeights = std::move(heights);
-    local.paragraphs = std::move(paragraphs);
     local.card = local.highlight = -1;
     MakeMarks();
 }

@@ -71,15 +71,7 @@ bool ItemHidden(size_t i)
 // One chip per rule with open findings, 「name count」, in the rules' order: a click hides or shows its items.
 void DrawRuleChips()
 {
-    std::vector<int> counts(LintRules().size() + 1, 0); // the last: rules not in the table
-    for (size_t i = 0; i < Local().open.size(); ++i) {
-        int rule = FindLintRule(Local().open[i].rule);
-        ++counts[rule >= 0 ? rule : counts.size() - 1];
-        for (const Finding& f : Local().also[i]) {
-            int also = FindLintRule(f.rule);
-            ++counts[also >= 0 ? also : counts.size() - 1];
-        }
-    }
+    const std::vector<int>& counts = Local().ruleCounts; // the last: rules not in the table
     for (size_t r = 0; r + 1 < counts.size(); ++r) {
         if (counts[r] == 0)
             continue;

@@ -126,6 +126,8 @@ struct LocalCheckPane {
     std::vector<Finding> shared;    // the open findings at those spans
     std::vector<TextMark> marks;
     std::vector<int> paragraphs;    // each open finding's paragraph (line), from 1
+    std::vector<char> scratch;      // reused from edit to edit
+    std::vector<int> ruleCounts;    // the open findings of each rule (the chips'), the last: rules not in the table
     int highlight = -1;             // the finding F8 went to
     LintTally tally;
     std::shared_ptr<const Dictionary> dictionary;
