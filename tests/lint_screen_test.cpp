@@ -344,6 +344,8 @@ TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
                 out += " +" + f.rule;
             out += "\n";
         }
+        for (int count : local.ruleCounts) // the chips'
+            out += std::to_string(count) + " ";
         return out;
     };
     for (const Edit& e : edits) {

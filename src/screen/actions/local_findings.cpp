@@ -148,6 +148,19 @@ void Follow(std::vector<Finding>& list, const TextChange& change)
         FollowChange(f, change);
 }
 
+// list[from, to) becomes `with` (moved from), the rest moved only when the lengths differ.
+template <typename T>
+void ReplaceStretch(std::vector<T>& list, size_t from, size_t to, std::vector<T>& with)
+{
+    size_t common = std::min(to - from, with.size());
+    std::move(with.begin(), with.begin() + common, list.begin() + from);
+    if (with.size() > common)
+        list.insert(list.begin() + from + common, std::make_move_iterator(with.begin() + common),
+                    std::make_move_iterator(with.end()));
+    else
+        list.erase(list.begin() + from + common, list.begin() + to);
+}
+
 // Whether a finding is listed: its rule still on, not set aside, the text at it still what the rule saw.
 bool Listed(const Finding& f, const std::string& text)
 {
@@ -180,20 +193,27 @@ void AddItem(const Finding& f, std::vector<Finding>& open, std::vector<std::vect
     also.emplace_back();
 }
 
-// The marks and the chips' counts, from the items.
+// The chips' counts of the rules naming items [from, to) of `open` grow by `step`.
+void CountRules(const std::vector<Finding>& open, const std::vector<std::vector<Finding>>& also, size_t from,
+                size_t to, int step)
+{
+    std::vector<int>& counts = Local().ruleCounts;
+    counts.resize(LintRules().size() + 1, 0); // the last: rules not in the table
+    auto count = [&](const Finding& f) {
+        int rule = FindLintRule(f.rule);
+        counts[rule >= 0 ? rule : counts.size() - 1] += step;
+    };
+    for (size_t i = from; i < to; ++i) {
+        count(open[i]);
+        for (const Finding& f : also[i])
+            count(f);
+    }
+}
+
+// The marks, from the items.
 void MakeMarks()
 {
     LocalCheckPane& local = Local();
-    local.ruleCounts.assign(LintRules().size() + 1, 0);
-    auto count = [&](const Finding& f) {
-        int rule = FindLintRule(f.rule);
-        ++local.ruleCounts[rule >= 0 ? rule : local.ruleCounts.size() - 1];
-    };
-    for (size_t i = 0; i < local.open.size(); ++i) {
-        count(local.open[i]);
-        for (const Finding& f : local.also[i])
-            count(f);
-    }
     local.marks.resize(local.open.size());
     for (size_t i = 0; i < local.open.size(); ++i) {
         TextMark& mark = local.marks[i];
@@ -270,10 +290,9 @@ void FollowList(const TextChange& change, size_t from, size_t to)
         for (size_t i = hi; i < local.paragraphs.size(); ++i)
             local.paragraphs[i] += moved;
     }
-    auto replace = [&](auto& list, auto& with) {
-        list.erase(list.begin() + lo, list.begin() + hi);
-        list.insert(list.begin() + lo, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
-    };
+    CountRules(local.open, local.also, lo, hi, -1);
+    CountRules(fresh, freshAlso, 0, fresh.size(), 1);
+    auto replace = [&](auto& list, auto& with) { ReplaceStretch(list, lo, hi, with); };
     replace(local.open, fresh);
     replace(local.also, freshAlso);
     replace(local.paragraphs, freshParagraphs);
@@ -320,9 +339,6 @@ void FollowManuscript(const TextChange& change)
         LintParagraphRange(now, at, &pb, &pe);
         from = std::min(from, pb);
         to = std::max(to, pe);
-        local.all.erase(std::remove_if(local.all.begin(), local.all.end(),
-                                       [&](const Finding& f) { return f.begin >= pb && f.begin <= pe; }),
-                        local.all.end());
         std::vector<Finding> found;
         for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally))
             found.push_back(FindingOf(now, f));
@@ -333,9 +349,11 @@ void FollowManuscript(const TextChange& change)
                 found.push_back(FindingOf(now, f));
             }
         std::stable_sort(found.begin(), found.end(), ByPosition);
-        auto place = std::lower_bound(local.all.begin(), local.all.end(), pb,
-                                      [](const Finding& f, size_t at) { return f.begin < at; });
-        local.all.insert(place, std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        // The paragraph's findings, one stretch of the sorted list, become the ones found now.
+        auto byBegin = [](const Finding& f, size_t at) { return f.begin < at; };
+        size_t first = std::lower_bound(local.all.begin(), local.all.end(), pb, byBegin) - local.all.begin();
+        size_t last = std::lower_bound(local.all.begin() + first, local.all.end(), pe + 1, byBegin) - local.all.begin();
+        ReplaceStretch(local.all, first, last, found);
         if (pe >= newEnd || pe >= now.size())
             break;
         at = pe + 1;
@@ -362,6 +380,8 @@ void MakeLocalList()
     for (const Finding& f : local.all)
         if (Listed(f, text))
             AddItem(f, local.open, local.also, local.shared);
+    local.ruleCounts.assign(LintRules().size() + 1, 0);
+    CountRules(local.open, local.also, 0, local.open.size(), 1);
     MakeMarks();
     local.itemHeights.resize(local.open.size(), 0.0f);
     // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.

@@ -122,20 +122,27 @@ void DrawItems(bool withHeading)
             DrawErrorLine(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
     int paragraph = 0; // of the item listed last
+    // Thousands of findings: those out of view take their height from the last time they were drawn (those never
+    // drawn count as four lines), and a run of them is one gap.
+    const float width = ImGui::GetContentRegionAvail().x, spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float fourLines = ImGui::GetTextLineHeightWithSpacing() * 4.0f;
+    float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
     for (size_t i = 0; i < Local().open.size(); ++i) {
         if (ItemHidden(i))
             continue;
         bool heading = Local().paragraphs[i] != paragraph;
         paragraph = Local().paragraphs[i];
-        // Thousands of findings: those out of view take their height from the last time they were drawn.
-        // Those never drawn count as four lines.
-        float width = ImGui::GetContentRegionAvail().x;
-        float height = Local().itemHeights[i] > 0.0f ? Local().itemHeights[i] : ImGui::GetTextLineHeightWithSpacing() * 4.0f;
+        float height = Local().itemHeights[i] > 0.0f ? Local().itemHeights[i] : fourLines;
         bool jumpedTo = Local().scrollToHighlight && static_cast<int>(i) == Local().highlight;
-        if (!jumpedTo && !ImGui::IsRectVisible(ImVec2(width, height))) {
-            ImGui::Dummy(ImVec2(width, height));
+        ImVec2 at = ImGui::GetCursorScreenPos();
+        at.y += gap;
+        if (!jumpedTo && !ImGui::IsRectVisible(at, ImVec2(at.x + width, at.y + height))) {
+            gap += height + spacing;
             continue;
         }
+        if (gap > 0.0f)
+            ImGui::Dummy(ImVec2(width, gap - spacing));
+        gap = 0.0f;
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
         if (heading) { // at the right of the first item's row: the list keeps its rows
@@ -147,8 +154,10 @@ void DrawItems(bool withHeading)
         }
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Local().open[i].begin, Local().open[i].end);
-        Local().itemHeights[i] = ImGui::GetCursorPosY() - top - ImGui::GetStyle().ItemSpacing.y;
+        Local().itemHeights[i] = ImGui::GetCursorPosY() - top - spacing;
     }
+    if (gap > 0.0f)
+        ImGui::Dummy(ImVec2(width, gap - spacing));
     FixOrIgnoreLocal(fix, ignore);
 }
 } // namespace
