@@ -8,6 +8,7 @@
 #include "screen/state/screen_state.h"
 #include "screen/state/check_worker.h"
 #include "screen/actions/manuscript_files.h"
+#include "screen/actions/local_findings.h"
 #include "screen/main_window.h"
 #include "screen/panels/manuscript_pane.h"
 #include "screen/actions/suggestion_findings.h"
@@ -124,11 +125,34 @@ int main()
         }
         std::sort(typing.begin(), typing.end());
         std::string row = std::string(what) + ": a character typed in the middle (its frame and the next), ";
-        Row((row + "median of 60").c_str(), typing[typing.size() / 2], 2.0);
+        Row((row + "median of 60").c_str(), typing[typing.size() / 2], 1.0);
         Row((row + "slowest of 60").c_str(), typing.back(), 2.0);
         return g_textBuffer.compare(middle, typed.size(), typed) == 0;
     };
-    if (!type60("1 MiB")) {
+    // First with the local rules off, then with their thousands of findings listed and marked.
+    auto checkWith = [&](const LintSettings& settings) {
+        CurrentScreen().prefs.lint = settings;
+        RestartLocalChecks();
+        Frame();
+        while (LocalCheckRunning()) // the whole check of the manuscript, on its worker
+            Frame();
+        Frame();
+    };
+    LintSettings off = DefaultLintSettings();
+    std::fill(off.on.begin(), off.on.end(), false);
+    checkWith(off);
+    if (!type60("1 MiB, local rules off")) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    checkWith(DefaultLintSettings());
+    if (LocalFindings().size() < 3000) {
+        std::fprintf(stderr, "only %zu local findings, not thousands\n", LocalFindings().size());
+        return 1;
+    }
+    char withFindings[64];
+    std::snprintf(withFindings, sizeof withFindings, "1 MiB, %zu local findings", LocalFindings().size());
+    if (!type60(withFindings)) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
@@ -155,7 +179,7 @@ int main()
         std::fprintf(stderr, "the suggestions were not all listed and found\n");
         return 1;
     }
-    if (!type60("1 MiB, 30 suggestions listed")) {
+    if (!type60("1 MiB, 30 suggestions listed (and the local findings)")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
@@ -214,7 +238,7 @@ int main()
     Frame();
     TextViewSelect(ManuscriptView(), middle, middle);
     typed.clear();
-    if (!type60("1 MiB, find bar open")) {
+    if (!type60("1 MiB, find bar open (and the local findings)")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
