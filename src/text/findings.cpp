@@ -190,7 +190,6 @@ static void Settle(Finding& f, const std::string& text)
     };
     if (f.end - f.begin == f.expected.size() && at(f.begin, f.expected))
         return void(f.damaged = false);
-    f.ignored = false; // the text there changed: what was set aside is gone
     if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed))
         return void(f.damaged = false);
     if (!f.damaged) { // its span retyped whole: the undo of that brings it back
@@ -232,7 +231,7 @@ FindingState StateOf(const Finding& f, const std::string& text)
     if (f.end > text.size() || f.begin > f.end)
         return FindingState::Stale;
     if (text.compare(f.begin, f.end - f.begin, f.expected) == 0)
-        return f.ignored ? FindingState::Ignored : FindingState::Open;
+        return FindingState::Open;
     if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0)
         return FindingState::Applied;
     return FindingState::Stale;

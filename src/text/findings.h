@@ -31,7 +31,6 @@ struct Finding {
     bool damaged = false;    // an edit went through the anchor: it may cover more than the expected text, ...
     size_t inner = 0;        // ... which began this far into it before
     bool lost = false;       // ... in text an edit took away (its undo puts it back)
-    bool ignored = false;    // set aside by the writer until the text there changes
 };
 
 // What the proposer said, not yet placed.
@@ -63,6 +62,7 @@ void FollowChange(Finding& f, const TextChange& change);
 // back that far: the caller then places the findings anew.
 bool FollowDocument(std::vector<Finding>& findings, unsigned& version, const Document& doc);
 
+// Open, Applied, Stale or NotFound, from the text at the anchor (what the writer set aside: StateIn, finding_list.h).
 FindingState StateOf(const Finding& f, const std::string& text);
 
 // Why a finding cannot be applied now; nullptr when it can.

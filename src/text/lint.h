@@ -67,6 +67,3 @@ bool IsMarkdownFileName(std::string_view path);
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
                                        const LintTally& tally);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
-
-// The text with every fix applied (a fix that overlaps an earlier one is skipped).
-std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);

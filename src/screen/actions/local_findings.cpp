@@ -43,11 +43,6 @@ namespace {
 constexpr size_t kParagraphCheckLimit = 4 * 1024;
 constexpr long kParagraphsCheckedHere = 4;
 
-bool SameFinding(const Finding& a, const Finding& b)
-{
-    return a.source == b.source && a.begin == b.begin && a.end == b.end && a.rule == b.rule;
-}
-
 const char* SourceName(FindingSource source)
 {
     return source == FindingSource::Local ? "local" : "ai";
@@ -56,17 +51,11 @@ const char* SourceName(FindingSource source)
 // A restored draft's findings set aside, where its text is still what they expect.
 void TakeRestoredIgnored(const std::string& text)
 {
-    for (const IgnoredFinding& i : Local().restoredIgnored) {
-        if (i.end > text.size() || text.compare(i.begin, i.end - i.begin, i.expected) != 0)
-            continue;
-        Finding f;
-        f.source = i.source == "local" ? FindingSource::Local : FindingSource::Suggestion;
-        f.rule = i.rule;
-        PlaceFinding(f, text, i.begin, i.end);
-        Local().ignored.push_back(f);
-    }
+    for (const IgnoredFinding& i : Local().restoredIgnored)
+        RestoreIgnored(Local().ignores, text, i.source == "local" ? FindingSource::Local : FindingSource::Suggestion,
+                       i.rule, i.begin, i.end, i.expected);
     Local().restoredIgnored.clear();
-    ++Local().ignoredGeneration;
+    ++Local().ignores.generation;
     Local().dirty = true;
 }
 
@@ -441,10 +430,8 @@ void UpdateLocalChecks()
     Local().seenVersion = view.doc.version;
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
-    if (changed && !Local().ignored.empty()) {
-        Follow(Local().ignored, change);
-        ++Local().ignoredGeneration; // their places moved, or some went
-    }
+    if (changed)
+        FollowIgnored(Local().ignores, change);
     if (!Local().restoredIgnored.empty() && view.started)
         TakeRestoredIgnored(view.doc.text);
     if (changed) {
@@ -501,8 +488,7 @@ void ResetLocalChecks()
     Local().whole.reset(); // a check still running on the worker is left to end on its own
     Local().restart = false;
     Local().all.clear();
-    Local().ignoredGeneration += !Local().ignored.empty();
-    Local().ignored.clear();
+    ClearIgnored(Local().ignores);
     Local().restoredIgnored.clear();
     Local().started = false;
     Local().dirty = true;
@@ -558,39 +544,32 @@ void IgnoreLocalFindingsAt(size_t begin, size_t end)
 
 void IgnoreFinding(const Finding& f)
 {
-    if (!f.placed || IsIgnored(f))
-        return;
-    Local().ignored.push_back(f);
-    ++Local().ignoredGeneration;
+    Ignore(Local().ignores, f);
     Local().dirty = true;
 }
 
 void UnignoreFinding(const Finding& f)
 {
-    Local().ignored.erase(std::remove_if(Local().ignored.begin(), Local().ignored.end(),
-                                   [&](const Finding& i) { return SameFinding(i, f); }),
-                    Local().ignored.end());
-    ++Local().ignoredGeneration;
+    Unignore(Local().ignores, f);
     Local().dirty = true;
 }
 
 bool IsIgnored(const Finding& f)
 {
-    return f.placed && std::any_of(Local().ignored.begin(), Local().ignored.end(),
-                                   [&](const Finding& i) { return SameFinding(i, f); });
+    return IsIgnored(Local().ignores, f);
 }
 
 std::vector<IgnoredFinding> IgnoredFindings()
 {
     std::vector<IgnoredFinding> list;
-    for (const Finding& f : Local().ignored)
+    for (const Finding& f : Local().ignores.ignored)
         list.push_back({SourceName(f.source), f.rule, f.begin, f.end, f.expected});
     return list;
 }
 
 unsigned IgnoredGeneration()
 {
-    return Local().ignoredGeneration;
+    return Local().ignores.generation;
 }
 
 void RestoreIgnoredFindings(const std::vector<IgnoredFinding>& ignored)

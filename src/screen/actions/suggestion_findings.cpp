@@ -75,14 +75,12 @@ void RelocateSuggestions()
         FindingState state = StateOf(Pane().findings[i], doc.text);
         if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
             PlaceFinding(Pane().findings[i], doc.text, located[i].begin, located[i].end);
-        if (StateOf(Pane().findings[i], doc.text) == FindingState::Open && IsIgnored(Pane().findings[i]))
-            Pane().findings[i].ignored = true; // set aside in an earlier check of this manuscript
     }
     Pane().markedVersion = doc.version;
     Pane().marks.clear();
     for (size_t i = 0; i < Pane().findings.size(); ++i) {
         const Finding& f = Pane().findings[i];
-        if (StateOf(f, doc.text) != FindingState::Open)
+        if (SuggestionState(i) != FindingState::Open)
             continue;
         TextMark mark;
         mark.begin = f.begin;
@@ -96,10 +94,19 @@ void RelocateSuggestions()
 
 // One guarded replacement for all of `which`, as one undo step; says what it did when it left any.
 
+FindingState SuggestionState(size_t i)
+{
+    return StateIn(Pane().findings[i], Text(), CurrentScreen().local.ignores);
+}
+
 void ApplySuggestions(const std::vector<size_t>& which)
 {
     RelocateSuggestions();
-    ApplyPlan plan = PlanApply(Pane().findings, which, Text());
+    std::vector<size_t> open; // what the writer set aside is not applied
+    for (size_t i : which)
+        if (SuggestionState(i) != FindingState::Ignored)
+            open.push_back(i);
+    ApplyPlan plan = PlanApply(Pane().findings, open, Text());
     if (!plan.edits.empty())
         TextViewReplace(ManuscriptView(), g_textBuffer, plan.edits);
     Pane().applyNote = which.size() > 1 || !plan.skipped.empty() ? AppliedNote(Pane().findings, plan) : std::string();
@@ -113,7 +120,6 @@ void RestoreSuggestion(size_t i)
     Finding& f = Pane().findings[i];
     if (StateOf(f, Text()) == FindingState::Applied)
         TextViewReplace(ManuscriptView(), g_textBuffer, {{f.begin, f.end, f.expected}});
-    f.ignored = false;
     UnignoreFinding(f);
     Pane().markedVersion = ~0u;
 }

@@ -24,6 +24,9 @@ void RelocateSuggestions();
 // The marks of the open, found suggestions, for the manuscript editor (mark id = the suggestion's index).
 const std::vector<TextMark>& SuggestionMarks();
 
+// Suggestion i's state, what the writer set aside included.
+FindingState SuggestionState(size_t i);
+
 // One guarded replacement for all of `which`, as one undo step; says what it did when it left any.
 void ApplySuggestions(const std::vector<size_t>& which);
 // An applied one back to its original (an edit of its own, only where the fix still stands); an ignored one open.

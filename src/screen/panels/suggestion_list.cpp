@@ -28,7 +28,7 @@ namespace {
 bool DrawItem(size_t i, bool onCard)
 {
     const Finding& f = Pane().findings[i];
-    FindingState state = StateOf(f, Text());
+    FindingState state = SuggestionState(i);
     bool open = state == FindingState::Open || state == FindingState::Stale || state == FindingState::NotFound;
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginDisabled(!open);
@@ -55,12 +55,11 @@ bool DrawItem(size_t i, bool onCard)
     // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
     std::string suffix = (onCard ? "##card" : "##") + std::to_string(i);
     if (open) {
-        ImGui::BeginDisabled(WhyNotApplicable(f, Text()) != nullptr);
+        ImGui::BeginDisabled(WhyNotApplicable(f, Text()) != nullptr || state == FindingState::Ignored);
         if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
             ApplySuggestions({i});
         ImGui::EndDisabled();
         if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
-            Pane().findings[i].ignored = true;
             Pane().markedVersion = ~0u;
             IgnoreFinding(f); // for this manuscript, kept with its draft
             IgnoreLocalFindingsAt(f.begin, f.end);
@@ -100,12 +99,13 @@ void DrawSuggestionList(ImVec2 size, void (*drawBelow)())
 {
     RelocateSuggestions();
     size_t applicable = 0;
-    for (const Finding& f : Pane().findings)
-        applicable += WhyNotApplicable(f, Text()) == nullptr;
+    for (size_t i = 0; i < Pane().findings.size(); ++i)
+        applicable += WhyNotApplicable(Pane().findings[i], Text()) == nullptr &&
+                      SuggestionState(i) != FindingState::Ignored;
     ImGui::AlignTextToFramePadding();
     int total = static_cast<int>(Pane().stream.suggestions.size()), left = 0;
-    for (const Finding& f : Pane().findings) {
-        FindingState state = StateOf(f, Text());
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        FindingState state = SuggestionState(i);
         left += state != FindingState::Applied && state != FindingState::Ignored;
     }
     if (left < total) // some applied or ignored: what is left to work through
@@ -173,6 +173,6 @@ void DrawSuggestionCard(const TextViewResult& editor)
     BeginItemCard("##suggestion_card", Pane().cardPos);
     DrawItem(static_cast<size_t>(Pane().card), true);
     bool keep = EndItemCard() || editor.hoveredMark == Pane().card;
-    if (!keep || StateOf(Pane().findings[Pane().card], Text()) != FindingState::Open)
+    if (!keep || SuggestionState(static_cast<size_t>(Pane().card)) != FindingState::Open)
         Pane().card = -1;
 }

@@ -9,6 +9,7 @@
 #include "client/models.h"
 #include "client/proofreading.h"
 #include "text/find.h"
+#include "text/finding_list.h"
 #include "text/findings.h"
 #include "text/lint.h"
 #include "text/locate.h"
@@ -116,9 +117,8 @@ struct LocalCheckPane {
     bool started = false;
     unsigned seenVersion = 0;       // the document version the findings belong to
     std::vector<Finding> all;       // the findings in the editor's text, sorted by position, ignored ones too
-    std::vector<Finding> ignored;   // what 無視 set aside (suggestions too), moved along with the text
+    IgnoreRegistry ignores;         // what 無視 set aside (suggestions too), moved along with the text
     std::vector<IgnoredFinding> restoredIgnored; // a restored draft's, until the editor holds its text
-    unsigned ignoredGeneration = 0;
     bool dirty = true;              // `open` and `marks` need making again
     std::vector<Finding> open;      // one per span: the first rule's finding there (one with a fix first)
     std::vector<std::vector<Finding>> also; // the other rules' findings at each one's span
