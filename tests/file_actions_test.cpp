@@ -102,7 +102,7 @@ TEST_F(FileActions, AnUnsavedDraftOfTheOpenedFileIsOffered)
         SCOPED_TRACE(c.answer);
         fs::remove_all("drafts");
         fs::create_directory("drafts");
-        WriteFile("drafts/draft-crashed.txt", SerializeDraft({"書きかけの本文\n", article, true, cp932Crlf}));
+        WriteFile("drafts/draft-crashed.txt", SerializeDraft({"書きかけの本文\n", article, true, cp932Crlf, {}}));
         fs::last_write_time("article.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
         StartFiles("article.txt");
         ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("復元"); }, 2s));
@@ -149,7 +149,7 @@ TEST_F(FileActions, StartRestoresPastADamagedDraftAndSavesToTheOriginalName)
     std::string name = "\xB8\xB6\xB9\xC6.txt"; // 原稿 in EUC-JP: not UTF-8
     WriteFile(name, "元の本文");
     std::string path = fs::absolute(name).u8string();
-    WriteFile("drafts/draft-good.txt", SerializeDraft({"書きかけ", path, true, {}}));
+    WriteFile("drafts/draft-good.txt", SerializeDraft({"書きかけ", path, true, {}, {}}));
     WriteFile("drafts/draft-bad.txt", "{\"path\":5}\n");
     fs::last_write_time("drafts/draft-good.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
     StartFiles(nullptr);

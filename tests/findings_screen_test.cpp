@@ -216,9 +216,12 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
 {
     const std::string text = "ここから富士山が見れる。\nこの魚は食べれる。\n明日は来れますか。";
     auto at = [&](const char* what) { return text.find(what); };
-    Draft draft{text, "", true, {}, {{"local", "ra-nuki", at("見れる"), at("見れる") + 9, "見れる"},
-                                     {"local", "ra-nuki", at("来れ"), at("来れ") + 6, "来た"}, // the text changed
-                                     {"ai", "文法", at("食べれる"), at("食べれる") + 12, "食べれる"}}};
+    Draft draft;
+    draft.text = text;
+    draft.modified = true;
+    draft.ignored = {{"local", "ra-nuki", at("見れる"), at("見れる") + 9, "見れる"},
+                     {"local", "ra-nuki", at("来れ"), at("来れ") + 6, "来た"}, // the text changed
+                     {"ai", "文法", at("食べれる"), at("食べれる") + 12, "食べれる"}};
     std::filesystem::create_directory("drafts");
     WriteFile("drafts/draft-1.txt", SerializeDraft(draft));
     StartFiles(nullptr);
@@ -241,8 +244,9 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
     FinishFiles(); // writes the draft now
     Draft back;
     for (const auto& entry : std::filesystem::directory_iterator("drafts"))
-        if (entry.path().extension() == ".txt")
+        if (entry.path().extension() == ".txt") {
             ASSERT_TRUE(ParseDraft(ReadFile(entry.path().string()), back));
+        }
     std::vector<std::string> kept;
     for (const IgnoredFinding& i : back.ignored)
         kept.push_back(i.source + " " + i.rule + " " + i.expected + " " + std::to_string(i.begin));
@@ -275,8 +279,9 @@ TEST_F(Applying, AdviceTextAfterASuggestionsCheckIsReadable)
     ImGui::SetClipboardText("");
     screen.Click("コピー");
     std::string copied = ImGui::GetClipboardText();
-    for (const char* part : {"総評", "誤字脱字", "「以外と」 → 「意外と」", "誤変換です", "「食べれる」 → 「食べられる」", "ら抜き"})
+    for (const char* part : {"総評", "誤字脱字", "「以外と」 → 「意外と」", "誤変換です", "「食べれる」 → 「食べられる」", "ら抜き"}) {
         EXPECT_NE(copied.find(part), std::string::npos) << part << " in:\n" << copied;
+    }
     EXPECT_EQ(copied.find("\"suggestions\""), std::string::npos) << copied;
     EXPECT_EQ(copied, g_feedbackBuffer); // what 「アドバイスを保存」 writes
     ASSERT_TRUE(screen.HasItem("詳細"));

@@ -94,8 +94,9 @@ TEST(Findings, FixedTextChangesOnlyWhatTheReplacementChanges)
         {"今日は\t晴れ", "今日は晴れ", "晴れ", "\t晴れ"}, // a deletion keeps the writer's white space after it
         {"a b c", "abc", "abd", "a b d"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(FixedText(c.span, c.original, c.replacement), c.fixed) << c.span << " / " << c.original;
+    }
 }
 
 // An out-of-order reply applied all at once, undone and redone: the text byte for byte and every state with it.
@@ -310,8 +311,9 @@ TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
                 std::string where = "run " + std::to_string(run) + ", step " + std::to_string(step) + ", #" +
                                     std::to_string(i) + " in " + doc.text;
                 EXPECT_TRUE(state == plainState || state == FindingState::Stale) << where;
-                if (state != FindingState::Stale)
+                if (state != FindingState::Stale) {
                     EXPECT_EQ(f.begin, state == FindingState::Applied ? fixed : expected) << where;
+                }
                 unsure += state != plainState;
                 checked++;
             }
@@ -357,8 +359,9 @@ TEST(IgnoreRegistry, FollowsEditsAndEndsWhereTheTextChanges)
         FollowIgnored(registry, c.change);
         EXPECT_NE(registry.generation, before) << c.what;
         EXPECT_EQ(registry.ignored.size(), c.hereIgnored ? 1u : 0u) << c.what;
-        if (c.hereIgnored)
+        if (c.hereIgnored) {
             EXPECT_EQ(registry.ignored[0].begin, c.hereBegin) << c.what;
+        }
     }
 
     IgnoreRegistry registry;
