@@ -6,6 +6,7 @@
 #include "screen/state/check_worker.h"
 #include "screen/state/screen_state.h"
 
+#include "text/lint/check_text.h"
 #include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
 
@@ -88,7 +89,6 @@ void StartWholeCheck()
         // The dictionary opens once, here rather than on the UI thread: it may take a while.
         static std::once_flag opened;
         std::call_once(opened, [&job] { OpenLintWords(LintDictionaryFolder(), &job->wordsNotice); });
-        std::vector<LintFinding> found = LintText(job->text, job->settings, &job->tally);
         // The dictionaries are read again for each whole check: the team may have changed them.
         auto dictionary = std::make_shared<Dictionary>();
         for (DictionaryStatus& file : job->dictionaries) {
@@ -99,12 +99,7 @@ void StartWholeCheck()
             LoadDictionaryFile(file.path, dictionary.get(), &file.error);
         }
         job->dictionary = dictionary;
-        if (job->settings.on[FindLintRule("dict")]) {
-            std::vector<LintFinding> more = CheckDictionary(*dictionary, job->text);
-            found.insert(found.end(), more.begin(), more.end());
-            std::stable_sort(found.begin(), found.end(),
-                             [](const LintFinding& x, const LintFinding& y) { return x.begin < y.begin; });
-        }
+        std::vector<LintFinding> found = CheckText(job->text, job->settings, *dictionary, &job->tally);
         for (const LintFinding& f : found)
             job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
         job->done = true;
