@@ -4,34 +4,19 @@
 #include "screen/leaves/item_card.h"
 #include "screen/leaves/texts.h"
 #include "screen/state/check_worker.h"
+#include "screen/state/lint_job.h"
+
+#include "text/lint/dictionary.h"
 #include "screen/state/screen_state.h"
 
-#include "text/lint/check_text.h"
-#include "text/lint/dictionary_file.h"
-#include "text/lint_words.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
-
-// A whole check on the worker: it works on its own copy, so the screen may drop it at any time.
-struct LintJob {
-    std::string text;
-    LintSettings settings;
-    std::vector<DictionaryStatus> dictionaries;       // the files to read; the worker fills in each one's error
-    std::shared_ptr<const Dictionary> dictionary;     // what they hold, for the paragraph checks that follow
-    std::vector<Finding> findings;     // written by the worker before `done`
-    LintTally tally;
-    std::string wordsNotice;           // why the word-class rules are off (the first check says)
-    std::atomic<bool> done{false};
-};
 
 static LocalCheckPane& Local()
 {
@@ -71,47 +56,24 @@ void StartWholeCheck()
         Local().restart = true;
         return;
     }
-    auto job = std::make_shared<LintJob>();
-    job->text = ManuscriptView().doc.text; // where the edits the editor reports from now on start
-    CurrentScreen().prefs.lint.markdown = IsMarkdownFileName(ManuscriptPath()); // a .md file is Markdown whatever it holds
-    job->settings = CurrentScreen().prefs.lint;
+    std::vector<DictionaryStatus> files;
     for (const std::string& path : CurrentScreen().prefs.dictionaries)
-        job->dictionaries.push_back({path, false, false, ""});
+        files.push_back({path, false, false, ""});
     if (!ManuscriptPath().empty()) {
         std::string beside = (std::filesystem::u8path(ManuscriptPath()).parent_path() / "prh.yml").u8string();
-        if (std::find(CurrentScreen().prefs.dictionaries.begin(), CurrentScreen().prefs.dictionaries.end(), beside) == CurrentScreen().prefs.dictionaries.end())
-            job->dictionaries.push_back({beside, true, false, ""});
+        const std::vector<std::string>& added = CurrentScreen().prefs.dictionaries;
+        if (std::find(added.begin(), added.end(), beside) == added.end())
+            files.push_back({beside, true, false, ""});
     }
-    Local().whole = job;
+    CurrentScreen().prefs.lint.markdown = IsMarkdownFileName(ManuscriptPath()); // a .md file is Markdown whatever it holds
+    // From the text the editor holds now: where the edits it reports from now on start.
+    Local().whole = StartLintJob(ManuscriptView().doc.text, CurrentScreen().prefs.lint, std::move(files));
     Local().editedSinceWhole = false;
-    WorkerStarted(false);
-    std::thread([job] {
-        // The dictionary opens once, here rather than on the UI thread: it may take a while.
-        static std::once_flag opened;
-        std::call_once(opened, [&job] { OpenLintWords(LintDictionaryFolder(), &job->wordsNotice); });
-        // The dictionaries are read again for each whole check: the team may have changed them.
-        auto dictionary = std::make_shared<Dictionary>();
-        for (DictionaryStatus& file : job->dictionaries) {
-            std::error_code ec;
-            if (file.beside && !std::filesystem::exists(std::filesystem::u8path(file.path), ec))
-                continue;
-            file.read = true;
-            LoadDictionaryFile(file.path, dictionary.get(), &file.error);
-        }
-        job->dictionary = dictionary;
-        std::vector<LintFinding> found = CheckText(job->text, job->settings, *dictionary, &job->tally);
-        for (const LintFinding& f : found)
-            job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
-        job->done = true;
-        WakeUpScreen();
-        WorkerEnded(false); // last: after this the thread touches nothing shared
-    }).detach();
 }
 
 // The team's dictionaries as the last whole check read them (none before it ends).
 const Dictionary* LocalDictionary()
 {
-    static_assert(sizeof(Dictionary) > 0, "");
     if (!Local().dictionary)
         Local().dictionary = std::make_shared<Dictionary>();
     return Local().dictionary.get();
