@@ -60,7 +60,7 @@ bool Hidden(const std::string& rule)
 // An item is left out of the list while every rule naming it is filtered out.
 bool ItemHidden(size_t i)
 {
-    if (!Hidden(Local().open[i].rule))
+    if (Local().hiddenRules.empty() || !Hidden(Local().open[i].rule))
         return false;
     for (const Finding& f : Local().also[i])
         if (!Hidden(f.rule))
@@ -127,6 +127,8 @@ void DrawItems(bool withHeading)
     const float width = ImGui::GetContentRegionAvail().x, spacing = ImGui::GetStyle().ItemSpacing.y;
     const float fourLines = ImGui::GetTextLineHeightWithSpacing() * 4.0f;
     float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    float cursor = ImGui::GetCursorScreenPos().y; // where the next item drawn begins, before the gap
     for (size_t i = 0; i < Local().open.size(); ++i) {
         if (ItemHidden(i))
             continue;
@@ -134,9 +136,9 @@ void DrawItems(bool withHeading)
         paragraph = Local().paragraphs[i];
         float height = Local().itemHeights[i] > 0.0f ? Local().itemHeights[i] : fourLines;
         bool jumpedTo = Local().scrollToHighlight && static_cast<int>(i) == Local().highlight;
-        ImVec2 at = ImGui::GetCursorScreenPos();
-        at.y += gap;
-        if (!jumpedTo && !ImGui::IsRectVisible(at, ImVec2(at.x + width, at.y + height))) {
+        // Where it would be: only arithmetic for the thousands out of view.
+        float y = cursor + gap;
+        if (!jumpedTo && (y + height < clip.Min.y || y > clip.Max.y)) {
             gap += height + spacing;
             continue;
         }
@@ -155,6 +157,7 @@ void DrawItems(bool withHeading)
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Local().open[i].begin, Local().open[i].end);
         Local().itemHeights[i] = ImGui::GetCursorPosY() - top - spacing;
+        cursor = ImGui::GetCursorScreenPos().y;
     }
     if (gap > 0.0f)
         ImGui::Dummy(ImVec2(width, gap - spacing));
