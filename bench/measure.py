@@ -17,6 +17,8 @@ PROGRAM, CONTINUOUS, BARE, FRAME_CPU, MARKDOWN, TEXT_VIEW, LINT_SPEED, LOCATE, S
 LINT_SAMPLES = [os.path.join(here, "..", "tests", "data", name)
                 for name in ("lint_clean.md", "lint_clean_dearu.md", "lint_clean_tech.md", "lint_faults.md")]
 DICTIONARY_SPEED = os.path.abspath(sys.argv[10])
+DIFF = os.path.abspath(sys.argv[11])
+BREVITA_CHECK = os.path.abspath(sys.argv[12])
 SERVICE = os.path.join(here, "..", "tests", "support", "test_service.py")
 EDITOR, CHECK, OUTSIDE = (300, 400), (115, 770), (1500, 950)
 rows = []
@@ -142,6 +144,12 @@ def main():
             what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
             row(what, value, goal, met == "yes")
 
+        # The language server on the same manuscript: its own rows.
+        for line in subprocess.run([sys.executable, os.path.join(here, "lsp_speed.py"), BREVITA_CHECK, *LINT_SAMPLES],
+                                   capture_output=True, text=True, check=True).stdout.splitlines():
+            what, value, goal, met = (cell.strip() for cell in line.strip("| ").split(" | "))
+            row(what, value, goal, met == "yes")
+
         # Press → notice, reply → advice, first streamed words, close during a stalled request.
         app = Running(desktop, PROGRAM, service)
         wait_for(lambda: app.probes("first-frame"), 20, "the first frame")
@@ -218,8 +226,8 @@ def main():
         app.close()
 
         # Pure text work, each from its own probe program.
-        for probe in (LOCATE, SSE):
-            for line in subprocess.run([probe], capture_output=True, text=True, check=True).stdout.splitlines():
+        for probe in ([LOCATE], [SSE], [DIFF, *LINT_SAMPLES]):
+            for line in subprocess.run(probe, capture_output=True, text=True, check=True).stdout.splitlines():
                 if line.startswith("|") and "---" not in line and "measure" not in line:
                     what, value, goal, met = (cell.strip() for cell in line.strip().strip("|").split("|"))
                     row(what, value, goal, met == "yes")

@@ -81,7 +81,7 @@ class BrevitaCheck(unittest.TestCase):
             self.service.reset()
             self.service.queue({"body": ADVICE})
             self.assertEqual(self.run_check(*args, stdin="原稿".encode()).returncode, 0)
-            self.assertEqual(self.service.requests()[0]["path"], f"/v1beta/models/{model}:generateContent")
+            self.assertEqual(self.service.requests()[0]["path"], f"/v1beta/models/{model}:streamGenerateContent?alt=sse")
         self.assertEqual(self.run_check("--model", "../x").returncode, 2)
 
     def test_list_models_over_two_pages(self):
@@ -269,8 +269,12 @@ class BrevitaCheck(unittest.TestCase):
         self.assertIn("1分あたりの利用上限", done.stderr.decode())
 
     def test_thinking_and_safety_settings(self):
-        for args, config in (((), {"thinkingLevel": "LOW"}), (("--thinking", "high"), {"thinkingLevel": "HIGH"}),
-                             (("--model", "gemini-2.5-flash"), {"thinkingBudget": 512}),
+        level = lambda name: {"thinkingLevel": name, "includeThoughts": True}
+        for args, config in (((), level("LOW")), (("--thinking", "high"), level("HIGH")),
+                             (("--model", "gemini-4-neon"), level("LOW")),
+                             (("--model", "gemini-4-carbon", "--thinking", "medium"), level("MEDIUM")),
+                             (("--model", "gemini-3.8-flash"), level("LOW")),
+                             (("--model", "gemini-2.5-flash"), {"thinkingBudget": 512, "includeThoughts": True}),
                              (("--model", "gemini-2.0-flash"), None)):
             self.service.reset()
             self.service.queue({"body": ADVICE})
@@ -278,9 +282,8 @@ class BrevitaCheck(unittest.TestCase):
             request = json.loads(self.service.requests()[0]["body"])
             self.assertEqual(request.get("generationConfig", {}).get("thinkingConfig"), config, args)
             self.assertEqual({s["category"]: s["threshold"] for s in request["safetySettings"]},
-                             {c: "BLOCK_ONLY_HIGH" for c in ("HARM_CATEGORY_HARASSMENT", "HARM_CATEGORY_HATE_SPEECH",
-                                                             "HARM_CATEGORY_SEXUALLY_EXPLICIT",
-                                                             "HARM_CATEGORY_DANGEROUS_CONTENT")})
+                             {c: "OFF" for c in ("HARM_CATEGORY_HARASSMENT", "HARM_CATEGORY_HATE_SPEECH",
+                                                 "HARM_CATEGORY_SEXUALLY_EXPLICIT", "HARM_CATEGORY_DANGEROUS_CONTENT")})
         self.assertEqual(self.run_check("--thinking", "max").returncode, 2)
 
     def test_fix_prints_the_whole_manuscript_or_nothing(self):
@@ -325,6 +328,135 @@ class BrevitaCheck(unittest.TestCase):
         done = self.run_check("--fix", manuscript)
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertEqual(done.stdout, "今日は".encode("cp932") + b"\x87\x9a" + "晴れ。\r\n".encode("cp932"))
+
+    def test_fix_diff_is_a_patch_that_gives_the_fix_output(self):
+        reply = {"summary": "s", "suggestions": [
+            {"category": "誤字脱字", "original": "今日わ", "replacement": "今日は", "reason": "r"},
+            {"category": "表現", "original": "最後です", "replacement": "最後だ", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        manuscript = os.path.join(self.dir.name, "article.txt")
+        original = "今日わ晴れ。\r\n" + "".join(f"{n}行目。\r\n" for n in range(2, 12)) + "最後です"
+        with open(manuscript, "wb") as out:
+            out.write(original.encode())
+        self.service.queue([{"body": body}] * 2)
+        fixed = self.run_check("--fix", manuscript)
+        diff = self.run_check("--fix", "--diff", manuscript)
+        self.assertEqual((diff.returncode, fixed.returncode), (0, 0), diff.stderr.decode())
+        self.assertEqual(diff.stdout.decode().count("\n@@ "), 2)  # two hunks, far apart
+        subprocess.run(["patch", "-s", manuscript], input=diff.stdout, check=True, timeout=30)
+        with open(manuscript, "rb") as f:
+            self.assertEqual(f.read(), fixed.stdout)
+        self.assertEqual(fixed.stdout, original.replace("今日わ", "今日は").replace("最後です", "最後だ").encode())
+        self.assertEqual(self.run_check("--diff", manuscript).returncode, 2)
+    def long_manuscript(self, paragraphs):
+        # Unique sentences, so each part's answer can be told apart; about 200 characters a paragraph.
+        text = "".join(
+            (f"## 見出し{i}\n\n" if i % 30 == 0 else "") + f"段落{i}の最初の文です。" + "あ" * 180 + f"段落{i}の二文目。\n\n"
+            for i in range(paragraphs))
+        path = os.path.join(self.dir.name, "long.md")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        return text, path
+
+    def test_a_long_manuscript_goes_in_parallel_parts_located_in_the_whole(self):
+        text, path = self.long_manuscript(300)  # about 60,000 characters
+        self.assertGreater(len(text), 60000)
+        self.service.queue([{"suggest": 2, "delay": 1.0} for _ in range(8)])
+        done = self.run_check("--format", "json", path)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        requests = self.service.requests()
+        self.assertGreaterEqual(len(requests), 3)
+        self.assertEqual(len(out["parts"]), len(requests))
+        starts = sorted(r["time"] for r in requests)
+        self.assertLess(starts[2] - starts[0], 0.8, "the first three parts go out together")
+        self.assertEqual(len(out["suggestions"]), 2 * len(requests))
+        positions = [(s["start"], s["end"]) for s in out["suggestions"]]
+        self.assertEqual(positions, sorted(positions), "merged in text order")
+        for s in out["suggestions"]:
+            self.assertEqual(text[s["start"]:s["end"]], s["original"])
+        sent = sum(len(json.loads(r["body"])["contents"][0]["parts"][0]["text"].split("原稿:\n", 1)[1])
+                   for r in requests)
+        self.assertEqual(sent, len(text), "the parts cover the manuscript once")
+        self.assertEqual(out["usage"]["promptTokenCount"], sent)
+        self.assertEqual(out["model"], "stand-in-001")
+        # A part that fails keeps the others' results and says which it was.
+        self.service.reset()
+        refused = {"status": 400, "body": json.dumps({"error": {"code": 400, "message": "bad", "status": "INVALID_ARGUMENT"}})}
+        self.service.queue([{"suggest": 1}, refused] + [{"suggest": 1} for _ in range(6)])
+        done = self.run_check("--format", "json", "--part-size", "25000", path)
+        self.assertEqual(done.returncode, 1)
+        out = json.loads(done.stdout)
+        self.assertEqual(len(out["suggestions"]), len(out["parts"]) - 1)
+        self.assertEqual([p["complete"] for p in out["parts"]].count(False), 1)
+        self.assertRegex(done.stderr.decode(), r"第 \d 部分（全 \d 部分）を校正できませんでした")
+
+    def test_a_quote_of_another_part_is_found_in_the_whole_and_listed_once(self):
+        text, path = self.long_manuscript(15)  # about 3,000 characters
+        canned = {"summary": "s", "suggestions": [
+            {"category": "表現", "original": "段落0の最初の文です。", "replacement": "段落0の最初の文。", "reason": "r"}]}
+        reply = {"body": json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(canned, ensure_ascii=False)}]},
+                                                     "finishReason": "STOP"}]}, ensure_ascii=False)}
+        self.service.queue([reply] * 4)
+        done = self.run_check("--format", "json", "--part-size", "1000", path)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        self.assertGreaterEqual(len(out["parts"]), 3)
+        self.assertEqual(len(out["suggestions"]), 1)
+        found = out["suggestions"][0]
+        self.assertEqual(text[found["start"]:found["end"]], "段落0の最初の文です。")
+
+    def test_a_cut_stream_prints_what_arrived(self):
+        event = {"candidates": [{"content": {"parts": [{"text": "前半の助言。"}]}}]}
+        self.service.queue({"headers": {"Content-Type": "text/event-stream"}, "terminate": False,
+                            "chunks": [{"data": "data: " + json.dumps(event, ensure_ascii=False) + "\r\n\r\n"},
+                                       {"data": "data: {\"candi", "delay": 0.2}]})
+        done = self.run_check(stdin="原稿".encode())
+        self.assertEqual(done.returncode, 1)
+        self.assertTrue(done.stdout.decode().startswith("前半の助言。\n（通信が途中で切れた"), done.stdout.decode())
+        self.assertIn("途中まで", done.stderr.decode())
+
+    def test_usage_and_the_answering_model(self):
+        self.service.queue({"suggest": 1})
+        done = self.run_check("--format", "json", "--verbose", stdin="短い原稿です。".encode())
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        out = json.loads(done.stdout)
+        self.assertEqual(out["usage"]["promptTokenCount"], len("短い原稿です。"))
+        self.assertEqual(out["usage"]["thoughtsTokenCount"], 5)
+        self.assertEqual(out["model"], "stand-in-001")
+        self.assertEqual(out["modelVersion"], "stand-in-001")
+        self.assertEqual(len(out["parts"]), 1)
+        self.assertIn("入力 7 / 出力 10 / 思考 5 トークン", done.stderr.decode())
+
+    def test_a_zero_quota_is_one_request_and_names_billing(self):
+        violation = {"quotaId": "GenerateRequestsPerDayPerProjectPerModel-FreeTier", "quotaValue": "0",
+                     "quotaDimensions": {"model": "gemini-4-carbon"}}
+        body = {"error": {"code": 429, "status": "RESOURCE_EXHAUSTED",
+                          "message": "Quota exceeded for metric: generate_content_free_tier_requests, limit: 0",
+                          "details": [{"@type": "type.googleapis.com/google.rpc.QuotaFailure", "violations": [violation]},
+                                      {"@type": "type.googleapis.com/google.rpc.RetryInfo", "retryDelay": "2s"}]}}
+        for args in ((), ("--format", "json")):
+            self.service.reset()
+            self.service.queue([{"status": 429, "body": json.dumps(body)}, {"body": ADVICE}])
+            done = self.run_check("--model", "gemini-4-carbon", *args, stdin="原稿".encode())
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(len(self.service.requests()), 1)
+            self.assertIn("無料枠", done.stderr.decode())
+            self.assertIn("課金", done.stderr.decode())
+    def test_fix_refuses_what_the_files_encoding_cannot_hold(self):
+        # glibc's CP932 encoder would write ¥ as a backslash and 〜 as ～: the output would not read back as the fix.
+        reply = {"summary": "s", "suggestions": [
+            {"category": "表記", "original": "千円から二千円", "replacement": "¥1,000〜¥2,000", "reason": "r"}]}
+        body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                           "finishReason": "STOP"}]})
+        manuscript = os.path.join(self.dir.name, "sjis.txt")
+        with open(manuscript, "wb") as out:
+            out.write("予算は千円から二千円。\r\n".encode("cp932"))
+        self.service.queue({"body": body})
+        done = self.run_check("--fix", manuscript)
+        self.assertEqual((done.returncode, done.stdout), (1, b""), done.stderr.decode())
+        self.assertIn("¥ at 1:4, 〜 at 1:10, ¥ at 1:11", done.stderr.decode())
 
     def test_usage(self):
         done = self.run_check("--help")

@@ -76,7 +76,8 @@ class DictionaryCheck(unittest.TestCase):
     def test_json_has_the_expected_form_as_the_fix_and_dict_can_be_switched_off(self):
         done = self.run_check("--format", "json", "--dict", self.path("team/prh.yml"), stdin="ｊＱｕｅｒｙ".encode())
         self.assertEqual(done.returncode, 1, done.stderr)
-        [finding] = json.loads(done.stdout)["findings"]
+        # Full-width letters are also zenkaku-alnum's; the team's form is the fix that counts.
+        [finding] = [f for f in json.loads(done.stdout)["findings"] if f["rule"] == "dict"]
         self.assertEqual((finding["rule"], finding["start"], finding["end"], finding["fix"]), ("dict", 0, 6, "jQuery"))
         done = self.run_check("--rule", "dict=off", "--dict", self.path("team/prh.yml"), self.path("manuscript.txt"))
         self.assertEqual((done.returncode, done.stdout), (0, b""))

@@ -70,6 +70,182 @@ TEST_F(FileActions, TextCp932CannotHoldIsSavedAsUtf8OnlyWhenTheUserSaysSo)
     EXPECT_EQ(WindowTitle(), "article.txt - Brevita Article Proofreading (Rev2)");
 }
 
+// The CP932 question says which characters cannot be kept and where; the file stays as it was until the writer
+// chooses UTF-8. Ctrl+C copies the question, as a desktop's message box does.
+TEST_F(FileActions, TheCp932QuestionNamesTheCharactersAndTheirPlaces)
+{
+    Edit("日本語\n¥1,000〜2,000−5℃\n");
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("UTF-8 で保存"); }, 2s));
+    EXPECT_NE(screen.Texts().find("保存できない文字: ¥ (2 行 1 文字目)、〜 (2 行 7 文字目)、− (2 行 13 文字目)"),
+              std::string::npos)
+        << screen.Texts();
+    EXPECT_EQ(ReadFile("article.txt"), kSjis);
+    screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
+    EXPECT_NE(std::string(ImGui::GetClipboardText()).find("〜 (2 行 7 文字目)"), std::string::npos);
+    screen.Click("UTF-8 で保存");
+    EXPECT_EQ(ReadFile("article.txt"), "日本語\r\n¥1,000〜2,000−5℃\r\n");
+}
+
+// Text entering the editor takes its line break; the file keeps its own: a CR LF paste into a CR LF file and into
+// an LF file saves that file's line breaks only.
+TEST_F(FileActions, PastedLineBreaksSaveAsTheFilesOwn)
+{
+    struct Case {
+        std::string file, saved;
+    } cases[] = {
+        {"一行目\r\n", "一行目\r\n二\r\n三\r\n"},
+        {"一行目\n", "一行目\n二\n三\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("lines.txt", c.file);
+        OpenDroppedFile("lines.txt");
+        screen.Frame();
+        ASSERT_EQ(WindowTitle(), "lines.txt - Brevita Article Proofreading (Rev2)");
+        screen.Click("##source");
+        screen.Press(ImGuiKey_End, ImGuiMod_Ctrl);
+        ImGui::SetClipboardText("二\r\n三\r\n");
+        screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+        screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+        EXPECT_EQ(ReadFile("lines.txt"), c.saved);
+    }
+}
+
+// Another program (or a second window) wrote the file since this window read it: a save asks, and each answer does
+// what it says. Without a change elsewhere nothing is asked.
+TEST_F(FileActions, SavingOverAFileChangedElsewhereAsks)
+{
+    const std::string theirs = "\x91\xbc\x82\xcc\x91\x8b\r\n"; // 他の窓 CR LF in CP932
+    struct Case {
+        const char* answer;
+        std::string file;  // afterwards
+        std::string text;  // in the editor afterwards
+        bool choosing;     // the chooser is open for another name
+    } cases[] = {
+        {"Esc", theirs, "こちらの編集\n", false},
+        {"キャンセル", theirs, "こちらの編集\n", false},
+        {"上書き保存", "\x82\xb1\x82\xbf\x82\xe7\x82\xcc\x95\xd2\x8f\x57\r\n", "こちらの編集\n", false},
+        {"再読み込み", theirs, "他の窓\n", false},
+        {"別の名前で保存", theirs, "こちらの編集\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        WriteFile("article.txt", kSjis);
+        OpenDroppedFile("article.txt");
+        if (screen.FramesUntil([&] { return screen.HasItem("破棄して開く"); }, 100ms))
+            screen.Click("破棄して開く");
+        screen.Frame();
+        ASSERT_EQ(g_textBuffer, "日本語\n");
+        Edit("こちらの編集\n");
+        WriteFile("article.txt", theirs);
+        screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("上書き保存"); }, 2s));
+        EXPECT_NE(screen.Texts().find("別のプログラムで変更されています"), std::string::npos);
+        EXPECT_EQ(ReadFile("article.txt"), theirs); // untouched while it asks
+        if (std::string(c.answer) == "Esc")
+            screen.Press(ImGuiKey_Escape);
+        else
+            screen.Click(c.answer);
+        screen.Frame();
+        EXPECT_FALSE(screen.HasItem("上書き保存"));
+        EXPECT_EQ(ReadFile("article.txt"), c.file);
+        EXPECT_EQ(g_textBuffer, c.text);
+        EXPECT_EQ(FileChooserIsOpen(CurrentScreen().manuscript.chooser), c.choosing);
+        if (c.choosing)
+            screen.Press(ImGuiKey_Escape);
+    }
+    // After an overwrite the window knows the file again: the next save asks nothing.
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("上書き保存"); }, 2s));
+    screen.Click("上書き保存");
+    Edit("もう一度\n");
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_FALSE(screen.HasItem("上書き保存"));
+    EXPECT_EQ(ReadFile("article.txt"), "\x82\xe0\x82\xa4\x88\xea\x93\x78\r\n");
+}
+
+// A draft restored at the next start whose file was rewritten elsewhere since says so: ファイルを開く takes the
+// file, 下書きを残す keeps the draft and a later save still asks before it overwrites.
+TEST_F(FileActions, ARestoredDraftWhoseFileChangedAsks)
+{
+    FinishFiles();
+    std::string article = fs::absolute("article.txt").u8string();
+    const FileFormat cp932Crlf{TextEncoding::Cp932, false, true, {}};
+    const std::string rewritten = "\x90\x56\x82\xb5\x82\xa2\r\n"; // 新しい CR LF
+    int start = 0;
+    for (const char* answer : {"ファイルを開く", "下書きを残す", "Esc"}) {
+        SCOPED_TRACE(answer);
+        fs::remove_all("drafts");
+        fs::create_directory("drafts");
+        WriteFile("article.txt", kSjis);
+        Draft draft{"日本語\n下書き\n", article, true, cp932Crlf, {}, ReadFileStamp("article.txt"), false};
+        // A name of its own each time: a start never takes the draft its own process wrote last.
+        WriteFile("drafts/draft-last" + std::to_string(start++) + ".txt", SerializeDraft(draft));
+        WriteFile("article.txt", rewritten); // another editor, after this window closed
+        StartFiles(nullptr);
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("下書きを残す"); }, 2s));
+        EXPECT_NE(screen.Texts().find("元のファイルが別のプログラムで変更されています"), std::string::npos);
+        bool open = std::string(answer) == "ファイルを開く";
+        if (std::string(answer) == "Esc")
+            screen.Press(ImGuiKey_Escape);
+        else
+            screen.Click(answer);
+        screen.Frame();
+        EXPECT_FALSE(screen.HasItem("下書きを残す"));
+        EXPECT_EQ(g_textBuffer, open ? "新しい\n" : "日本語\n下書き\n");
+        screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+        EXPECT_EQ(screen.HasItem("上書き保存"), !open);
+        EXPECT_EQ(ReadFile("article.txt"), rewritten);
+        if (!open)
+            screen.Press(ImGuiKey_Escape);
+        FinishFiles();
+    }
+    // A draft of an unchanged file asks nothing.
+    fs::remove_all("drafts");
+    fs::create_directory("drafts");
+    WriteFile("drafts/draft-unchanged.txt", SerializeDraft({"日本語\n続き\n", article, true, cp932Crlf, {},
+                                                        ReadFileStamp("article.txt"), false}));
+    StartFiles(nullptr);
+    screen.Frame();
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("下書きを残す"));
+    EXPECT_EQ(g_textBuffer, "日本語\n続き\n");
+}
+
+// Closing with edits the draft cannot hold (its folder gone read-only or full) asks first; a manuscript that is all
+// in its file, or a draft that can be written, closes at once.
+TEST_F(FileActions, ClosingWhenTheDraftCannotBeWrittenOffersToSaveFirst)
+{
+    EXPECT_TRUE(FilesMayClose()); // nothing unsaved
+    Edit("日本語\n閉じる前の編集\n");
+    EXPECT_TRUE(FilesMayClose()); // the draft holds it
+    const std::string edited = kSjis + "\x95\xc2\x82\xb6\x82\xe9\x91\x4f\x82\xcc\x95\xd2\x8f\x57\r\n";
+    struct Case {
+        const char* answer;
+        bool closes;
+        std::string file;
+    } cases[] = {{"キャンセル", false, kSjis}, {"保存せずに閉じる", true, kSjis}, {"ファイルに保存して閉じる", true, edited}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FinishFiles();
+        fs::remove_all("drafts");
+        WriteFile("article.txt", kSjis);
+        StartFiles("article.txt");
+        screen.Frame();
+        Edit("日本語\n閉じる前の編集\n");
+        fs::remove_all("drafts");
+        WriteFile("drafts", "a file where the folder was"); // no draft can be written there now
+        EXPECT_FALSE(FilesMayClose());
+        ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("保存せずに閉じる"); }, 2s));
+        EXPECT_NE(screen.Texts().find("下書きを保存できません"), std::string::npos);
+        screen.Click(c.answer);
+        screen.Frame();
+        EXPECT_EQ(FilesCloseApproved(), c.closes);
+        EXPECT_EQ(ReadFile("article.txt"), c.file);
+        fs::remove("drafts");
+    }
+}
+
 TEST_F(FileActions, OpeningOverUnsavedChangesAsksFirst)
 {
     WriteFile("other.txt", "別の原稿");
@@ -167,6 +343,31 @@ TEST_F(FileActions, StartRestoresPastADamagedDraftAndSavesToTheOriginalName)
     EXPECT_EQ(files, 3); // api_key.txt, article.txt and that file: no second one beside it
 }
 
+// A start says what it found in the draft folder: a draft cut inside a character comes back repaired (U+FFFD) with
+// its original kept, and a newer program's draft is left byte for byte.
+TEST_F(FileActions, StartSaysWhenADraftWasDamagedOrNewer)
+{
+    FinishFiles();
+    fs::remove_all("drafts");
+    fs::create_directory("drafts");
+    const std::string newer = "{\"version\":7}\n未来の下書き";
+    const std::string cut = "{\"version\":2}\n切れた\xE6\x96";
+    WriteFile("drafts/draft-newer.txt", newer);
+    WriteFile("drafts/draft-cut.txt", cut);
+    fs::last_write_time("drafts/draft-cut.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    StartFiles(nullptr);
+    screen.Frame();
+    screen.Frame();
+    EXPECT_EQ(g_textBuffer, "切れた\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_NE(screen.Texts().find("下書きが壊れていました"), std::string::npos) << screen.Texts();
+    EXPECT_NE(screen.Texts().find("damaged-cut.txt"), std::string::npos);
+    EXPECT_NE(screen.Texts().find("新しいバージョンのプログラムが書いた下書きがあります"), std::string::npos);
+    FinishFiles();
+    EXPECT_EQ(ReadFile("drafts/draft-newer.txt"), newer);
+    EXPECT_EQ(ReadFile("drafts/damaged-cut.txt"), cut);
+    StartFiles("article.txt"); // for the fixture to finish
+}
+
 TEST_F(FileActions, FailuresAreShownAndTheTextStays)
 {
     WriteFile("binary.txt", std::string("\0\x01\x02", 3));
@@ -179,6 +380,9 @@ TEST_F(FileActions, FailuresAreShownAndTheTextStays)
     fs::rename("article.txt", "moved.txt");
     fs::create_directory("article.txt"); // the file's place is taken by a folder: the save cannot go there
     screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("上書き保存"); }, 2s)); // not the file it read
+    screen.Click("上書き保存");
+    screen.Frame();
     EXPECT_NE(screen.Texts().find("保存できませんでした"), std::string::npos) << screen.Texts();
     EXPECT_EQ(g_textBuffer, "消えてはいけない原稿\n");
     EXPECT_EQ(WindowTitle().front(), '*');

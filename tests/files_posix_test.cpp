@@ -125,6 +125,45 @@ TEST(AppDirs, TheKeyGoesToAnOwnerOnlyConfigFolder)
     fs::remove_all(home);
 }
 
+// A draft folder that cannot be written (a read-only mount, a folder without write permission) still gives back its
+// newest draft, read-only: nothing in it is renamed, locked or rewritten, and the claim says so. With or without the
+// lock file a window leaves beside its draft.
+TEST(Draft, AReadOnlyFolderStillRestoresTheNewestDraft)
+{
+    for (bool lockFile : {true, false}) {
+        ScopedWorkDir dir;
+        struct passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        fs::create_directory("drafts");
+        const std::string bytes = SerializeDraft({"読み取り専用の下書き", "", true, {}, {}, {}, false});
+        WriteFile("drafts/draft-old.txt", bytes);
+        if (lockFile)
+            WriteFile("drafts/draft-old.lock", "");
+        chmod(".", 0755);
+        for (const char* path : {"drafts", "drafts/draft-old.txt", "drafts/draft-old.lock"})
+            if (chown(path, nobody->pw_uid, nobody->pw_gid) != 0 && fs::exists(path))
+                FAIL() << path;
+        chmod("drafts", 0555);
+        pid_t pid = fork();
+        if (pid == 0) { // root may write anything: an ordinary user
+            if ((geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)))
+                _exit(3);
+            Draft restored;
+            DraftClaim claim;
+            bool ok = ClaimDraft("drafts", true, restored, &claim) && claim.readOnly &&
+                      restored.text == "読み取り専用の下書き" && !WriteDraft(restored).empty();
+            FinishDraft();
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "lock file: " << lockFile;
+        chmod("drafts", 0700);
+        EXPECT_EQ(ReadFile("drafts/draft-old.txt"), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator("drafts"), fs::directory_iterator()), lockFile ? 2 : 1);
+    }
+}
+
 // A draft held by another running process is never taken; of the others, the newest is.
 TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
 {

@@ -120,6 +120,66 @@ TEST(EncodeManuscript, Cp932RefusesCharactersItLacks)
     EXPECT_EQ(bytes, kSjisNihongo);
 }
 
+// glibc's and Windows' CP932 encoders write some characters as look-alikes or drop them: each is named with its
+// place, and a save of such a text leaves the file as it was.
+TEST(EncodeManuscript, Cp932NamesWhatWouldNotReadBackAndLeavesTheFileAlone)
+{
+    FileFormat cp932{TextEncoding::Cp932, false, true, {}};
+    struct Case {
+        std::string text;
+        std::string described; // "" when the text saves and reads back identical
+    } cases[] = {
+        {"¥1,000〜2,000−5℃", "¥ (1 行 1 文字目)、〜 (1 行 7 文字目)、− (1 行 13 文字目)"},
+        {"£¢¬\n—‖‾", "£ (1 行 1 文字目)、¢ (1 行 2 文字目)、¬ (1 行 3 文字目)、— (2 行 1 文字目)、‖ (2 行 2 文字目)、"
+                     "‾ (2 行 3 文字目)"},
+        {"旗\xF3\xA0\x81\xA7", "U+E0067 (1 行 2 文字目)"}, // a tag character: nothing to see, named by its code
+        {"𠮷野家", "𠮷 (1 行 1 文字目)"},
+        {"＼1,000～2,000－5℃ ―∥￣", ""}, // the characters CP932 does hold for those
+        {"日本語\n\n末尾", ""},
+    };
+    ScopedWorkDir dir;
+    for (const Case& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(EncodeManuscript(c.text, cp932, bytes), c.described.empty()) << c.text;
+        EXPECT_EQ(DescribeUnencodable(UnencodableCharacters(c.text, cp932)), c.described);
+        WriteFile("a.txt", kSjisNihongo + "\r\n");
+        SaveOutcome saved = SaveManuscript("a.txt", c.text, cp932);
+        EXPECT_EQ(saved.ok, c.described.empty()) << c.text;
+        EXPECT_EQ(saved.needsUtf8, !c.described.empty()) << c.text;
+        EXPECT_EQ(DescribeUnencodable(saved.unencodable), c.described);
+        if (saved.ok) { // what was written reads back as the very text
+            OpenedManuscript back = OpenManuscript("a.txt");
+            EXPECT_EQ(back.text, c.text);
+        } else {
+            EXPECT_EQ(ReadFile("a.txt"), kSjisNihongo + "\r\n");
+        }
+    }
+    EXPECT_TRUE(UnencodableCharacters("¥〜", FileFormat()).empty()); // UTF-8 holds everything
+    std::vector<Unencodable> many(12, {0, 3, 4, "¥"});
+    EXPECT_EQ(DescribeUnencodable(many, 2), "¥ (3 行 4 文字目)、¥ (3 行 4 文字目) ほか 10 か所");
+}
+
+// What a file was when read or written: a write elsewhere changes it, a touch alone does not.
+TEST(FileStamp, TellsAFileWrittenElsewhere)
+{
+    ScopedWorkDir dir;
+    WriteFile("a.txt", "原稿");
+    OpenedManuscript opened = OpenManuscript("a.txt");
+    ASSERT_TRUE(opened.stamp.known);
+    EXPECT_TRUE(SameContent(opened.stamp, ReadFileStamp("a.txt")));
+    fs::last_write_time("a.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_TRUE(SameContent(opened.stamp, ReadFileStamp("a.txt")));
+    WriteFile("a.txt", "原稿!"); // another program's save
+    EXPECT_FALSE(SameContent(opened.stamp, ReadFileStamp("a.txt")));
+    WriteFile("a.txt", "原稚"); // the same size, other bytes
+    EXPECT_FALSE(SameContent(opened.stamp, ReadFileStamp("a.txt")));
+    SaveOutcome saved = SaveManuscript("a.txt", "保存した", FileFormat());
+    ASSERT_TRUE(saved.ok);
+    EXPECT_TRUE(SameContent(saved.stamp, ReadFileStamp("a.txt")));
+    fs::remove("a.txt");
+    EXPECT_FALSE(SameContent(saved.stamp, ReadFileStamp("a.txt"))); // gone counts as changed
+}
+
 TEST(ManuscriptFile, OpenAndSaveAreByteExact)
 {
     ScopedWorkDir dir;
@@ -261,6 +321,47 @@ TEST(Draft, SerializedDraftComesBackWhole)
         EXPECT_FALSE(ParseDraft(bytes, ignored)) << bytes;
 }
 
+// The header carries the format's version and the file's stamp; a later format is told apart from a damaged draft,
+// and a draft cut inside a character comes back with U+FFFD in its place.
+TEST(Draft, VersionStampAndDamagedText)
+{
+    Draft draft{"本文", "/a.txt", true, {}, {}, StampOfBytes("原稿", 1234567890123), false};
+    std::string bytes = SerializeDraft(draft);
+    EXPECT_NE(bytes.substr(0, bytes.find('\n')).find("\"version\":2"), std::string::npos) << bytes;
+    Draft back;
+    ASSERT_EQ(ReadDraftBytes(bytes, back), DraftRead::Ok);
+    EXPECT_TRUE(back.stamp.known);
+    EXPECT_EQ(std::tie(back.stamp.size, back.stamp.mtime, back.stamp.hash),
+              std::tie(draft.stamp.size, draft.stamp.mtime, draft.stamp.hash));
+    EXPECT_FALSE(back.repaired);
+    struct Case {
+        std::string bytes;
+        DraftRead read;
+        std::string text; // with Ok
+        bool repaired;
+    } cases[] = {
+        {"{\"version\":1}\nold", DraftRead::Ok, "old", false},
+        {"{\"path\":\"/a.txt\"}\nno version", DraftRead::Ok, "no version", false},
+        {"{\"version\":3}\nlater", DraftRead::Newer, "", false},
+        {"{\"version\":2,\"required\":[\"suggestions\"]}\nlater", DraftRead::Newer, "", false},
+        {"{\"version\":2,\"required\":\"path\"}\nlater", DraftRead::Newer, "", false},
+        {"{\"version\":2,\"required\":[\"path\",\"file\"],\"extra\":1}\nknown", DraftRead::Ok, "known", false},
+        {"{\"version\":\"2\"}\nx", DraftRead::Damaged, "", false},
+        {"{\"version\":0}\nx", DraftRead::Damaged, "", false},
+        {"{\"version\":2,\"file\":{\"size\":-1}}\nstamp unknown", DraftRead::Ok, "stamp unknown", false},
+        {"{}\n\xE6\x9C\xAC\xE6", DraftRead::Ok, "本\xEF\xBF\xBD", true},                  // cut inside 文
+        {"{}\na\xFF\xC0\x80" "b", DraftRead::Ok, "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b", true}, // stray, overlong
+    };
+    for (const Case& c : cases) {
+        Draft read;
+        ASSERT_EQ(ReadDraftBytes(c.bytes, read), c.read) << c.bytes;
+        if (c.read != DraftRead::Ok)
+            continue;
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.repaired, c.repaired) << c.bytes;
+    }
+}
+
 // Sets a file's time `age` before now.
 static void Age(const std::string& path, std::chrono::minutes age)
 {
@@ -282,10 +383,10 @@ TEST(Draft, DamagedDraftsAreSetAsideAndTheNextOneRestored)
     Age("drafts/draft-older.txt", std::chrono::minutes(5));
 
     Draft restored;
-    std::string setAside;
-    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &setAside));
+    DraftClaim claim;
+    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &claim));
     EXPECT_EQ(restored.text, "読める下書き");
-    EXPECT_EQ(setAside, "damaged-folder.txt, damaged-typed.txt, damaged-cut.txt");
+    EXPECT_EQ(claim.setAside, "damaged-folder.txt, damaged-typed.txt, damaged-cut.txt");
     FinishDraft();
     EXPECT_EQ(ReadFile("drafts/damaged-typed.txt"), "{\"path\":5}\nlost?"); // kept for a person to look at
     EXPECT_TRUE(fs::is_directory("drafts/damaged-folder.txt"));
@@ -293,9 +394,43 @@ TEST(Draft, DamagedDraftsAreSetAsideAndTheNextOneRestored)
         EXPECT_FALSE(fs::exists(gone)) << gone;
 
     // The next start finds nothing to trip over and restores what is left.
-    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &setAside));
-    EXPECT_EQ(setAside, "");
+    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &claim));
+    EXPECT_EQ(claim.setAside, "");
     FinishDraft();
+}
+
+// A newer program's draft is left byte-identical (not restored, renamed nor rewritten); a damaged text is restored
+// repaired, its original bytes kept beside it.
+TEST(Draft, NewerDraftsStayAsTheyAreAndDamagedTextIsKept)
+{
+    ScopedWorkDir dir;
+    fs::create_directories("drafts");
+    const std::string newer = "{\"version\":9,\"path\":\"\",\"suggestions\":[]}\n新しい形式";
+    const std::string cut = "{\"version\":2,\"modified\":true}\n途中で切れた\xE6\x96";
+    WriteFile("drafts/draft-newer.txt", newer);
+    WriteFile("drafts/draft-cut.txt", cut);
+    Age("drafts/draft-cut.txt", std::chrono::minutes(2));
+
+    Draft restored;
+    DraftClaim claim;
+    ASSERT_TRUE(ClaimDraft("drafts", true, restored, &claim));
+    EXPECT_TRUE(claim.newer);
+    EXPECT_TRUE(restored.repaired);
+    EXPECT_EQ(restored.text, "途中で切れた\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(claim.keptAs, "damaged-cut.txt");
+    EXPECT_EQ(ReadFile("drafts/damaged-cut.txt"), cut);
+    EXPECT_EQ(WriteDraft(restored), "");
+    FinishDraft();
+    EXPECT_EQ(ReadFile("drafts/draft-newer.txt"), newer);
+    EXPECT_EQ(ReadFile("drafts/damaged-cut.txt"), cut); // the repaired draft went to its own file
+    EXPECT_NE(ReadFile("drafts/draft-cut.txt"), cut);
+
+    // Nothing else to restore: the newer one is still not taken, and still says so.
+    fs::remove("drafts/draft-cut.txt");
+    EXPECT_FALSE(ClaimDraft("drafts", true, restored, &claim));
+    EXPECT_TRUE(claim.newer);
+    FinishDraft();
+    EXPECT_EQ(ReadFile("drafts/draft-newer.txt"), newer);
 }
 
 // A file's unsaved draft that no window owns is found when the file opens, if it is newer than the file.

@@ -48,13 +48,14 @@ class Files(unittest.TestCase, WindowUser):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start(self, cwd, *args, bus=None):
+    def start(self, cwd, *args, bus=None, live=True):
         """Starts a window as a new user would: HOME set, no XDG or BREVITA_HOME variables. Its files are chosen
         in the window unless a private D-Bus is given, whose portal answers instead. Returns it once its editor
-        answers."""
+        answers (with live=False, once the window shows: a question at start takes every key)."""
         env = {k: v for k, v in self.desktop.env.items()
                if k not in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "BREVITA_HOME", "DBUS_SESSION_BUS_ADDRESS")}
         env["HOME"] = self.home
+        env.setdefault("BREVITA_API_HOST", "127.0.0.1:9")  # nothing here asks the service: a closed loopback port
         if bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = bus
         else:
@@ -67,7 +68,8 @@ class Files(unittest.TestCase, WindowUser):
             return done.stdout.split()[0].decode() if done.returncode == 0 and done.stdout.split() else None
         self.window = wait_for(found, 30, "the window")
         # The screen is live once its advice text can be copied out.
-        wait_for(lambda: self.copy_advice() == WELCOME, 20, "the welcome text")
+        if live:
+            wait_for(lambda: self.copy_advice() == WELCOME, 20, "the welcome text")
         return program
 
     def editor_text(self):

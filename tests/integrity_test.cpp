@@ -201,7 +201,9 @@ TEST_F(Integrity, KeyTestSaysWhatWentWrong)
 
     ScopedEnv refused("BREVITA_API_HOST", service->HostAndPort(service->refusedPort).c_str());
     std::string error = ListModels(options).error;
-    EXPECT_EQ(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0), 0u) << error;
+    EXPECT_TRUE(error.rfind("エラー: WinHttpSendRequest 失敗 (", 0) == 0 ||
+                error.rfind("エラー: 依頼を送信できませんでした (libcurl ", 0) == 0)
+        << error;
     EXPECT_EQ(error.find("AIzaTypedKey"), std::string::npos);
 }
 
@@ -214,14 +216,16 @@ TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
     for (const char* id : {"gemini-2.5-flash-preview-tts", "gemini-2.5-flash-image", "gemini-2.0-flash-exp-image-generation",
                            "gemini-embedding-001", "text-embedding-004", "gemini-2.0-flash-live-001", "aqa",
                            "gemini-2.5-flash-native-audio-preview-09-2025", "imagen-4.0-generate-001",
-                           "gemini-2.5-computer-use-preview-10-2025"})
+                           "gemini-2.5-computer-use-preview-10-2025", "lyria-realtime-exp", "gemini-music-preview",
+                           "deep-research-pro-preview-12-2025", "gemini-agent-preview", "gemini-transcription-001",
+                           "gemini-robotics-er-1.5-preview"})
         EXPECT_FALSE(IsTextModel(id)) << id;
 
     std::vector<ModelInfo> listed;
     for (const char* id : {"gemini-2.0-flash", "gemini-2.5-flash", "gemini-2.5-flash-preview-09-2025", "gemini-3-flash-preview",
                            "gemini-3.5-flash-preview-tts", "gemini-2.5-flash-lite", "gemini-2.5-pro", "gemini-3-pro-preview",
                            "gemini-flash-latest", "gemini-pro-latest"})
-        listed.push_back({id, ""});
+        listed.push_back({id, "", {}});
     struct Case {
         const char* failing;
         const char* offered;
@@ -235,5 +239,27 @@ TEST(ModelChoice, TextModelsOnlyAndTheNewestOfAFamily)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NewestOfFamily(c.failing, listed), c.offered) << c.failing;
-    EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", ""}}), "");
+    EXPECT_EQ(NewestOfFamily("gemini-flash-latest", {{"gemini-flash-latest", "", {}}}), "");
+}
+
+// What the listing says of a model's thinking and limits is kept with it, and decides its thinking config.
+TEST(ModelChoice, TheListingsThinkingAndLimitsAreKept)
+{
+    std::string token;
+    std::vector<ModelInfo> models = ParseModelPage(R"({"models":[
+        {"name":"models/gemini-4-neon","supportedGenerationMethods":["generateContent"],"thinking":false,
+         "inputTokenLimit":262144,"outputTokenLimit":32768},
+        {"name":"models/nova-1","supportedGenerationMethods":["generateContent"],"thinking":true},
+        {"name":"models/gemini-2.5-flash","supportedGenerationMethods":["generateContent"],"inputTokenLimit":"many"}],
+        "nextPageToken":""})", token);
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(models[0].traits.thinks, ModelTraits::Thinks::No);
+    EXPECT_EQ(models[0].traits.inputTokenLimit, 262144);
+    EXPECT_EQ(models[0].traits.outputTokenLimit, 32768);
+    EXPECT_TRUE(ThinkingConfig(models[0].id, Thinking::High, models[0].traits).is_null());
+    EXPECT_EQ(ThinkingConfig(models[1].id, Thinking::High, models[1].traits)["thinkingLevel"], "HIGH");
+    EXPECT_EQ(models[2].traits.thinks, ModelTraits::Thinks::Unknown); // not said: the name decides
+    EXPECT_EQ(models[2].traits.inputTokenLimit, 0);
+    EXPECT_EQ(ThinkingConfig(models[2].id, Thinking::Low, models[2].traits)["thinkingBudget"], 512);
+    EXPECT_EQ(ParseModelTraits(ModelTraitsText(models[0].traits)).outputTokenLimit, 32768);
 }

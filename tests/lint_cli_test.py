@@ -115,6 +115,19 @@ class LocalCheck(unittest.TestCase):
             done = self.run_check("--local", "--fix", bom)
             self.assertEqual(done.stdout, "\ufeffカナです。\n".encode())
 
+            # A fix the file's encoding cannot hold (a dictionary's ¥ in a CP932 file) prints nothing: exit 1 with
+            # the characters and their places.
+            team = os.path.join(folder, "prh.yml")
+            with open(team, "w", encoding="utf-8") as f:
+                f.write("version: 1\nrules:\n  - expected: ¥\n    pattern: 円記号\n")
+            with open(sjis, "wb") as f:
+                f.write("値段は円記号で書く。\r\n".encode("cp932"))
+            done = self.run_check("--local", "--fix", "--dict", team, sjis)
+            self.assertEqual((done.returncode, done.stdout), (1, b""), done.stderr.decode())
+            self.assertIn("¥ at 1:4", done.stderr.decode())
+            with open(sjis, "wb") as f:
+                f.write(b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"))
+
             # What the window refuses is reported, and the other files are still checked: exit 2.
             binary = os.path.join(folder, "image.txt")
             with open(binary, "wb") as f:
@@ -130,6 +143,31 @@ class LocalCheck(unittest.TestCase):
                 else:
                     files = [f["file"] for f in json.loads(done.stdout)["findings"]]
                 self.assertEqual(files, [FAULTS] * len(PLANTED) + [sjis])
+
+    def test_fix_diff_is_a_patch_that_gives_the_fix_output(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = {  # file name: its bytes
+                "faults.md": open(FAULTS, "rb").read(),
+                "crlf.txt": "一行目です。\r\nｶﾅです。\r\n最後の行にｶﾅ".encode(),
+                "bom.txt": "\ufeffｶﾅです。\n".encode(),
+                "sjis.txt": b"\x87\x9a" + "ｶﾅです。\r\n".encode("cp932"),
+                "clean.md": open(os.path.join(DATA, "lint_clean.md"), "rb").read(),
+            }
+            for name, data in cases.items():
+                path = os.path.join(folder, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                fixed = self.run_check("--local", "--fix", path)
+                diff = self.run_check("--local", "--fix", "--diff", path)
+                self.assertEqual(diff.returncode, fixed.returncode, name)
+                if fixed.stdout == data:
+                    self.assertEqual(diff.stdout, b"", name)
+                    continue
+                self.assertTrue(diff.stdout.startswith(f"--- {path}\n+++ {path}\n".encode()), diff.stdout)
+                subprocess.run(["patch", "-s", path], input=diff.stdout, check=True, timeout=30)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), fixed.stdout, name)
+        self.assertEqual(self.run_check("--local", "--diff", FAULTS).returncode, 2)
 
     def test_fix_leaves_words_that_merely_contain_a_pattern(self):
         text = ("設定の変更には時間がかかる。さらに待つ。さらに待つ。\n人を愛することができる。\n"
@@ -164,6 +202,22 @@ class LocalCheck(unittest.TestCase):
         for args, expected in cases:
             done = self.run_check("--local", *args, FAULTS)
             self.assertEqual(findings(done.stdout, FAULTS), expected, args)
+
+    def test_spelling_follows_the_guide_or_the_majority(self):
+        text = "全てを見た。全てを聞いた。すべてを話した。\n"
+        cases = [((), "すべてを見た。すべてを聞いた。すべてを話した。\n"),
+                 (("--rule", "hyouki-yure=guide"), "すべてを見た。すべてを聞いた。すべてを話した。\n"),
+                 (("--rule", "hyouki-yure=majority"), "全てを見た。全てを聞いた。全てを話した。\n")]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "spelling.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            for args, fixed in cases:
+                done = self.run_check("--local", "--fix", *args, path)
+                self.assertEqual(done.stdout.decode(), fixed, args)
+            done = self.run_check("--local", "--rule", "hyouki-yure=often", path)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"guide", done.stderr)
 
     def test_bad_usage_exits_2(self):
         for args in (("--local", "--format", "xml", FAULTS), ("--local", "--rule", "no-such=off", FAULTS),

@@ -62,12 +62,19 @@ static const RuleCase kRuleCases[] = {
     {"style-mix", "# はじめに読むべきことだ\n\n本を読みました。面白かったです。「つまらないのだ。」\n", nullptr, nullptr},
     {"style-mix", "本を読んだ。川で泳いだ。とても楽しかったです。", nullptr, nullptr}, // 読んだ is not だ調
     {"style-mix", "昨日は寒かったであるが、今日は暖かいです。", nullptr, nullptr}, // only sentence ends count
+    {"style-mix", "朝六時に起きます。目を覚ます。顔を洗います。", "目を覚ます。", nullptr}, // 覚ます is no polite ます
+    {"style-mix", "朝に起きます。顔を洗います。新機能が導入された。", "新機能が導入された。", nullptr},
+    {"style-mix", "朝に起きた。顔を洗った。新機能が導入された。", nullptr, nullptr},
+    {"style-mix", "朝に起きます。顔を洗います。彼は「また来ます」と言って店を出た。", nullptr, nullptr},
     // period: a paragraph of Japanese ends with 。, ！？ or a closing bracket
     {"period", "今日は晴れです。明日は雨です\n", "明日は雨です", nullptr},
     {"period", "# 見出し\n\n- 項目\n本文です。\n", nullptr, nullptr},
     {"period", "次の三つです：\n", nullptr, nullptr},
     {"period", "晴れ．雨．雪．風。\n", "。", "．"},
     {"period", "これで終わりです.\n", ".", "。"},
+    {"period", "これで終わりです。.\n", ".", nullptr}, // a stray . after 。 is no second 。
+    {"period", "（詳細は「付録」）.\n", ".", "。"},
+    {"period", "それから...\n続きは・・・\n", nullptr, nullptr}, // an ellipsis is no missing 。
     {"period", "楽しい一日でした。\U0001F600\n", "\U0001F600", nullptr},
     {"period", "空白が残っています。  \n", "  ", ""},
     {"period", "「これは台詞」\nThis line is English only\n本当ですか？\n", nullptr, nullptr},
@@ -79,6 +86,13 @@ static const RuleCase kRuleCases[] = {
     {"double-negative", "彼が正しいとは言い切れない。", "とは言い切れない", nullptr},
     {"double-negative", "明日晴れるとも限らない。", "とも限らない", nullptr},
     {"double-negative", "問題は少なくない。", nullptr, nullptr},
+    {"double-negative", "そう言えなくもない。", "なくもない", nullptr},
+    {"double-negative", "そう言え無くも無い。", "無くも無い", nullptr},
+    {"double-negative", "行かない訳でもない。", "ない訳でもない", nullptr},
+    {"double-negative", "思いもなくはなかった。", "なくはなかっ", nullptr},
+    {"double-negative", "手もないではないが、やめた。", "ないではない", nullptr},
+    {"double-negative", "間違いではないことも、ない。", "ないことも、ない", nullptr},
+    {"double-negative", "数は少なくもない。", nullptr, nullptr}, // 少なく is one word
     // ra-nuki: 一段 and カ変 verbs take られる
     {"ra-nuki", "ここから富士山が見れる。", "見れる", "見られる"},
     {"ra-nuki", "明日は来れますか。", "来れ", "来られ"},
@@ -89,6 +103,13 @@ static const RuleCase kRuleCases[] = {
     {"ra-nuki", "彼ならやれる。", nullptr, nullptr},      // 五段 verbs: やれる is right
     {"ra-nuki", "箱に入れる。糸が切れる。", nullptr, nullptr},
     {"ra-nuki", "先生に褒められる。", nullptr, nullptr},
+    // i-nuki: the contracted いる of 〜ている; quoted speech is the speaker's
+    {"i-nuki", "彼はもう食べてる。", "てる", "ている"},
+    {"i-nuki", "昨日は本を読んでた。", "でた", "でいた"},
+    {"i-nuki", "毎朝走ってます。", "てます", "ています"},
+    {"i-nuki", "まだ理解してない。", "て", "てい"},
+    {"i-nuki", "彼はもう食べている。古い物を捨てる。捨てた。", nullptr, nullptr},
+    {"i-nuki", "「もう食べてる」と彼は言った。", nullptr, nullptr},
     // doubled-joshi: the same particle twice with no other particle, comma or bracket between
     {"doubled-joshi", "私は彼は正しいと思う。", "は", nullptr},
     {"doubled-joshi", "材料不足で代用品で作った。", "で", nullptr},
@@ -97,7 +118,12 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "北から南から人が来た。", "から", nullptr},
     {"doubled-joshi", "これは`x`は何かを書く。", "は", nullptr},
     {"doubled-joshi", "紙とペンと定規を出して。", "と", nullptr},
-    {"doubled-joshi", "本を机をどけて読む。", nullptr, nullptr},   // を is left alone
+    {"doubled-joshi", "本を机をどけて読む。", "を", nullptr},       // two を for one verb
+    {"doubled-joshi", "値を返す関数を公開した。", nullptr, nullptr}, // a verb between takes the first を
+    {"doubled-joshi", "会議室で来週の打ち合わせで決める。", "で", nullptr},
+    {"doubled-joshi", "私は彼の鼻は好きだ。", nullptr, nullptr},      // は of contrast after の
+    {"doubled-joshi", "本社の開発部の課長の同期に会う。", "の", nullptr},
+    {"doubled-joshi", "行くか行かないか決める。", nullptr, nullptr},
     {"doubled-joshi", "公園を散歩しながら花の様子を眺めた。", nullptr, nullptr},
     {"doubled-joshi", "私は学生ではありません。", nullptr, nullptr},
     {"doubled-joshi", "東京には行ったが、大阪には行っていない。", nullptr, nullptr},
@@ -105,7 +131,14 @@ static const RuleCase kRuleCases[] = {
     {"doubled-joshi", "この関数は値を返す（詳細は次の章）。", nullptr, nullptr},
     {"doubled-joshi", "走ったり跳んだりする。", nullptr, nullptr},
     {"doubled-joshi", "買うかどうか迷う。", nullptr, nullptr},
-    {"doubled-joshi", "彼の友人の家の庭。", nullptr, nullptr},
+    {"doubled-joshi", "彼の友人の家。既存のコードの利用。", nullptr, nullptr},
+    {"doubled-joshi", "安全のために早めに帰るために急ぐ。", nullptr, nullptr}, // ために, ように, たびに
+    {"doubled-joshi", "雨が降るように祈るように頼んだ。会うたびに話すたびに笑う。", nullptr, nullptr},
+    {"doubled-joshi", "これは正しいのではない。", nullptr, nullptr},
+    {"doubled-joshi", "犬も猫も好きだ。", nullptr, nullptr},                    // AもBも
+    {"doubled-joshi", "「私は彼は好きだ」と言った。", "は", nullptr},           // quoted speech too
+    {"doubled-joshi", "「家は東京」「職場は大阪」という暮らし。", "は", nullptr}, // quotations in a row
+    {"doubled-joshi", "彼は「私は行く」と言った。", nullptr, nullptr},
     // doubled-ga: the adversative が twice in one sentence
     {"doubled-ga", "彼は来たが、私は帰ったが、楽しかった。", "が", nullptr},
     {"doubled-ga", "彼は来たが、楽しくなかった。猫が鳴いたが、誰も来なかった。", nullptr, nullptr},
@@ -114,6 +147,8 @@ static const RuleCase kRuleCases[] = {
     {"doubled-conjunction", "しかし、雨だった。しかし、出かけた。", "しかし", nullptr},
     {"doubled-conjunction", "そして朝が来た。そして皆が起きた。", "そして", nullptr},
     {"doubled-conjunction", "しかし、雨だった。それでも、出かけた。しかし、寒かった。", nullptr, nullptr},
+    {"doubled-conjunction", "そして朝が来た。雨だった。そして皆が起きた。", "そして", nullptr},
+    {"doubled-conjunction", "そして朝が来た。\n雨だった。そして皆が起きた。", nullptr, nullptr}, // another paragraph
     {"doubled-conjunction", "また、雨だった。またの機会にしよう。", nullptr, nullptr},
     // repeated-word: a word typed twice; reduplicated words are one word
     {"repeated-word", "彼は走る走る。", "走る走る", "走る"},
@@ -129,6 +164,20 @@ static const RuleCase kRuleCases[] = {
     {"redundant", "誰でも参加することもできる。", "することもできる", nullptr},
     {"redundant", "参加することは可能だ。", "することは可能", nullptr},
     {"redundant", "調査を行う。", "を行う", "する"},
+    {"redundant", "ここで確認を行います。", "を行い", "し"},
+    {"redundant", "この機能の支援を行います。", "を行い", nullptr}, // a modifier ties 支援 to を
+    {"redundant", "基本的な変換を行う。", "を行う", nullptr},
+    {"redundant", "圧縮や展開を行います。", "を行い", nullptr},
+    {"redundant", "障害に対する報告を行う。", "を行う", nullptr},
+    {"redundant", "毎日調査を行う。", "を行う", nullptr},
+    {"redundant", "関数の呼び出しを行う。", "を行う", nullptr}, // 呼び出し is a verb's noun
+    {"redundant", "誰でも参加することが、できます。", "することが、でき", "でき"},
+    {"redundant", "実験を、行えば分かる。", "を、行え", nullptr},
+    {"redundant", "これは必要であると、言える。", "であると、言え", nullptr},
+    {"redundant", "これは必要で有るといえる。", "で有るといえ", nullptr},
+    {"redundant", "これは必要である、と考えている。", "である、と考えてい", nullptr},
+    {"redundant", "これは必要であると考えてみる。", nullptr, nullptr},
+    {"redundant", "> 引用では省略することができる。", nullptr, nullptr}, // someone else's words
     {"redundant", "調査を行った。", "を行っ", "し"},
     {"redundant", "調査を行えば分かる。", "を行え", "すれ"},
     {"redundant", "この道を行った先に店がある。", nullptr, nullptr},
@@ -148,6 +197,15 @@ static const RuleCase kRuleCases[] = {
     {"hankaku-kana", "ｳﾞｧｲｵﾘﾝ｡", "ｳﾞｧｲｵﾘﾝ｡", "ヴァイオリン。"},
     {"hankaku-kana", "ﾞｱﾞ", "ﾞｱﾞ", "゛ア\u3099"}, // a mark with no composed letter stays a mark
     {"hankaku-kana", "パンとカタカナ。", nullptr, nullptr},
+    // zenkaku-alnum: letters and digits set full width become narrow, the spaces around them stay
+    {"zenkaku-alnum", "２０２６年に始めた。", "２０２６", "2026"},
+    {"zenkaku-alnum", "これは Ｌｉｎｕｘ で動く。", "Ｌｉｎｕｘ", "Linux"},
+    {"zenkaku-alnum", "対応でｋない。2026年の Linux。", nullptr, nullptr}, // a slip is stray-alphabet's
+    // cjk-radical: radicals and compatibility ideographs that look like kanji
+    {"cjk-radical", "⽇本語の文章。", "⽇", "日"},
+    {"cjk-radical", "\uF9DCの字。", "\uF9DC", "\u9686"},
+    {"cjk-radical", "⺠の字。", "⺠", nullptr},
+    {"cjk-radical", "日本語と\uFA11の字。", nullptr, nullptr}, // 﨑 is an ideograph of its own
     // nfd: a kana with a separate sound mark, combining or spacing
     {"nfd", "か\u3099っこう。", "か\u3099", "が"},
     {"nfd", "ハ\u309Aン。", "ハ\u309A", "パ"},
@@ -170,12 +228,29 @@ static const RuleCase kRuleCases[] = {
     {"unmatched-bracket", "これは（秘密)です。", ")", nullptr},
     {"unmatched-bracket", "彼は\"行くと言った。", "\"", nullptr},
     {"unmatched-bracket", "«引用です。", "«", nullptr},
+    {"unmatched-bracket", "「一つ目の段落です。\n「二つ目の段落です。\n「終わりの段落です。」\n", nullptr, nullptr},
+    {"unmatched-bracket", "「一つ目の段落です。\n次の段落です。\n", "「", nullptr},
+    {"unmatched-bracket", "区切り文字 (:) を使う。Ctrl-] で抜ける。C-[ と ^] も同じ。", nullptr, nullptr},
+    {"unmatched-bracket", "記号 (^) で表す。プロンプト (IP アドレス:) を見る。文書 » 索引", nullptr, nullptr},
+    {"unmatched-bracket", "楽しい:) (注釈を見る。", "(", nullptr},
+    {"unmatched-bracket", "操作を行う (これが既定の動作)\n", nullptr, nullptr},
+    {"unmatched-bracket", "操作を行う (これが既定の動作\n", "(", nullptr},
     {"unmatched-bracket", "彼は「『行く』（本当）」と言った。手順1)を見る。楽しい:-)。\"本\"を読む。", nullptr, nullptr},
     // hyouki-yure: the minority spelling, fixed to the majority, on whole words only
     {"hyouki-yure", "全てを見た。すべてを聞いた。すべてを話した。", "全て", "すべて"},
     {"hyouki-yure", "出来ます。できます。できる。", "出来", "でき"},
     {"hyouki-yure", "出来事を話した。できます。", nullptr, nullptr},
-    {"hyouki-yure", "全てを見た。すべてを聞いた。", nullptr, nullptr}, // a tie: no majority to follow
+    {"hyouki-yure", "全てを見た。すべてを聞いた。", "全て", "すべて"}, // the guides' form wins a tie
+    {"hyouki-yure", "全てを見た。全てを聞いた。", nullptr, nullptr},                   // one spelling only
+    {"hyouki-yure", "時々雨が降る。雨のときは休む。", nullptr, nullptr}, // 時々 is no 時
+    {"hyouki-yure", "雨の時は休む。雨のときは休む。", "時", "とき"},
+    {"hyouki-yure", "時を待つ。雨のときは休む。", nullptr, nullptr},   // 時 as time itself, not a noun of time
+    {"hyouki-yure", "問題がない。問題は無い。", "無い", "ない"},
+    {"hyouki-yure", "これは本ではない。良くない。無い物は無い。", nullptr, nullptr}, // 補助の「ない」is not 無い
+    {"hyouki-yure", "調査を行なう。検証を行う。", "行なう", "行う"},   // 送り仮名
+    {"hyouki-yure", "見て下さい。読んでください。", "下さい", "ください"},
+    {"hyouki-yure", "水を下さい。読んでください。", nullptr, nullptr}, // the verb itself, not the auxiliary
+    {"hyouki-yure", "色々な本。いろいろな本。", nullptr, nullptr},   // no guide form: a tie stays
     {"hyouki-yure", "設定の変更には時間がかかる。さらに待つ。さらに待つ。", nullptr, nullptr},
     {"hyouki-yure", "サーバーを起動する。サーバーに接続する。サーバを止める。", "サーバ", "サーバー"},
     {"hyouki-yure", "ユーザーの名前。ユーザの名前。", "ユーザ", nullptr}, // a tie: flagged, not fixed
@@ -186,6 +261,30 @@ static const RuleCase kRuleCases[] = {
     {"misuse", "それ以外と比べる。", nullptr, nullptr},
     {"misuse", "的を射た意見だ。", nullptr, nullptr},
     {"misuse", "新しい設定を適応する。", "を適応", "を適用"},
+    // homophone: the other word of the same sound, only where the context makes it certain
+    {"homophone", "新しい手法を確率した。", "確率", "確立"},
+    {"homophone", "成功の確立が高い。", "確立", "確率"},
+    {"homophone", "以上な動作を検知した。", "以上", "異常"},
+    {"homophone", "部品が10個異常ある。", "異常", "以上"},
+    {"homophone", "この製品は対称外です。", "対称", "対象"},
+    {"homophone", "左右対象の図形を描く。", "対象", "対称"},
+    {"homophone", "品質保障の仕組みがある。", "保障", "保証"},
+    {"homophone", "国の安全保証を論じる。", "保証", "保障"},
+    {"homophone", "新しい環境へ以降する。", "以降", "移行"},
+    {"homophone", "バージョン3移行は使えない。", "移行", "以降"},
+    {"homophone", "これ移行は新しい規則に従う。", "移行", "以降"},
+    {"homophone", "それ異常は待てない。", "異常", "以上"},
+    {"homophone", "高い確立で成功する。", "確立", "確率"},
+    {"homophone", "品質を保障する。", "保障", "保証"},
+    {"homophone", "新方式へ移行する。安全を保障する。明日移行する。高い確率で成功する。", nullptr, nullptr},
+    {"homophone", "温度が以上に上がった。", "以上", "異常"},
+    {"homophone", "通信の以上を検知した。", "以上", "異常"},
+    {"homophone", "子供を対称に調べる。", "対称", "対象"},
+    {"homophone", "二人は対象的な性格だ。", "対象", "対照"},
+    {"homophone", "新しい環境への以降を急ぐ。", "以降", "移行"},
+    {"homophone", "予想以上に上がった。以上が結果です。y軸を対称に折る。3月以降作業する。", nullptr, nullptr},
+    {"homophone", "確率が高い。手法を確立した。10件以上発生した。左右対称となる。異常を検知した。", nullptr, nullptr},
+    {"homophone", "社会保障と品質保証。3月以降に移行する。政治に関心がある。", nullptr, nullptr},
     // stray-alphabet: a lower-case letter between Japanese characters
     {"stray-alphabet", "リイr−スの準備。", "r", nullptr},
     {"stray-alphabet", "対応でｋない。", "ｋ", nullptr},
@@ -195,6 +294,7 @@ static const RuleCase kRuleCases[] = {
     {"spacing", "これは （注記）です。", " ", ""},
     {"spacing", "ハロー　ワールドと書く。", "　", nullptr},
     {"spacing", "本当か？　本当だ。Debian は OS です。「**強調**」", nullptr, nullptr},
+    {"spacing", "これは Ｌｉｎｕｘ で動く。", nullptr, nullptr}, // full-width letters are Latin words
 };
 
 TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)
@@ -223,6 +323,71 @@ TEST(Lint, EachRuleHitsWhatItShouldAndNothingElse)
     }
 }
 
+// Lines of a tab-separated fixture, comments and blank lines left out; "\n" in a field is a line break.
+static std::vector<std::vector<std::string>> ReadTable(const char* name)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::string all = ReadFixture(name);
+    for (size_t b = 0; b < all.size();) {
+        size_t e = all.find('\n', b);
+        std::string line = all.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        b = e == std::string::npos ? all.size() : e + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        for (size_t f = 0;;) {
+            size_t tab = line.find('\t', f);
+            std::string field = line.substr(f, tab == std::string::npos ? std::string::npos : tab - f);
+            for (size_t at; (at = field.find("\\n")) != std::string::npos;)
+                field.replace(at, 2, "\n");
+            fields.push_back(field);
+            if (tab == std::string::npos)
+                break;
+            f = tab + 1;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Mistakes planted one per paragraph of ordinary prose, ten kinds: each is marked by its rule where it stands.
+TEST(Lint, PlantedMistakesAreCaught)
+{
+    ASSERT_TRUE(WordsOpen());
+    std::vector<std::vector<std::string>> rows = ReadTable("lint_planted.txt");
+    ASSERT_EQ(rows.size(), 60u);
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 3u);
+        const std::string &rule = row[0], &flagged = row[1], &text = row[2];
+        SCOPED_TRACE(rule + ": " + text);
+        ASSERT_NE(text.find(flagged), std::string::npos);
+        bool caught = false;
+        for (const LintFinding& f : Of(LintText(text, DefaultLintSettings()), rule.c_str()))
+            for (size_t at = text.find(flagged); at != std::string::npos; at = text.find(flagged, at + 1))
+                caught = caught || (f.begin <= at && at + flagged.size() <= f.end) ||
+                         (at <= f.begin && f.end <= at + flagged.size());
+        EXPECT_TRUE(caught) << "not marked: " << flagged;
+    }
+}
+
+// Valid and invalid sentences per rule in the manner of the peer linters' rule tests: every invalid one is flagged
+// by its rule, no valid one is.
+TEST(Lint, PeerStyleCasesKeepTheirVerdicts)
+{
+    ASSERT_TRUE(WordsOpen());
+    for (const std::vector<std::string>& row : ReadTable("lint_peer_cases.txt")) {
+        ASSERT_EQ(row.size(), 3u);
+        SCOPED_TRACE(row[0] + " " + row[1] + ": " + row[2]);
+        ASSERT_GE(FindLintRule(row[0]), 0);
+        std::vector<LintFinding> found = Of(LintText(row[2], DefaultLintSettings()), row[0].c_str());
+        if (row[1] == "valid")
+            for (const LintFinding& f : found)
+                ADD_FAILURE() << "flagged \"" << row[2].substr(f.begin, f.end - f.begin) << "\"";
+        else
+            EXPECT_FALSE(found.empty()) << "not flagged";
+    }
+}
+
 // Markdown (a .md file, or text in which MD4C finds headings, lists or code): code, link targets and HTML are not
 // prose; headings and list items are weighed on their own.
 TEST(Lint, MarkdownIsReadAsMarkdown)
@@ -243,6 +408,8 @@ TEST(Lint, MarkdownIsReadAsMarkdown)
         {"「**強調**の中」です。\n", true, "unmatched-bracket", 0},
         {"折り返した段落の\n途中の行です。\n\n- 項目\n", false, "period", 0}, // one paragraph over two lines
         {"折り返した段落の\n\n- 項目\n", false, "period", 1},
+        {"![画像の説明](img.png)\n\n[リンクの説明](http://example.com)\n\n__強調だけの段落__\n", true, "period", 0},
+        {"[リンク](http://example.com)の後に句点がない\n", true, "period", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -401,6 +568,14 @@ TEST(Lint, FixesChangeOnlyTheirSpans)
     std::vector<LintFinding> overlapping = {
         {"redundant", 0, 6, "", true, "X"}, {"redundant", 3, 9, "", true, "Y"}, {"redundant", 9, 9, "", true, "Z"}};
     EXPECT_EQ(ApplyFixes("abcdefghijk", overlapping), "XghiZjk");
+
+    // The team dictionary's fix wins over a built-in one on the same words, wherever it begins.
+    std::vector<LintFinding> team = {
+        {"zenkaku-alnum", 0, 6, "", true, "AB"}, {"dict", 3, 6, "", true, "b"}, {"hyouki-yure", 9, 12, "", true, "c"}};
+    LintYieldToDictionary(&team);
+    EXPECT_EQ(ApplyFixes("ABCDEFGHIJKL", team), "ABCbGHIc");
+    EXPECT_FALSE(team[0].hasFix);
+    EXPECT_TRUE(team[1].hasFix && team[2].hasFix);
 }
 
 TEST(Lint, BrokenUtf8AndEmptyTextDoNotTrip)
@@ -486,13 +661,15 @@ TEST(Lint, ParagraphAndWholeChecksRunAtOnce)
 }
 
 // Every fix offered on real Japanese prose (documentation Debian ships, brought by scripts/setup), applied alone:
-// the bytes and MeCab's words outside its span stay as they were, and the rule has nothing more to say there.
+// the bytes outside its span stay as they were; MeCab reads the words around it as before, with the same parts of
+// speech and conjugation forms (a fix that turns 「支援を行い」 into 「支援し」 after a modifier breaks that); the rule
+// has nothing more to say there, and the paragraph gets no finding of any rule that it did not have.
 TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
 {
     ASSERT_TRUE(WordsOpen());
     std::vector<std::string> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(BREVITA_PROSE, error))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BREVITA_PROSE, error))
         if (entry.path().extension() == ".txt") {
             std::ifstream file(entry.path(), std::ios::binary);
             files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -516,25 +693,52 @@ TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
             for (unsigned char ch : f.fix)
                 EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "a control character in the fix";
 
-            // The rule is satisfied there now.
+            // Findings before and after, keyed by rule and place in the text as it was.
             size_t end = f.begin + f.fix.size();
-            for (const LintFinding& again : LintParagraph(fixed, f.begin, settings, tally))
-                if (std::string(again.rule) == f.rule && again.begin <= end && f.begin <= again.end &&
-                    again.begin != again.end)
+            long shift = long(f.fix.size()) - long(f.end - f.begin);
+            auto key = [](const LintFinding& g, size_t b, size_t e) {
+                return std::string(g.rule) + "@" + std::to_string(b) + "-" + std::to_string(e);
+            };
+            std::vector<std::string> had;
+            for (const LintFinding& g : LintParagraph(text, f.begin, settings, tally))
+                had.push_back(key(g, g.begin, g.end));
+            for (const LintFinding& again : LintParagraph(fixed, f.begin, settings, tally)) {
+                bool inside = again.begin < end && f.begin < again.end;
+                if (std::string(again.rule) == f.rule && inside)
                     ADD_FAILURE() << "still flagged: \"" << fixed.substr(again.begin, again.end - again.begin) << "\"";
+                if (inside || (again.begin < end && again.end > f.begin) || again.begin == again.end)
+                    continue; // findings that hold the fix itself are weighed above
+                // A finding that ends where the fix ends may have ended before it or after it.
+                size_t b = again.begin >= end ? size_t(long(again.begin) - shift) : again.begin;
+                size_t e = again.end > end ? size_t(long(again.end) - shift) : again.end;
+                size_t e2 = again.end == end ? size_t(long(again.end) - shift) : e;
+                if (std::find(had.begin(), had.end(), key(again, b, e)) == had.end() &&
+                    std::find(had.begin(), had.end(), key(again, b, e2)) == had.end())
+                    ADD_FAILURE() << "new finding [" << again.rule << "] \""
+                                  << fixed.substr(again.begin, again.end - again.begin) << "\"";
+            }
 
-            // MeCab reads the words around the fix as before.
+            // MeCab reads the words around the fix as before: same surface, place, class and conjugation.
             size_t pb, pe;
             LintParagraphRange(text, f.begin, &pb, &pe);
             std::vector<LintWord> before = SplitLintWords(std::string_view(text).substr(pb, pe - pb));
             std::vector<LintWord> after = SplitLintWords(
                 std::string_view(fixed).substr(pb, pe - pb + f.fix.size() - (f.end - f.begin)));
+            // The three words on either side (farther off, MeCab may guess an unknown word's class anew).
             auto outside = [&](const std::vector<LintWord>& words, size_t b, size_t e, const std::string& in) {
                 std::vector<std::string> kept;
-                for (const LintWord& w : words)
-                    if (pb + w.end <= b || pb + w.begin >= e)
+                size_t first = 0;
+                while (first < words.size() && pb + words[first].end <= b)
+                    first++;
+                size_t last = first;
+                while (last < words.size() && pb + words[last].begin < e)
+                    last++;
+                for (size_t k = first >= 3 ? first - 3 : 0; k < words.size() && k < last + 3; k++)
+                    if (const LintWord& w = words[k]; pb + w.end <= b || pb + w.begin >= e)
                         kept.push_back(std::to_string(pb + w.begin < b ? pb + w.begin : pb + w.begin - e) + ":" +
-                                       in.substr(pb + w.begin, w.end - w.begin));
+                                       in.substr(pb + w.begin, w.end - w.begin) + "/" +
+                                       (w.base == "*" ? "unknown" : w.pos + "," + w.pos1 + "," + w.conjType + "," +
+                                                                        w.conjForm)); // a word MeCab guesses at
                 return kept;
             };
             std::vector<std::string> was = outside(before, f.begin, f.end, text);

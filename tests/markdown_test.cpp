@@ -1,5 +1,7 @@
 #include "text/markdown.h"
 
+#include "support/markdown_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,26 +42,9 @@ static bool IsUtf8Boundary(const std::string& s, size_t at)
     return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
 }
 
-// What the advice view relies on, whatever the input: ranges inside the text, ordered, on character boundaries,
-// and every indent inside one line.
 static void ExpectWellFormed(const RenderedMarkdown& r, const std::string& input)
 {
-    size_t previous = 0;
-    for (const MarkdownSpan& s : r.spans) {
-        ASSERT_LT(s.begin, s.end) << input;
-        ASSERT_LE(s.end, r.text.size()) << input;
-        ASSERT_LE(previous, s.begin) << input;
-        previous = s.begin;
-    }
-    size_t previousLine = 0;
-    for (const MarkdownIndent& i : r.indents) {
-        ASSERT_LE(previousLine, i.lineBegin) << input;
-        ASSERT_LE(i.lineBegin, i.textBegin) << input;
-        ASSERT_LE(i.textBegin, r.text.size()) << input;
-        ASSERT_TRUE(i.lineBegin == 0 || r.text[i.lineBegin - 1] == '\n') << input;
-        ASSERT_EQ(r.text.find('\n', i.lineBegin), r.text.find('\n', i.textBegin)) << input;
-        previousLine = i.lineBegin + 1;
-    }
+    ASSERT_EQ(CheckRendered(r, input), "") << input;
 }
 
 using S = MarkdownStyle;
@@ -180,6 +165,90 @@ TEST(Markdown, AdviceReadsWholeWithoutItsMarks)
 }
 
 // The advice is rendered again each time more of it streams in: every cut must render, at every character.
+TEST(Markdown, TablesGiveTheirCellsForAGrid)
+{
+    using A = MarkdownAlign;
+    struct Case {
+        std::string markdown;
+        std::vector<std::vector<std::string>> rows; // each cell's display text, the header's row first
+        std::vector<A> align;
+        std::string source; // what copying the table gives
+    } cases[] = {
+        {"前文\n\n| 誤 | 正 | 理由 |\n|:---|:---:|---:|\n| 名前わ | **名前は** | 誤字 |\n| `a` |  | c |\n\n後文",
+         {{"誤", "正", "理由"}, {"名前わ", "名前は", "誤字"}, {"a", "", "c"}}, {A::Left, A::Center, A::Right},
+         "| 誤 | 正 | 理由 |\n|:---|:---:|---:|\n| 名前わ | **名前は** | 誤字 |\n| `a` |  | c |\n"},
+        {"| a | b |\n|---|---|\n| x |", {{"a", "b"}, {"x", ""}}, {A::Default, A::Default},
+         "| a | b |\n|---|---|\n| x |"},
+        {"| 見出しだけ |\n|---|\n", {{"見出しだけ"}}, {A::Default}, "| 見出しだけ |\n|---|\n"},
+        {"> | a |\n> |---|\n> | b |\n\n本文", {{"a"}, {"b"}}, {A::Default}, "> | a |\n> |---|\n> | b |\n"},
+        {"- 項目\n\n  | 「誤」 | **「正」**が良い |\n  |---|---|\n  | 1 | 2 |",
+         {{"「誤」", "「正」が良い"}, {"1", "2"}}, {A::Default, A::Default},
+         "  | 「誤」 | **「正」**が良い |\n  |---|---|\n  | 1 | 2 |"},
+        {"|   |   |\n|---|---|\n| c | d |", {{"", ""}, {"c", "d"}}, {A::Default, A::Default},
+         "|   |   |\n|---|---|\n| c | d |"},
+    };
+    for (const Case& c : cases) {
+        RenderedMarkdown r = RenderMarkdown(c.markdown);
+        ExpectWellFormed(r, c.markdown);
+        ASSERT_EQ(r.tables.size(), 1u) << c.markdown;
+        const MarkdownTable& t = r.tables[0];
+        std::vector<std::vector<std::string>> rows;
+        for (size_t row = 0; row < MarkdownTableRows(t); row++) {
+            rows.emplace_back();
+            for (size_t column = 0; column < t.align.size(); column++) {
+                const MarkdownCell& cell = MarkdownTableCell(t, row, column);
+                rows.back().push_back(r.text.substr(cell.begin, cell.end - cell.begin));
+            }
+        }
+        EXPECT_EQ(rows, c.rows) << c.markdown;
+        EXPECT_EQ(t.align, c.align) << c.markdown;
+        EXPECT_EQ(t.headerRows, 1u) << c.markdown;
+        EXPECT_EQ(c.markdown.substr(t.sourceBegin, t.sourceEnd - t.sourceBegin), c.source) << c.markdown;
+    }
+
+    // A table half streamed: every cut is a well-formed rendering.
+    for (size_t cut = 0; cut <= cases[0].markdown.size(); cut++)
+        if (IsUtf8Boundary(cases[0].markdown, cut))
+            ExpectWellFormed(RenderMarkdown(cases[0].markdown.substr(0, cut)), cases[0].markdown.substr(0, cut));
+
+    // A cell's styles are the spans inside it: the header's strong text, a body cell's own emphasis.
+    RenderedMarkdown r = RenderMarkdown(cases[0].markdown);
+    const MarkdownCell bold = MarkdownTableCell(r.tables[0], 1, 1), header = MarkdownTableCell(r.tables[0], 0, 2);
+    auto styleOver = [&r](const MarkdownCell& cell) {
+        for (const MarkdownSpan& s : r.spans)
+            if (s.begin == cell.begin && s.end == cell.end)
+                return int(s.style);
+        return -1;
+    };
+    EXPECT_EQ(styleOver(bold), int(S::Strong));
+    EXPECT_EQ(styleOver(header), int(S::Strong));
+    // Two tables, each with its own cells; a paragraph between them is no table's.
+    r = RenderMarkdown("| a |\n|---|\n\n間\n\n| b |\n|---|\n| c |");
+    ASSERT_EQ(r.tables.size(), 2u);
+    EXPECT_EQ(r.text.substr(r.tables[1].begin, r.tables[1].end - r.tables[1].begin), "b\nc");
+    EXPECT_LT(r.tables[0].end, r.text.find("間"));
+}
+
+TEST(Markdown, CopyingATableGivesItsMarkdown)
+{
+    const std::string markdown = "## 指摘\n\n| 誤 | 正 |\n|---|:-:|\n| 名前わ | **名前は** |\n\n以上です。\n";
+    const std::string table = "| 誤 | 正 |\n|---|:-:|\n| 名前わ | **名前は** |";
+    RenderedMarkdown r = RenderMarkdown(markdown);
+    size_t inTable = r.text.find("名前わ"), after = r.text.find("以上");
+    struct Case {
+        size_t begin, end;
+        std::string copied;
+    } cases[] = {
+        {0, r.text.size(), "指摘\n\n" + table + "\n\n以上です。"},
+        {inTable, inTable + 3, table},                    // a part of a cell: the whole table
+        {after, r.text.size(), "以上です。"},              // no table: the text shown
+        {0, r.text.find("誤"), "指摘\n\n"},               // up to the table, not into it
+        {r.text.size(), r.text.size() + 5, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CopiedMarkdownText(r, markdown, c.begin, c.end), c.copied) << c.begin << "-" << c.end;
+}
+
 TEST(Markdown, EveryCutOfAStreamedAdviceRenders)
 {
     for (size_t cut = 0; cut <= kAdvice.size(); cut++) {

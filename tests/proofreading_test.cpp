@@ -10,10 +10,10 @@ static const std::string kPrefixJson =
 static const std::string kUnexpected = "エラー: 予期しないレスポンス形式です。\n";
 
 static const std::string kSafetyJson =
-    R"("safetySettings":[{"category":"HARM_CATEGORY_HARASSMENT","threshold":"BLOCK_ONLY_HIGH"},)"
-    R"({"category":"HARM_CATEGORY_HATE_SPEECH","threshold":"BLOCK_ONLY_HIGH"},)"
-    R"({"category":"HARM_CATEGORY_SEXUALLY_EXPLICIT","threshold":"BLOCK_ONLY_HIGH"},)"
-    R"({"category":"HARM_CATEGORY_DANGEROUS_CONTENT","threshold":"BLOCK_ONLY_HIGH"}])";
+    R"("safetySettings":[{"category":"HARM_CATEGORY_HARASSMENT","threshold":"OFF"},)"
+    R"({"category":"HARM_CATEGORY_HATE_SPEECH","threshold":"OFF"},)"
+    R"({"category":"HARM_CATEGORY_SEXUALLY_EXPLICIT","threshold":"OFF"},)"
+    R"({"category":"HARM_CATEGORY_DANGEROUS_CONTENT","threshold":"OFF"}])";
 
 TEST(RequestBody, IsTheCompactDocumentWithRawUtf8)
 {
@@ -32,14 +32,21 @@ TEST(RequestBody, ThinkingFollowsTheModelsFamily)
         Thinking thinking;
         const char* config;
     } cases[] = {
-        {"gemini-flash-latest", Thinking::Low, R"({"thinkingLevel":"LOW"})"},
-        {"gemini-flash-lite-latest", Thinking::High, R"({"thinkingLevel":"HIGH"})"},
-        {"gemini-3-flash-preview", Thinking::Medium, R"({"thinkingLevel":"MEDIUM"})"},
-        {"gemini-3-pro-preview", Thinking::Medium, R"({"thinkingLevel":"HIGH"})"}, // it knows LOW and HIGH only
-        {"gemini-2.5-flash", Thinking::Low, R"({"thinkingBudget":512})"},
-        {"gemini-2.5-flash-lite", Thinking::Medium, R"({"thinkingBudget":2048})"},
-        {"gemini-2.5-pro", Thinking::High, R"({"thinkingBudget":8192})"},
+        {"gemini-flash-latest", Thinking::Low, R"({"includeThoughts":true,"thinkingLevel":"LOW"})"},
+        {"gemini-flash-lite-latest", Thinking::High, R"({"includeThoughts":true,"thinkingLevel":"HIGH"})"},
+        {"gemini-3-flash-preview", Thinking::Medium, R"({"includeThoughts":true,"thinkingLevel":"MEDIUM"})"},
+        {"gemini-3-pro-preview", Thinking::Medium, R"({"includeThoughts":true,"thinkingLevel":"HIGH"})"}, // LOW, HIGH only
+        {"gemini-3.8-flash", Thinking::Low, R"({"includeThoughts":true,"thinkingLevel":"LOW"})"},
+        {"gemini-4-neon", Thinking::Medium, R"({"includeThoughts":true,"thinkingLevel":"MEDIUM"})"},
+        {"gemini-4-carbon", Thinking::High, R"({"includeThoughts":true,"thinkingLevel":"HIGH"})"},
+        {"gemini-12.5-pro", Thinking::Low, R"({"includeThoughts":true,"thinkingLevel":"LOW"})"}, // a later family too
+        {"gemini-2.5-flash", Thinking::Low, R"({"includeThoughts":true,"thinkingBudget":512})"},
+        {"gemini-2.5-flash-lite", Thinking::Medium, R"({"includeThoughts":true,"thinkingBudget":2048})"},
+        {"gemini-2.5-pro", Thinking::High, R"({"includeThoughts":true,"thinkingBudget":8192})"},
         {"gemini-2.0-flash", Thinking::High, "null"},
+        {"gemini-1.5-pro-002", Thinking::High, "null"},
+        {"gemini-3.10-flash", Thinking::Low, R"({"includeThoughts":true,"thinkingLevel":"LOW"})"},
+        {"gemini-x.5-flash", Thinking::Low, "null"}, // not a generation number
         {"gemma-3-27b-it", Thinking::Low, "null"},
         {"gemini-2.5-flash-preview-tts", Thinking::Low, "null"},
     };
@@ -52,6 +59,15 @@ TEST(RequestBody, ThinkingFollowsTheModelsFamily)
             EXPECT_EQ(request["safetySettings"].size(), 4u);
         }
     }
+    // What the model listing says wins over the name: a model that does not think gets nothing, an unknown name
+    // that thinks gets a level.
+    ModelTraits no = ParseModelTraits("thinking=0"), yes = ParseModelTraits(ModelTraitsText({ModelTraits::Thinks::Yes, 1048576, 65536}));
+    EXPECT_TRUE(ThinkingConfig("gemini-4-neon", Thinking::Low, no).is_null());
+    EXPECT_EQ(ThinkingConfig("nova-1", Thinking::Low, yes).dump(), R"({"includeThoughts":true,"thinkingLevel":"LOW"})");
+    EXPECT_EQ(yes.inputTokenLimit, 1048576);
+    EXPECT_EQ(yes.outputTokenLimit, 65536);
+    EXPECT_EQ(ParseModelTraits("thinking=x input=-3").thinks, ModelTraits::Thinks::Unknown);
+
     Thinking thinking = Thinking::Low;
     EXPECT_TRUE(ParseThinking("high", thinking));
     EXPECT_EQ(thinking, Thinking::High);

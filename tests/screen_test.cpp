@@ -368,12 +368,20 @@ TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
     EXPECT_EQ(CurrentScreen().prefs.thinking, Thinking::High);
 
     WriteFile("api_key.txt", "AIzaScreenKey");
-    service->Queue({{"body", Advice("助言")}});
+    // While it thinks, the advice pane says so with the heading of its latest thought summary, until its words.
+    json thought = {{"candidates", {{{"content", {{"parts", {{{"text", "**構成を確かめています**\n\n…"}, {"thought", true}}}}}}}}}};
+    service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}},
+                    {"chunks", {{{"data", "data: " + thought.dump() + "\r\n\r\n"}},
+                                {{"data", Advice("助言")}, {"delay", 1.5}}}}});
     TypeManuscript("原稿");
     screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find("構成を確かめています") != std::string::npos; }, 10s));
+    EXPECT_NE(screen.Texts().find("考えています… "), std::string::npos);
     ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(screen.Texts().find("考えています…"), std::string::npos);
     json body = json::parse(service->Requests().back()["body"].get<std::string>());
-    EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}}));
+    EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}, {"includeThoughts", true}}));
     CurrentScreen().prefs.thinking = Thinking::Low;
 }
 
@@ -475,4 +483,56 @@ TEST_F(Screen, SuggestionsStreamInMarkTheTextAndApplyAsUndoableEdits)
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=suggestions\n"), std::string::npos);
     screen.Click("アドバイス文");
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Mode=advice\n"), std::string::npos);
+}
+
+// A long manuscript goes in parts: the status line counts them, every suggestion is marked on its own text in the
+// whole manuscript, and a part that failed can be run again alone.
+TEST_F(Screen, ALongManuscriptGoesInPartsAndAFailedPartRunsAgain)
+{
+    std::string manuscript;
+    for (int i = 0; i < 400; ++i) { // about 45,000 characters: three parts
+        manuscript += "段落" + std::to_string(i) + "の文です。";
+        for (int j = 0; j < 100; ++j)
+            manuscript += "あ";
+        manuscript += "\n\n";
+    }
+    json refused = {{"status", 400}, {"body", R"({"error":{"code":400,"message":"bad","status":"INVALID_ARGUMENT"}})"}};
+    service->Queue(json::array({{{"suggest", 1}, {"delay", 0.5}}, {{"delay", 0.5}, {"status", 400}, {"body", refused["body"]}},
+                                {{"suggest", 1}, {"delay", 0.5}}}));
+    screen.Click("指摘リスト");
+    g_textBuffer = manuscript;
+    screen.Frame();
+    screen.Click(kCheck);
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.Texts().find(" / 3 部分") != std::string::npos; }, 10s));
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(service->Requests().size(), 3u);
+    ASSERT_EQ(LastCheckFailedParts().size(), 1u);
+    EXPECT_NE(screen.Texts().find("を校正できませんでした"), std::string::npos);
+    // What the two parts that answered used, beside the check button, and counted into today's total.
+    long long before = TodaysCheckCost().usage.input;
+    EXPECT_NE(screen.Texts().find("入力 "), std::string::npos);
+    EXPECT_NE(screen.Texts().find("トークン (stand-in-001)"), std::string::npos);
+    EXPECT_GT(before, 20000);
+    auto marked = [] {
+        std::vector<std::string> texts;
+        for (const TextMark& mark : SuggestionMarks())
+            texts.push_back(g_textBuffer.substr(mark.begin, mark.end - mark.begin));
+        return texts;
+    };
+    ASSERT_EQ(marked().size(), 2u);
+    for (const std::string& text : marked())
+        EXPECT_EQ(text.rfind("段落", 0), 0u) << text;
+
+    service->Queue({{"suggest", 1}});
+    screen.Click("この部分を再実行##" + std::to_string(LastCheckFailedParts()[0]));
+    EXPECT_TRUE(CheckRunning());
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_TRUE(LastCheckFailedParts().empty());
+    std::vector<std::string> texts = marked();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "段落0の文です。"); // in text order, the first part's first sentence first
+    EXPECT_EQ(screen.Texts().find("を校正できませんでした"), std::string::npos);
+    screen.Click("アドバイス文"); // the mode is kept: the next tests begin where the others do
 }

@@ -109,13 +109,14 @@ TEST_F(TextViewScreen, KeySelectionCopyCutPaste)
     screen.Press(ImGuiKey_Home);
     screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
     EXPECT_EQ(g_textBuffer, "defabc ");
-    ImGui::SetClipboardText("x\r\ny\tz 𠮷🙂");
+    // Taken byte for byte, but for the line breaks: CR LF (Windows' clipboard) and a lone CR become the editor's LF.
+    ImGui::SetClipboardText("x\r\ny\tz 𠮷🙂\rw\r\r\n");
     screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
-    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl); // taken byte for byte
-    EXPECT_EQ(g_textBuffer, "x\r\ny\tz 𠮷🙂");
+    screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, "x\ny\tz 𠮷🙂\nw\n\n");
     screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
     screen.Press(ImGuiKey_C, ImGuiMod_Ctrl);
-    EXPECT_EQ(Clipboard(), "x\r\ny\tz 𠮷🙂");
+    EXPECT_EQ(Clipboard(), "x\ny\tz 𠮷🙂\nw\n\n");
 }
 
 TEST_F(TextViewScreen, MouseSelectsByDragDoubleClickAndShiftClick)

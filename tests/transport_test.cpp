@@ -26,10 +26,10 @@ static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendReque
                                                     "エラー: WinHttpSendRequest 失敗 (12157)"};
 static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (12002)";
 #else
-static const char kClosedBeforeReply[] = "エラー: WinHttpReceiveResponse 失敗 (52)";
-static const char kRefused[] = "エラー: WinHttpSendRequest 失敗 (7)";
-static const std::vector<std::string> kUntrusted = {"エラー: WinHttpSendRequest 失敗 (60)"};
-static const char kTimedOut[] = "エラー: WinHttpReceiveResponse 失敗 (28)";
+static const char kClosedBeforeReply[] = "エラー: 応答を受信できませんでした (libcurl 52)";
+static const char kRefused[] = "エラー: 依頼を送信できませんでした (libcurl 7)";
+static const std::vector<std::string> kUntrusted = {"エラー: 依頼を送信できませんでした (libcurl 60)"};
+static const char kTimedOut[] = "エラー: 応答を受信できませんでした (libcurl 28)";
 #endif
 
 static const char kAdvice[] = R"({"candidates":[{"content":{"parts":[{"text":"「です・ます」調に統一しましょう。"}]}}]})";
@@ -106,6 +106,7 @@ TEST_F(Transport, StallEndsAtTheTimeOutAndIsNotSentAgain)
     service->Queue(json::array({{{"stall", true}}, {{"stall", true}}, {{"stall", true}}}));
     ProofreadOptions options;
     options.timeoutMs = 1000;
+    options.silenceMs = 1000;
     options.retryBaseSeconds = 0.01;
     ProofreadingResult result = Proofread("原稿", options);
     EXPECT_EQ(result.text, kTimedOut);
@@ -284,13 +285,15 @@ TEST_F(Transport, LastAttemptsReplyIsTheResultAndOtherStatusesAreNotRetried)
     EXPECT_EQ(service->Requests().size(), 1u);
 }
 
-static json QuotaReply(const char* quotaId, const char* delay)
+static json QuotaReply(const char* quotaId, const char* delay, const char* value = "250",
+                       const char* message = "You exceeded your current quota.")
 {
-    json details = json::array({{{"@type", "type.googleapis.com/google.rpc.QuotaFailure"},
-                                 {"violations", {{{"quotaId", quotaId}, {"quotaDimensions", {{"model", "gemini-flash-latest"}}}}}}},
+    json violation = {{"quotaId", quotaId}, {"quotaDimensions", {{"model", "gemini-flash-latest"}}}};
+    if (value)
+        violation["quotaValue"] = value;
+    json details = json::array({{{"@type", "type.googleapis.com/google.rpc.QuotaFailure"}, {"violations", {violation}}},
                                 {{"@type", "type.googleapis.com/google.rpc.RetryInfo"}, {"retryDelay", delay}}});
-    json error = {{"code", 429}, {"message", "You exceeded your current quota."}, {"status", "RESOURCE_EXHAUSTED"},
-                  {"details", details}};
+    json error = {{"code", 429}, {"message", message}, {"status", "RESOURCE_EXHAUSTED"}, {"details", details}};
     return {{"status", 429}, {"body", json{{"error", error}}.dump()}};
 }
 
@@ -308,10 +311,15 @@ TEST_F(Transport, RetriesOnlyWhereTheReplySaysSo)
         {"day", QuotaReply("GenerateRequestsPerDayPerProjectPerModel-FreeTier", "1s"), 1},
         {"minute", QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "0.2s"), 2},
         {"minute, longer than a minute", QuotaReply("GenerateContentInputTokensPerModelPerMinute-FreeTier", "61s"), 1},
+        // No free quota at all for the model: it never resets, whatever the delay says.
+        {"zero", QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "0.2s", "0"), 1},
+        {"limit: 0", QuotaReply("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "0.2s", nullptr,
+                                "Quota exceeded for metric: generate_content_free_tier_requests, limit: 0, model: x"), 1},
+        {"limit: 0 in the message only", {{"status", 429}, {"body", R"({"error":{"code":429,"message":"Quota exceeded, limit: 0"}})"}}, 1},
         {"408", status(408), 2},
         {"500", status(500), 2},
         {"503", status(503), 2},
-        {"502", status(502), 1},
+        {"502", status(502), 2},
         {"504", status(504), 1},
         {"400", status(400), 1},
     };
@@ -326,6 +334,11 @@ TEST_F(Transport, RetriesOnlyWhereTheReplySaysSo)
         EXPECT_EQ(service->Requests().size(), c.requests) << c.what;
         EXPECT_EQ(result.isAdvice, c.requests == 2) << c.what;
         EXPECT_EQ(waits.empty(), c.requests == 1) << c.what;
+        std::string why = Explain(result.outcome, Frontend::Cli);
+        if (std::string(c.what).rfind("zero", 0) == 0 || std::string(c.what).rfind("limit: 0", 0) == 0) {
+            EXPECT_NE(why.find("無料枠"), std::string::npos) << why;
+            EXPECT_NE(why.find("課金"), std::string::npos) << why;
+        }
         if (!waits.empty()) {
             EXPECT_EQ(waits[0].cause, std::string(c.what) == "minute" ? RetryCause::MinuteQuota : RetryCause::Busy) << c.what;
         }
@@ -388,4 +401,87 @@ TEST_F(Transport, ModelNameGoesIntoThePathOnlyWhenValid)
     EXPECT_TRUE(result.modelNotFound);
     EXPECT_EQ(result.text.rfind("エラー: 予期しないレスポンス形式です。\n", 0), 0u);
     EXPECT_EQ(service->Requests()[0]["path"], "/v1beta/models/gemini-3.0_pro-preview:generateContent");
+}
+
+static std::string Data(const json& event)
+{
+    return "data: " + event.dump() + "\r\n\r\n";
+}
+
+static json Thought(const std::string& text)
+{
+    return {{"candidates", {{{"content", {{"parts", {{{"text", text}, {"thought", true}}}}}}}}}};
+}
+
+// Thought summaries keep bytes flowing while the model thinks: the silence limit counts from the last of them, the
+// writer sees what the model is doing, and the last event's usage and answering model are kept.
+TEST_F(Transport, ThinkingStreamsItsHeadingsAndTheLastEventCarriesTheUsage)
+{
+    json usage = {{"promptTokenCount", 1200}, {"candidatesTokenCount", 340}, {"thoughtsTokenCount", 56},
+                  {"cachedContentTokenCount", 100}, {"totalTokenCount", 1596}};
+    json last = {{"candidates", {{{"content", {{"parts", {{{"text", "二つ目。"}}}}}}, {"finishReason", "STOP"}}}},
+                 {"usageMetadata", usage},
+                 {"modelVersion", "gemini-3-flash-002"},
+                 {"modelStatus", {{"modelStage", "DEPRECATED"}, {"retirementTime", "2027-06-17T00:00:00Z"}}}};
+    json chunks = json::array();
+    for (const char* thought : {"**原稿を読んでいます**\n\n段落ごとに…", "**誤字を探しています**\n\n", "続きの要約"})
+        chunks.push_back({{"data", Data(Thought(thought))}, {"delay", 0.6}});
+    chunks.push_back({{"data", Event("一つ目。")}, {"delay", 0.6}});
+    chunks.push_back({{"data", Data(last)}});
+    service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}}, {"chunks", chunks}});
+    std::vector<ThinkingProgress> thinking;
+    ProofreadOptions options;
+    options.silenceMs = 1000; // shorter than the whole answer, longer than each pause
+    options.onText = [](const std::string&) {};
+    options.onThinking = [&](const ThinkingProgress& progress) { thinking.push_back(progress); };
+    ProofreadingResult result = Proofread("原稿", options);
+    EXPECT_TRUE(result.isAdvice) << result.text;
+    EXPECT_EQ(result.text, "一つ目。二つ目。");
+    ASSERT_EQ(thinking.size(), 3u);
+    EXPECT_EQ(thinking[0].heading, "原稿を読んでいます");
+    EXPECT_EQ(thinking[2].heading, "誤字を探しています"); // a summary's continuation keeps the heading
+    EXPECT_LT(thinking[0].seconds, thinking[2].seconds);
+    EXPECT_GE(result.thinkingSeconds, thinking[2].seconds);
+    EXPECT_EQ(result.usage.input, 1200);
+    EXPECT_EQ(result.usage.output, 340);
+    EXPECT_EQ(result.usage.thinking, 56);
+    EXPECT_EQ(result.usage.cached, 100);
+    EXPECT_EQ(result.modelVersion, "gemini-3-flash-002");
+    EXPECT_EQ(result.modelStatus.retirement, "2027-06-17");
+    EXPECT_NE(RetirementNotice(result.modelStatus, result.modelVersion).find("2027-06-17"), std::string::npos);
+    json sent = json::parse(service->Requests()[0]["body"].get<std::string>());
+    EXPECT_EQ(sent["generationConfig"]["thinkingConfig"]["includeThoughts"], true);
+}
+
+// An error sent bare inside a 200 stream, on one line or pretty-printed, ends the advice and says so; alone, it is
+// explained as the error it is.
+TEST_F(Transport, ABareErrorInsideAStreamIsAnError)
+{
+    std::string pretty = "{\n  \"error\": {\n    \"code\": 503,\n    \"message\": \"The model is overloaded.\",\n"
+                         "    \"status\": \"UNAVAILABLE\"\n  }\n}\n";
+    struct Case {
+        std::string stream;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {Event("途中まで。") + R"({"error": {"code": 500, "message": "Internal error"}})" "\n",
+         "途中まで。\n（サービスがエラーを返したため、アドバイスが途中までです: Internal error）", "途中でエラー"},
+        {Event("途中まで。") + pretty, "途中まで。\n（サービスがエラーを返したため、アドバイスが途中までです: The model is overloaded.）",
+         "途中でエラー"},
+        {pretty, "", "混み合っています"},
+    };
+    for (const Case& c : cases) {
+        service->Reset();
+        service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}}, {"chunks", {{{"data", c.stream}}}}});
+        ProofreadOptions options;
+        options.onText = [](const std::string&) {};
+        ProofreadingResult result = Proofread("原稿", options);
+        EXPECT_FALSE(result.isAdvice);
+        if (!c.text.empty()) {
+            EXPECT_EQ(result.text, c.text);
+        }
+        std::string why = Explain(result.outcome, Frontend::Cli);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(service->Requests().size(), 1u);
+    }
 }

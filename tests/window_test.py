@@ -163,7 +163,8 @@ class Window(unittest.TestCase, WindowUser):
         return self.last if min(self.last) >= 5 else None
 
     def test_the_manuscript_round_trips_byte_exact(self):
-        manuscript = "一行目\r\n\tタブの後\r\n𠮷野家で🙂を食べた。e\u0301\n\n最後の行"
+        # (Line breaks are the editor's LF: a pasted CR LF becomes LF, and the file's own are written on save.)
+        manuscript = "一行目\n\tタブの後\n𠮷野家で🙂を食べた。e\u0301\n\n最後の行"
         self.service.queue(advice_reply("ok"))
         self.paste_manuscript(manuscript)  # pasted, then copied back out equal
         self.press_check()
@@ -180,7 +181,7 @@ class Window(unittest.TestCase, WindowUser):
         self.desktop.key("ctrl+v")
 
     def test_replace_all_is_one_undo_step(self):
-        manuscript = "サーバを再起動した。\nサーバ室と\tサーバー、\r\n最後もサーバ。"
+        manuscript = "サーバを再起動した。\nサーバ室と\tサーバー、\n最後もサーバ。"
         replaced = manuscript.replace("サーバ", "サーバー")  # the program's too: サーバー holds サーバ
 
         def replaced_all():

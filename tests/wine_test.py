@@ -4,12 +4,20 @@
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
     wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD fixdiff  brevita-check.exe --fix and --fix --diff against the test service: CR LF kept, and
+                                the diff patched into the file gives the --fix output
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
                                 the dictionary beside the exe, and --fix keeps every other byte
     wine_test.py BUILD nofont   BrevitaProof.exe in a prefix of its own that never saw a Japanese font: one line
                                 says so
+    wine_test.py BUILD fontchoice  BrevitaProof.exe in a prefix of its own with a serif (Mincho) Japanese face
+                                listed before a sans one it has no name for: it draws in the sans one
     wine_test.py BUILD dictionary  BUILD/tests/dictionary_tests.exe (yaml-cpp and PCRE2 built for Windows), then
                                 brevita-check.exe --local --dict: plain and regex patterns fixed, a broken one exit 2
+    wine_test.py BUILD words    BUILD/tests/lint_words_tests.exe: MeCab's word splitting from threads that come and go
+    wine_test.py BUILD article  BrevitaProof.exe started eight times with a 4,000-character article (from its
+                                command line, or as a draft): pasted whole ten times, すべて修正, Alt+F4, no crash
+    wine_test.py BUILD lsp      brevita-check.exe --lsp: a diagnostic at its UTF-16 column, its fix, a clean exit
 
 Every Wine call has an outer time limit; the prefix is the tests' own, so its certificate store may trust the test
 service's CA (the host's store is never touched)."""
@@ -40,6 +48,7 @@ FONTS = os.path.join(PREFIX, "drive_c", "windows", "Fonts")
 PLANTED_FONTS = (("Noto Sans CJK JP", "planted-jp-regular.ttc"), ("Noto Sans CJK JP:weight=bold", "planted-jp-bold.ttc"),
                  ("Symbola", "seguisym.ttf"))
 FONT_NOTICE = (255, 128, 102)  # the colour of the line that says no Japanese font is installed
+FIX_ALL_FROM_MIDDLE = (197, 122)  # すべて修正 in the suggestions mode (ListSplit=0.5), from the middle of the window
 
 
 def windows_path(path):
@@ -112,6 +121,41 @@ def run_client_tests():
     return done.returncode
 
 
+def run_fix_diff():
+    reply = {"summary": "s", "suggestions": [
+        {"category": "誤字脱字", "original": "今日わ", "replacement": "今日は", "reason": "r"},
+        {"category": "表現", "original": "最後です", "replacement": "最後だ", "reason": "r"}]}
+    body = json.dumps({"candidates": [{"content": {"parts": [{"text": json.dumps(reply, ensure_ascii=False)}]},
+                                       "finishReason": "STOP"}]})
+    original = "今日わ晴れ。\r\n二行目。\r\n最後です".encode()
+    expected = original.replace("今日わ".encode(), "今日は".encode()).replace("最後です".encode(), "最後だ".encode())
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    service = TestService(SERVICE, CA_DIR)
+    wine = Wine()
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "api_key.txt"), "w") as key:
+                key.write("AIzaWineKey")
+            path = os.path.join(directory, "article.txt")
+            with open(path, "wb") as f:
+                f.write(original)
+            service.queue([{"body": body}] * 2)
+            host = {"BREVITA_API_HOST": f"127.0.0.1:{service.port}"}
+            fixed = wine.run(exe, "--fix", windows_path(path), cwd=directory, extra_env=host)
+            if (fixed.returncode, fixed.stdout) != (0, expected):
+                failures.append(f"--fix: exit {fixed.returncode}, {fixed.stdout!r} {fixed.stderr!r}")
+            diff = wine.run(exe, "--fix", "--diff", windows_path(path), cwd=directory, extra_env=host)
+            applied = subprocess.run(["patch", "-s", path], input=diff.stdout, capture_output=True, timeout=30)
+            with open(path, "rb") as f:
+                if applied.returncode != 0 or f.read() != expected:
+                    failures.append(f"--fix --diff: {diff.stdout!r} {applied.stderr!r}")
+    finally:
+        wine.stop()
+        service.stop()
+    return report("--fix --diff on Windows", failures)
+
+
 def run_markdown_tests():
     wine = Wine()
     try:
@@ -161,12 +205,65 @@ def run_local_check():
             done = wine.run(exe, "--local", "--fix", windows_path(sjis), cwd=directory)
             if done.stdout != b"\x87\x9a" + "カナです。\r\n".encode("cp932") or b"Shift_JIS" not in done.stderr:
                 failures.append(f"--fix on CP932: {done.stdout!r} {done.stderr!r}")
+            # --fix --diff: a patch that gives the --fix output, the CP932 bytes and CR LF kept.
+            done = wine.run(exe, "--local", "--fix", "--diff", windows_path(sjis), cwd=directory)
+            patched = os.path.join(directory, "patched.txt")
+            shutil.copyfile(sjis, patched)
+            applied = subprocess.run(["patch", "-s", patched], input=done.stdout, capture_output=True, timeout=30)
+            with open(patched, "rb") as f:
+                if applied.returncode != 0 or f.read() != b"\x87\x9a" + "カナです。\r\n".encode("cp932"):
+                    failures.append(f"--fix --diff on CP932: {done.stdout!r} {applied.stderr!r}")
             done = wine.run(exe, "--local", windows_path(directory), windows_path(sjis), cwd=directory)
             if done.returncode != 2 or "hankaku-kana" not in done.stdout.decode("utf-8", "replace"):
                 failures.append(f"a folder among the files: exit {done.returncode}, {done.stdout!r} {done.stderr!r}")
     finally:
         wine.stop()
     return report("brevita-check.exe --local", failures)
+
+
+def run_lint_words_tests():
+    wine = Wine()
+    try:
+        done = wine.run(os.path.join(BUILD, "tests", "lint_words_tests.exe"), timeout=120,
+                        extra_env={"BREVITA_TEST_IPADIC": windows_path(os.path.join(BUILD, "ipadic"))})
+    finally:
+        wine.stop()
+    sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+    sys.stderr.write(done.stderr.decode("utf-8", "replace"))
+    return done.returncode
+def run_language_server():
+    """brevita-check.exe --lsp over its pipes: a CR LF Markdown document's ra-nuki finding at its UTF-16 column, its
+    quick fix, and a clean exit after shutdown."""
+    sys.path.insert(0, os.path.join(HERE, "support"))
+    from lsp_client import LspClient
+    exe = os.path.join(BUILD, "brevita-check.exe")
+    wine = Wine()
+    failures = []
+    try:
+        env = {**wine.env, "BREVITA_API_HOST": "127.0.0.1:9"}  # no AI check here; never the real service
+        client = LspClient(["timeout", "-k", "5", "120", "wine", exe, "--lsp"], env=env)
+        client.initialize()
+        uri = "file:///Z:/lsp/article.md"
+        client.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "markdown", "version": 1,
+                                                                "text": "# 見出し\r\n\r\n𠮷😀の人は朝早く起きれる。\r\n"}})
+        found = client.diagnostics(uri, timeout=60, where=lambda ds: any(d["code"] == "ra-nuki" for d in ds))
+        (d,) = [d for d in found if d["code"] == "ra-nuki"]
+        if d["range"]["start"] != {"line": 2, "character": 10}:
+            failures.append(f"ra-nuki at {d['range']}")
+        actions = client.request("textDocument/codeAction", {"textDocument": {"uri": uri}, "range": d["range"],
+                                                             "context": {"diagnostics": [d]}})
+        if not any(a.get("edit") and "起きられる" in a["title"] for a in actions.get("result", [])):
+            failures.append(f"no quick fix: {actions}")
+        status = client.close()
+        if status != 0:
+            failures.append(f"exit status {status} after shutdown and exit")
+        if client.stray:
+            failures.append(f"not protocol on standard output: {client.stray[:3]}")
+    except (TimeoutError, EOFError) as e:
+        failures.append(str(e))
+    finally:
+        wine.stop()
+    return report("brevita-check.exe --lsp", failures)
 
 
 def report(what, failures):
@@ -217,39 +314,81 @@ def font_notice_pixels(desktop, window, width):
     return sum(1 for i in range(0, len(image), 4) if all(abs(image[i + 2 - k] - FONT_NOTICE[k]) <= 24 for k in range(3)))
 
 
-def run_without_japanese_fonts():
-    # Wine registers the fonts fontconfig shows it when a prefix is made, and keeps them: a prefix of its own, made
-    # and used with a fontconfig that lists no font at all, is a Windows without a Japanese font.
+def in_bare_prefix(what, check):
+    """Runs check(wine, folder, started) -> failures in a prefix of its own under `folder`, made with a fontconfig
+    that lists no font at all (Wine registers the fonts fontconfig shows it when a prefix is made, and keeps them):
+    a Windows without a Japanese font. Programs put in `started` are ended after it. The exit status."""
     folder = tempfile.mkdtemp()
     conf = os.path.join(folder, "fonts.conf")
     with open(conf, "w") as f:
         f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{folder}/cache</cachedir></fontconfig>\n')
     wine = Wine()
     wine.env.update({"WINEPREFIX": os.path.join(folder, "prefix"), "FONTCONFIG_FILE": conf})
-    failures = []
-    program = None
+    failures, started = [], []
     try:
         done = wine.run("wineboot", "-i", timeout=150)
         if not os.path.isdir(os.path.join(folder, "prefix", "drive_c", "windows")):
             failures.append("wineboot: " + done.stderr.decode(errors="replace")[-2000:])
         else:
-            program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
-                                 extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder})
-            window = wine.desktop.find_window("brevitaproof.exe", timeout=60)
-            geometry = wine.desktop.run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
-            width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
-            try:
-                wait_for(lambda: font_notice_pixels(wine.desktop, window, width) > 200, 60, "the missing-font line")
-            except AssertionError as e:
-                failures.append(str(e))
-            wine.desktop.screenshot(os.path.join(BUILD, "wine-no-font.png"))
+            failures += check(wine, folder, started)
     finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
+        for program in started:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
         wine.stop()
         shutil.rmtree(folder, ignore_errors=True)
-    return report("no Japanese font", failures)
+    return report(what, failures)
+
+
+def start_window(wine, folder, started, **env):
+    program = wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=folder,
+                         extra_env={"BREVITA_API_HOST": "127.0.0.1:1", "BREVITA_HOME": folder, **env})
+    started.append(program)
+    return program
+
+
+def chooses_the_sans_face(wine, folder, started):
+    # A Mincho face that comes first, and a gothic one whose name is in no list of the program's: the gothic one.
+    failures = []
+    wine.run("wineserver", "-w", timeout=60)  # the prefix's registry on disk before the fonts are added
+    fonts = os.path.join(folder, "prefix", "drive_c", "windows", "Fonts")
+    os.makedirs(fonts, exist_ok=True)
+    # Installed as Windows has them: the file in Fonts and a value under the Fonts key (which is what DirectWrite
+    # lists), the Mincho one first.
+    for family, name in (("Noto Serif CJK JP", "a-mincho.ttc"), ("VL Gothic", "z-gothic.ttf")):
+        source = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True, text=True).stdout
+        shutil.copyfile(source, os.path.join(fonts, name))
+        done = wine.run("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v",
+                        f"{family} (TrueType)", "/t", "REG_SZ", "/d", name, "/f")
+        if done.returncode != 0:
+            failures.append(f"reg add {family}: " + done.stderr.decode(errors="replace"))
+    wine.run("wineserver", "-w", timeout=60)
+    report_file = os.path.join(folder, "font.txt")
+    start_window(wine, folder, started, BREVITA_FONT_REPORT=windows_path(report_file))
+    try:
+        wait_for(lambda: os.path.exists(report_file) and os.path.getsize(report_file) > 0, 60,
+                 "the font the window chose")
+        family, _, path = open(report_file, encoding="utf-8").read().strip().partition("\t")
+        if not family.startswith("VL Gothic") or not path.lower().endswith("z-gothic.ttf"):
+            failures.append(f"chose {family!r} ({path}), not the gothic face")
+    except AssertionError as e:
+        failures.append(str(e))
+    return failures
+
+
+def says_no_japanese_font(wine, folder, started):
+    start_window(wine, folder, started)
+    window = wine.desktop.find_window("brevitaproof.exe", timeout=60)
+    geometry = wine.desktop.run("xdotool", "getwindowgeometry", "--shell", window).stdout.decode()
+    width = int(dict(line.split("=") for line in geometry.split())["WIDTH"])
+    failures = []
+    try:
+        wait_for(lambda: font_notice_pixels(wine.desktop, window, width) > 200, 60, "the missing-font line")
+    except AssertionError as e:
+        failures.append(str(e))
+    wine.desktop.screenshot(os.path.join(BUILD, "wine-no-font.png"))
+    return failures
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -371,6 +510,101 @@ class Window(unittest.TestCase, WindowUser):
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
 
 
+def long_article(variant=0):
+    """About 4,000 characters in paragraphs, with local faults that have fixes (half-width kana, 全ての, ら抜き)."""
+    text, n = "", 0
+    while len(text.replace("\n", "")) < 4000:  # as the editor counts
+        n += 1
+        text += (f"第{n + variant}節。店の看板にはｶﾌｪと書かれていました。窓から富士山が見れる席に座りました。"
+                 "全ての予定が合えば、また来週も行こうと思います。帰り道に小さな本屋にも寄りました。\n\n")
+    return text
+
+
+class ArticleStarts(unittest.TestCase, WindowUser):
+    """A long article is where the lint workers run most: each start and each whole paste checks the whole text on
+    a worker thread of its own, and each of those threads ends. Eight starts in a row, each with the article from
+    the command line or as the draft of the last session, must take ten whole pastes and a すべて修正 and close
+    with exit code 0."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = Wine()
+        cls.desktop = cls.wine.desktop
+        cls.service = None  # no request is made
+        cls.article, cls.other = long_article(), long_article(1)
+        with tempfile.TemporaryDirectory() as directory:
+            done = cls.wine.run(os.path.join(BUILD, "brevita-check.exe"), "--local", "--fix", cwd=directory,
+                                stdin=cls.article.encode())
+        cls.fixed = done.stdout.decode()  # what the same rules fix in the same build, through the CLI
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wine.stop()
+
+    def start(self, directory, from_draft):
+        with open(os.path.join(directory, "api_key.txt"), "w") as key:
+            key.write("AIzaWineKey")
+        with open(os.path.join(directory, "imgui.ini"), "w") as ini:
+            ini.write("[Brevita][Settings]\nMode=suggestions\nListSplit=0.5\n")
+        args = []
+        if from_draft:  # what a session that ended without saving leaves: an unsaved manuscript's draft
+            os.makedirs(os.path.join(directory, "drafts"))
+            with open(os.path.join(directory, "drafts", "draft-earlier.txt"), "w", encoding="utf-8") as draft:
+                draft.write(json.dumps({"path": "", "modified": True}) + "\n" + self.article)
+        else:
+            with open(os.path.join(directory, "article.txt"), "w", encoding="utf-8") as article:
+                article.write(self.article)
+            args = ["article.txt"]
+        self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), *args, cwd=directory,
+                                       extra_env={"BREVITA_API_HOST": "127.0.0.1:1"})
+        self.window = self.desktop.find_window("brevitaproof.exe", timeout=60)
+        geometry = self.desktop.run("xdotool", "getwindowgeometry", "--shell", self.window).stdout.decode()
+        size = dict(line.split("=") for line in geometry.split())
+        width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+        self.editor = (width // 4, height // 2)
+        self.fix_all = (width // 2 + FIX_ALL_FROM_MIDDLE[0], height // 2 + FIX_ALL_FROM_MIDDLE[1])
+
+    def alive(self, what):
+        code = self.program.poll()
+        if code is not None:
+            self.fail(f"the program ended with exit code {code:#x} {what}")
+
+    def shows(self, text, what):
+        """The editor holds `text`; fails at once if the program has ended."""
+        self.alive(what)
+        return self.copy_from(self.editor) == text
+
+    def tearDown(self):
+        if getattr(self, "program", None) and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+
+    def test_eight_starts_with_a_long_article(self):
+        self.assertIn("カフェ", self.fixed)
+        self.assertNotIn("ｶﾌｪ", self.fixed)
+        for start in range(8):
+            from_draft = start % 2 == 1
+            how = f"start {start + 1}, " + ("from a draft" if from_draft else "from the command line")
+            with tempfile.TemporaryDirectory() as directory:
+                self.start(directory, from_draft)
+                wait_for(lambda: self.shows(self.article, how), 60, f"the article ({how})",
+                         seen=lambda: self.copy_from(self.editor)[:80])
+                for paste in range(10):
+                    try:
+                        self.paste_manuscript(self.other if paste % 2 == 0 else self.article)
+                    finally:
+                        self.alive(f"at paste {paste + 1} ({how})")
+
+                # Pressed until the whole check has listed the fixes; the editor has the keyboard after each copy.
+                def fixed():
+                    self.click(self.fix_all)
+                    return self.shows(self.fixed, f"at すべて修正 ({how})")
+                wait_for(fixed, 60, f"the article with all local fixes ({how})",
+                         seen=lambda: self.copy_from(self.editor)[:80])
+                self.desktop.key("alt+F4")
+                self.assertEqual(self.program.wait(timeout=30), 0, how)
+
+
 if __name__ == "__main__":
     step = sys.argv[2]
     if step == "prefix":
@@ -381,9 +615,19 @@ if __name__ == "__main__":
         sys.exit(run_markdown_tests())
     elif step == "local":
         sys.exit(run_local_check())
+    elif step == "fixdiff":
+        sys.exit(run_fix_diff())
     elif step == "dictionary":
         sys.exit(run_dictionary_check())
+    elif step == "lsp":
+        sys.exit(run_language_server())
     elif step == "nofont":
-        sys.exit(run_without_japanese_fonts())
+        sys.exit(in_bare_prefix("no Japanese font", says_no_japanese_font))
+    elif step == "fontchoice":
+        sys.exit(in_bare_prefix("sans over serif", chooses_the_sans_face))
+    elif step == "words":
+        sys.exit(run_lint_words_tests())
+    elif step == "article":
+        unittest.main(argv=sys.argv[:1] + ["ArticleStarts"], verbosity=2)
     else:
-        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # further arguments: which tests
+        unittest.main(argv=sys.argv[:1] + (sys.argv[3:] or ["Window"]), verbosity=2)  # further arguments: which tests

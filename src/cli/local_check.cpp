@@ -1,11 +1,14 @@
 // brevita-check --local: prints the lint findings as `FILE:LINE:COLUMN: [rule] message` or JSON, or the fixed text.
 #include "cli/local_check.h"
+#include "cli/ci_formats.h"
 #include "cli/manuscript_input.h"
+#include "text/diff.h"
 #include "text/findings.h"
 #include "text/lint.h"
 #include "text/lint/check_text.h"
 #include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
+#include "text/positions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +19,8 @@
 #include <vector>
 
 static const char kLocalUsage[] =
-    "usage: brevita-check --local [--format unix|json] [--fix] [--rule ID=off|on|N]... [--dict FILE]... [FILE...]\n"
+    "usage: brevita-check --local [--format unix|json|checkstyle|sarif|rdjson] [--fix [--diff]] [--rule ID=off|on|N]...\n"
+    "                             [--dict FILE]... [FILE...]\n"
     "\n"
     "Checks Japanese manuscripts with the local rules (no API key, no network). Reads standard input when no\n"
     "FILE is given or FILE is '-'. Files are read as the window reads them: UTF-8 (with or without a byte-order\n"
@@ -24,7 +28,11 @@ static const char kLocalUsage[] =
     "  --format unix  FILE:LINE:COLUMN: [rule] message, one finding a line (the default)\n"
     "  --format json  {\"findings\":[{rule, message, line, column, start, end, fix?}]} (and file, for several\n"
     "                 files); start and end count code points from the beginning of the file, CR LF as two\n"
+    "  --format checkstyle|sarif|rdjson\n"
+    "                 for CI: checkstyle XML, SARIF 2.1.0 (columns in code points) or reviewdog's rdjson\n"
+    "                 (columns in UTF-8 bytes), fixes included; lines from 1, split at LF, CR LF or CR\n"
     "  --fix          print the text with every fix applied instead\n"
+    "  --diff         with --fix: print a unified diff that patch(1) applies to each FILE instead\n"
     "  --rule ID=V    turn a rule off or on, set its number, or pick its choice (style-mix=auto|desumasu|dearu);\n"
     "                 several times\n"
     "  --dict FILE    a team's dictionary in prh's YAML (several times); its findings are [dict] with the\n"
@@ -83,7 +91,7 @@ int RunLocalCheck(int argc, char** argv)
 {
     LintSettings settings = DefaultLintSettings();
     std::string format = "unix";
-    bool fix = false;
+    bool fix = false, diff = false;
     std::vector<const char*> files;
     std::vector<std::string> dictionaries;
     for (int i = 0; i < argc; i++) {
@@ -97,12 +105,15 @@ int RunLocalCheck(int argc, char** argv)
             return 2;
         } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
             format = arg == "--format" ? argv[++i] : arg.substr(9);
-            if (format != "unix" && format != "json") {
-                std::fprintf(stderr, "brevita-check: unknown format '%s' (unix or json)\n", format.c_str());
+            if (format != "unix" && format != "json" && !IsCiFormat(format)) {
+                std::fprintf(stderr, "brevita-check: unknown format '%s' (unix, json, checkstyle, sarif or "
+                                     "rdjson)\n", format.c_str());
                 return 2;
             }
         } else if (arg == "--fix") {
             fix = true;
+        } else if (arg == "--diff") {
+            diff = true;
         } else if (arg == "--rule" || arg.rfind("--rule=", 0) == 0) {
             std::string value = arg == "--rule" ? argv[++i] : arg.substr(7);
             if (!ParseLintRuleSetting(value, &settings, &error)) {
@@ -117,6 +128,10 @@ int RunLocalCheck(int argc, char** argv)
         } else {
             files.push_back(argv[i]);
         }
+    }
+    if (diff && !fix) {
+        std::fprintf(stderr, "brevita-check: --diff goes with --fix\n%s", kLocalUsage);
+        return 2;
     }
     if (files.empty())
         files.push_back("-");
@@ -142,7 +157,9 @@ int RunLocalCheck(int argc, char** argv)
     UseBinaryStandardStreams();
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
     size_t total = 0;
-    bool unreadable = false;
+    bool unreadable = false, refused = false;
+    std::vector<std::string> ciFiles;
+    std::vector<CiFinding> ci;
     for (const char* path : files) {
         // As the window reads a file; one that cannot be read is reported and the others still checked.
         const char* name = std::strcmp(path, "-") ? path : "<stdin>";
@@ -160,12 +177,34 @@ int RunLocalCheck(int argc, char** argv)
         total += findings.size();
         if (fix) {
             std::string fixed = FixedManuscript(name, text, findings), bytes;
-            if (!EncodeManuscriptOutput(fixed, in.format, bytes)) {
-                std::fprintf(stderr, "brevita-check: %s: the fixed text is printed as UTF-8 (Shift_JIS lacks a "
-                                     "character in it)\n", name);
-                bytes = fixed;
+            std::string refusal = OutputRefusal(fixed, in.format);
+            if (!refusal.empty()) {
+                std::fprintf(stderr, "brevita-check: %s: %s\n", name, refusal.c_str());
+                refused = true;
+                continue;
+            }
+            EncodeManuscriptOutput(fixed, in.format, bytes);
+            if (diff) {
+                std::string before;
+                if (!EncodeManuscriptOutput(text, in.format, before))
+                    before = text;
+                bytes = UnifiedDiff(before, bytes, name, name);
             }
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+            continue;
+        }
+        if (IsCiFormat(format)) {
+            ciFiles.push_back(name);
+            std::vector<size_t> lines = LineStarts(text);
+            for (const LintFinding& f : findings) {
+                CiFinding c = MakeCiFinding(name, text, lines, f.begin, f.end);
+                c.rule = f.rule;
+                c.message = f.message;
+                c.source = "brevita";
+                c.hasFix = f.hasFix;
+                c.fix = f.fix;
+                ci.push_back(std::move(c));
+            }
             continue;
         }
         PositionWalker at{text};
@@ -194,6 +233,12 @@ int RunLocalCheck(int argc, char** argv)
     }
     if (format == "json" && !fix)
         std::printf("%s\n", json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    if (IsCiFormat(format) && !fix) {
+        std::vector<CiRule> rules;
+        for (const LintRuleInfo& r : LintRules())
+            rules.push_back({r.id, r.name});
+        std::fputs(CiReport(format, ciFiles, rules, ci).c_str(), stdout);
+    }
     std::fflush(stdout);
-    return unreadable || dictionaryBroken ? 2 : total ? 1 : 0;
+    return unreadable || dictionaryBroken ? 2 : total || refused ? 1 : 0;
 }

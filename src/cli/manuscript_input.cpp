@@ -52,3 +52,19 @@ bool EncodeManuscriptOutput(const std::string& text, const FileFormat& format, s
     asIs.crlf = false;
     return EncodeManuscript(text, asIs, bytes);
 }
+
+std::string OutputRefusal(const std::string& text, const FileFormat& format)
+{
+    std::string bytes;
+    if (EncodeManuscriptOutput(text, format, bytes))
+        return "";
+    std::string which;
+    std::vector<Unencodable> list = UnencodableCharacters(text, format);
+    for (size_t i = 0; i < list.size() && i < 8; i++)
+        which += (i ? ", " : "") + list[i].character + " at " + std::to_string(list[i].line) + ":" +
+                 std::to_string(list[i].column);
+    if (list.size() > 8)
+        which += " and " + std::to_string(list.size() - 8) + " more";
+    return "the fixed text cannot be written in Shift_JIS (CP932) without changing characters (" + which +
+           "); nothing printed: save the file as UTF-8 or change those characters";
+}

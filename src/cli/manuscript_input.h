@@ -19,3 +19,7 @@ ManuscriptInput ReadManuscriptInput(const char* path, size_t limit);
 // The text back in the file's own encoding and mark (line breaks are already the file's). False when the encoding
 // cannot hold the text.
 bool EncodeManuscriptOutput(const std::string& text, const FileFormat& format, std::string& bytes);
+
+// Why the text cannot be printed back in the file's encoding (the characters it cannot hold, with line:column),
+// for standard error; empty when it can. --fix then prints nothing: a script's output must read back as the text.
+std::string OutputRefusal(const std::string& text, const FileFormat& format);

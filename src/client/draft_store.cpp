@@ -36,7 +36,8 @@ static std::string CodeText(unsigned code)
 // display form, so the draft names the very file it came from.
 static std::string DraftHeader(const Draft& draft)
 {
-    json meta = {{"path", draft.path},
+    json meta = {{"version", kDraftVersion},
+                 {"path", draft.path},
                  {"modified", draft.modified},
                  {"encoding", draft.format.encoding == TextEncoding::Cp932 ? "cp932" : "utf-8"},
                  {"bom", draft.format.bom},
@@ -52,6 +53,11 @@ static std::string DraftHeader(const Draft& draft)
         for (unsigned c : code.second)
             used += (used.empty() ? "" : " ") + CodeText(c);
         meta["cp932_codes"][CodeText(code.first)] = used;
+    }
+    if (draft.stamp.known) { // the hash as hex: a JSON number loses its low bits in other readers
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", draft.stamp.hash);
+        meta["file"] = {{"size", draft.stamp.size}, {"mtime", draft.stamp.mtime}, {"hash", hash}};
     }
     for (const IgnoredFinding& i : draft.ignored)
         meta["ignored"].push_back(
@@ -151,14 +157,62 @@ static bool Cp932CodesFrom(const json& meta, std::map<unsigned, std::vector<unsi
     return true;
 }
 
+// The stamp of the file: a field that cannot be read leaves it unknown (a save then asks nothing it cannot know).
+static FileStamp StampFrom(const json& meta)
+{
+    FileStamp stamp;
+    auto it = meta.find("file");
+    if (it == meta.end() || !it->is_object())
+        return stamp;
+    const json& file = *it;
+    std::string hash;
+    if (!file.contains("size") || !file["size"].is_number_unsigned() || !file.contains("mtime") ||
+        !file["mtime"].is_number_integer() || !Field(file, "hash", hash) || hash.size() != 16 ||
+        hash.find_first_not_of(kHex) != std::string::npos)
+        return stamp;
+    stamp.known = true;
+    stamp.size = file["size"].get<unsigned long long>();
+    stamp.mtime = file["mtime"].get<long long>();
+    stamp.hash = std::strtoull(hash.c_str(), nullptr, 16);
+    return stamp;
+}
+
+// The fields a reader must understand, beyond which a later format may list more under "required".
+static bool KnowsRequired(const json& meta)
+{
+    static const char* const kKnown[] = {"version", "path", "path_bytes", "modified", "encoding", "bom",
+                                         "crlf", "cp932_codes", "file", "ignored"};
+    auto it = meta.find("required");
+    if (it == meta.end())
+        return true;
+    if (!it->is_array())
+        return false;
+    for (const json& name : *it)
+        if (!name.is_string() || std::none_of(std::begin(kKnown), std::end(kKnown),
+                                              [&](const char* known) { return name.get<std::string>() == known; }))
+            return false;
+    return true;
+}
+
 bool ParseDraft(const std::string& bytes, Draft& draft)
+{
+    return ReadDraftBytes(bytes, draft) == DraftRead::Ok;
+}
+
+DraftRead ReadDraftBytes(const std::string& bytes, Draft& draft)
 {
     size_t end = bytes.find('\n');
     if (end == std::string::npos)
-        return false;
+        return DraftRead::Damaged;
     json meta = json::parse(bytes.begin(), bytes.begin() + end, nullptr, false);
     if (!meta.is_object())
-        return false;
+        return DraftRead::Damaged;
+    // Before anything else: a later format may mean something else by the fields this one knows.
+    auto version = meta.find("version");
+    if (version != meta.end() && (!version->is_number_integer() || version->get<long long>() < 1))
+        return DraftRead::Damaged;
+    if ((version != meta.end() && version->get<long long>() > kDraftVersion) || !KnowsRequired(meta))
+        return DraftRead::Newer;
     Draft parsed;
     parsed.modified = true;
     std::string encoding, pathBytes;
@@ -166,14 +220,17 @@ bool ParseDraft(const std::string& bytes, Draft& draft)
         !Field(meta, "modified", parsed.modified) || !Field(meta, "encoding", encoding) ||
         !Field(meta, "bom", parsed.format.bom) || !Field(meta, "crlf", parsed.format.crlf) ||
         !Cp932CodesFrom(meta, parsed.format.cp932Codes))
-        return false;
+        return DraftRead::Damaged;
     if ((!pathBytes.empty() && !FromHex(pathBytes, parsed.path)) || !IsUsablePath(parsed.path))
-        return false;
+        return DraftRead::Damaged;
     parsed.format.encoding = encoding == "cp932" ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    parsed.text = bytes.substr(end + 1);
+    // A write cut inside a character (a full disk, a crash of the file system) leaves bytes the editor must not
+    // take as they are.
+    parsed.text = RepairUtf8(bytes.substr(end + 1), &parsed.repaired);
     parsed.ignored = IgnoredFrom(meta);
+    parsed.stamp = StampFrom(meta);
     draft = std::move(parsed);
-    return true;
+    return DraftRead::Ok;
 }
 
 // --- the claimed draft ---------------------------------------------------------------------------------------
@@ -244,10 +301,35 @@ static std::vector<DraftOnDisk> DraftsNewestFirst(const fs::path& dir)
     return drafts;
 }
 
-static bool ReadDraft(const fs::path& file, Draft& draft)
+static DraftRead ReadDraft(const fs::path& file, Draft& draft)
 {
     std::string bytes;
-    return ReadRegularFile(file.u8string(), kMaxManuscriptBytes * 2 + 65536, bytes) == 0 && ParseDraft(bytes, draft);
+    if (ReadRegularFile(file.u8string(), kMaxManuscriptBytes * 2 + 65536, bytes) != 0)
+        return DraftRead::Damaged;
+    return ReadDraftBytes(bytes, draft);
+}
+
+// Whether new files can be made in `dir` (a read-only folder or file system says no).
+static bool FolderWritable(const fs::path& dir)
+{
+    std::random_device random;
+    fs::path probe = dir / ("probe-" + std::to_string(random()) + ".tmp");
+    std::FILE* file = CreatePrivateFile(probe.u8string());
+    if (!file)
+        return errno != EACCES && errno != EPERM && errno != EROFS;
+    std::fclose(file);
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return true;
+}
+
+// A damaged draft's text is repaired in the editor; its bytes as they were stay beside it (damaged-ID.txt).
+static std::string KeepOriginal(const fs::path& dir, const std::string& id)
+{
+    std::string name = "damaged-" + id + ".txt";
+    std::error_code ec;
+    fs::copy_file(DraftFile(dir, id), dir / name, fs::copy_options::overwrite_existing, ec);
+    return ec ? "" : name;
 }
 
 // A draft that cannot be read is renamed (damaged-ID.txt), kept for a person to look at, and no start trips over it
@@ -263,26 +345,53 @@ static std::string SetAside(const fs::path& dir, const std::string& id, long lon
     return ec ? "draft-" + id + ".txt" : name;
 }
 
-bool ClaimDraft(const std::string& dirPath, bool restore, Draft& restored, std::string* setAside)
+bool ClaimDraft(const std::string& dirPath, bool restore, Draft& restored, DraftClaim* claim)
 {
+    DraftClaim found;
     fs::path dir = fs::u8path(dirPath);
     MakePrivateDirs(dirPath); // a failure shows when the first write fails
-    std::string id, damaged;
+    std::error_code exists;
+    found.readOnly = fs::is_directory(dir, exists) && !FolderWritable(dir);
+    std::string id;
     long long lock = -1;
+    bool readOnlyRestore = false;
     for (const DraftOnDisk& draft : restore ? DraftsNewestFirst(dir) : std::vector<DraftOnDisk>()) {
         lock = TryLockFile(LockFile(dir, draft.id).u8string());
-        if (lock == -1)
+        // In a folder that cannot be written a lock that is not there cannot be made: read the draft anyway, and
+        // take nothing (a window that holds it holds its lock file, which a read-only folder cannot lose).
+        bool unlocked = lock == -1 && found.readOnly && !fs::exists(LockFile(dir, draft.id), exists);
+        if (lock == -1 && !unlocked)
             continue; // a running window's
-        if (ReadDraft(DraftFile(dir, draft.id), restored)) {
-            id = draft.id;
+        DraftRead read = ReadDraft(DraftFile(dir, draft.id), restored);
+        if (read == DraftRead::Ok) {
+            if (restored.repaired && !found.readOnly)
+                found.keptAs = KeepOriginal(dir, draft.id);
+            if (found.readOnly) {
+                UnlockFile(lock);
+                lock = -1;
+                readOnlyRestore = true;
+            } else {
+                id = draft.id;
+            }
             break;
         }
-        damaged += (damaged.empty() ? "" : ", ") + SetAside(dir, draft.id, lock);
+        if (read == DraftRead::Newer || found.readOnly) { // not ours to rename: left exactly as it is
+            found.newer = found.newer || read == DraftRead::Newer;
+            UnlockFile(lock);
+            lock = -1;
+            continue;
+        }
+        found.setAside += (found.setAside.empty() ? "" : ", ") + SetAside(dir, draft.id, lock);
         lock = -1;
     }
-    if (setAside)
-        *setAside = damaged;
+    if (claim)
+        *claim = found;
     bool taken = !id.empty();
+    if (readOnlyRestore) {
+        g_lock = -1;
+        g_draftFile = DraftFile(dir, NewId()).u8string(); // never the draft read: writes fail while the folder is
+        return true;                                       // read-only, and a later one must not replace it
+    }
     if (!taken) {
         id = NewId();
         lock = TryLockFile(LockFile(dir, id).u8string());
@@ -307,7 +416,7 @@ bool FindUnsavedDraft(const std::string& dirPath, const std::string& path, HeldD
         if (lock == -1)
             continue;
         std::error_code same;
-        if (ReadDraft(DraftFile(dir, draft.id), found.draft) && found.draft.modified &&
+        if (ReadDraft(DraftFile(dir, draft.id), found.draft) == DraftRead::Ok && found.draft.modified &&
             !found.draft.path.empty() && fs::equivalent(fs::u8path(found.draft.path), file, same)) {
             found.file = DraftFile(dir, draft.id).u8string();
             found.lock = lock;
@@ -429,7 +538,7 @@ void StartDraftWriter()
 }
 
 void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
-                  const std::vector<IgnoredFinding>& ignored)
+                  const std::vector<IgnoredFinding>& ignored, const FileStamp& stamp)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_hasPending)
@@ -444,6 +553,7 @@ void DraftChanged(const std::string& text, const std::string& path, bool modifie
     g_pending.modified = modified;
     g_pending.format = format;
     g_pending.ignored = ignored;
+    g_pending.stamp = stamp;
     g_hasPending = true;
     g_wake.notify_one();
 }

@@ -23,17 +23,33 @@ struct Draft {
     bool modified = false; // differs from that file (or, without one, is not empty)
     FileFormat format;
     std::vector<IgnoredFinding> ignored; // optional in the file: older drafts have none
+    FileStamp stamp{};     // the file as this draft's window last read or wrote it; unknown in older drafts
+    bool repaired = false; // read back: the text was not valid UTF-8 (a cut write) and holds U+FFFD in its place
 };
 
-// The draft file's bytes: one line of JSON about the file, then the text exactly as it is.
+// The draft file's bytes: one line of JSON about the file (with the format's version), then the text exactly as
+// it is. Version 1 drafts had no version field; they still read.
+inline constexpr int kDraftVersion = 2;
 std::string SerializeDraft(const Draft& draft);
-bool ParseDraft(const std::string& bytes, Draft& draft);
+enum class DraftRead { Ok, Damaged, Newer }; // Newer: a later program's format (a newer version, or a field it
+                                              // says a reader must know): left as it is, never rewritten
+DraftRead ReadDraftBytes(const std::string& bytes, Draft& draft);
+bool ParseDraft(const std::string& bytes, Draft& draft); // ReadDraftBytes == Ok
+
+// What a start found in the draft folder besides the draft it took.
+struct DraftClaim {
+    std::string setAside; // drafts that could not be read, renamed damaged-ID.txt, comma-separated
+    bool newer = false;   // a draft a newer version of the program wrote was left alone
+    bool readOnly = false; // the folder cannot be written: the draft was read, not taken, and none will be written
+    std::string keptAs;   // the restored draft's text was damaged (repaired); its original bytes are kept here
+};
 
 // Makes `dir` (owner-only) and takes a draft there: with `restore`, the newest readable one nobody owns, filling
 // `restored` and returning true; else (or when there is none) a new one. A draft that cannot be read is set aside
-// (renamed damaged-ID.txt, kept) and the next newest tried; their names go to `setAside`, comma-separated. Call once
-// at start, before StartDraftWriter.
-bool ClaimDraft(const std::string& dir, bool restore, Draft& restored, std::string* setAside = nullptr);
+// (renamed damaged-ID.txt, kept) and the next newest tried. A draft of a newer format is skipped and left
+// byte-identical. In a folder that cannot be written the newest draft is still read (read-only). Call once at
+// start, before StartDraftWriter.
+bool ClaimDraft(const std::string& dir, bool restore, Draft& restored, DraftClaim* claim = nullptr);
 
 // Another window's draft that no running window owns, held (locked) while the user decides about it.
 struct HeldDraft {
@@ -58,7 +74,7 @@ std::string WriteDraft(const Draft& draft);
 inline constexpr double kDraftDelaySeconds = 2.0;
 void StartDraftWriter();
 void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
-                  const std::vector<IgnoredFinding>& ignored = {});
+                  const std::vector<IgnoredFinding>& ignored = {}, const FileStamp& stamp = {});
 std::string DraftWriteError(); // empty while the last write went well (or none was tried)
 // Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
 void FinishDraft();

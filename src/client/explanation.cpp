@@ -145,6 +145,11 @@ std::string StatusText(const Outcome& outcome, Frontend frontend)
         return "サービスの宛先が見つかりません" + http + "接続先の設定を確かめてください。";
     case 408: return "サービスが依頼を受け取りきれませんでした" + http + "もう一度実行してください。";
     case 429:
+        if (IsZeroQuota(error))
+            return Explained("このAPIキーには、モデル「" + Name(error.quotaModel.empty() ? outcome.model : error.quotaModel) +
+                                 "」の無料枠がありません" + http + "待っても使えるようにはなりません。Google AI Studio で課金を有効にするか、",
+                             {"「設定」で別のモデルを選んでください。", "--model で別のモデルを指定してください（brevita-check --list-models）。"},
+                             frontend);
         if (IsDailyQuota(error))
             return "モデル「" + Name(error.quotaModel.empty() ? outcome.model : error.quotaModel) +
                    "」の本日の利用上限に達しました" + http +
@@ -158,6 +163,8 @@ std::string StatusText(const Outcome& outcome, Frontend frontend)
     case 500:
         return "サービスの内部でエラーが起きました" + http +
                "しばらく待ってからもう一度実行してください。原稿が長いときは分けると通ることがあります。";
+    case 502:
+        return "サービスへの中継でエラーが起きました" + http + "しばらく待ってから、もう一度実行してください。";
     case 503:
         return Explained("サービスが混み合っています" + http + "しばらく待ってからもう一度実行するか、",
                          {"「設定」で別のモデルを選んでください。", "--model で別のモデルを指定してください。"}, frontend);
@@ -199,7 +206,10 @@ std::string StopText(const Outcome& outcome, Frontend frontend)
 
 std::string BlockText(const Outcome& outcome)
 {
-    std::string reason = " (" + Name(outcome.blockReason) + ")。";
+    std::string said; // the service's own words, on one line and not too long
+    for (char c : outcome.blockMessage.substr(0, 300))
+        said += c == '\n' || c == '\r' ? ' ' : c;
+    std::string reason = " (" + Name(outcome.blockReason) + (said.empty() ? "" : ": " + said) + ")。";
     for (const Stop& stop : kStops)
         if (outcome.blockReason == stop.reason)
             return std::string("原稿が") + stop.cause + "ため、受け付けられませんでした" + reason + stop.todo;

@@ -22,6 +22,7 @@ struct Outcome {
     std::string body;         // the reply's body when it was not a success (google.rpc.Status)
     std::string finishReason; // the first candidate's
     std::string blockReason;  // the prompt was refused (promptFeedback)
+    std::string blockMessage; // ... in the service's own words (blockReasonMessage)
     bool anyText = false;     // some of the model's text arrived
     bool unreadable = false;  // a success whose body could not be read
     bool cut = false;         // the connection broke in the middle of the reply

@@ -17,7 +17,8 @@ struct HttpRequest {
     std::vector<std::string> headers; // "Name: value" lines
     std::string body;
     std::string caBundle;             // PEM file of trusted CAs instead of the system's; empty: the system's
-    long timeoutMs = 60000;           // each of resolve, connect, send and receive (receive: with no data at all)
+    long timeoutMs = 60000;           // each of resolve, connect and send
+    long silenceMs = 0;               // the reply may be silent this long, counted from its last byte; 0: timeoutMs
     // The whole exchange ends here, however slowly data keeps trickling in. Default: no deadline of its own.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     size_t maxBodyBytes = 8u << 20;   // a longer reply is cut off here (a broken or hostile service)

@@ -56,7 +56,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
 }
 
 // Called at least once a second. Ends the transfer on a cancel, or when nothing has moved in either
-// direction for the time-out (libcurl's own speed limit averages over seconds and reacts late).
+// direction for the silence limit (libcurl's own speed limit averages over seconds and reacts late).
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
 {
     auto* transfer = static_cast<Transfer*>(user);
@@ -71,7 +71,9 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
         transfer->lastDown = down;
         transfer->lastUp = up;
         transfer->lastActivity = now;
-    } else if (now - transfer->lastActivity >= std::chrono::milliseconds(transfer->request.timeoutMs)) {
+    } else if (now - transfer->lastActivity >= std::chrono::milliseconds(transfer->request.silenceMs > 0
+                                                                              ? transfer->request.silenceMs
+                                                                              : transfer->request.timeoutMs)) {
         transfer->stalled = true;
         return 1;
     }

@@ -59,8 +59,10 @@ static HttpReply Exchange(const HttpRequest& request, DWORD access)
         reply.failure = HttpFailure::Open;
         return reply;
     }
+    // The receive time-out is the silence limit: it applies to each wait for the reply's headers or its next bytes.
     int timeout = static_cast<int>(request.timeoutMs);
-    WinHttpSetTimeouts(session, timeout, timeout, timeout, timeout);
+    int silence = static_cast<int>(request.silenceMs > 0 ? request.silenceMs : request.timeoutMs);
+    WinHttpSetTimeouts(session, timeout, timeout, timeout, silence);
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3; // 1.2 or newer
     WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -19,39 +20,65 @@ static const char kUnknownEncoding[] =
 static const char kTooLarge[] = "ファイルを開けませんでした: 大きすぎます (64 MiB まで)。";
 static const char kCp932Notice[] = "Shift_JIS (CP932) のファイルとして開きました。保存も Shift_JIS で行います。";
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// The length of the valid UTF-8 sequence at `i`, or 0 for none there. Strict: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+static size_t Utf8SequenceAt(const unsigned char* p, size_t n, size_t i)
+{
+    unsigned char c = p[i];
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+        return 0;
+    for (size_t k = 2; k < length; k++)
+        if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+            return 0;
+    return length;
+}
+
 static bool IsValidUtf8(const std::string& s, size_t from)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t n = s.size();
-    for (size_t i = from; i < n;) {
-        unsigned char c = p[i];
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (c < 0x80) {
+    for (size_t i = from, length; i < s.size(); i += length)
+        if ((length = Utf8SequenceAt(p, s.size(), i)) == 0)
+            return false;
+    return true;
+}
+
+std::string RepairUtf8(const std::string& bytes, bool* repaired)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string out;
+    out.reserve(bytes.size());
+    bool any = false;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = Utf8SequenceAt(p, bytes.size(), i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // one U+FFFD for each byte that starts nothing valid
+            any = true;
             i++;
             continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
         }
-        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; k++)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
+        out.append(bytes, i, length);
         i += length;
     }
-    return true;
+    if (repaired)
+        *repaired = any;
+    return out;
 }
 
 bool IsValidUtf8(const std::string& bytes)
@@ -186,10 +213,102 @@ bool EncodeManuscript(const std::string& text, const FileFormat& format, std::st
         if (!EncodeCp932(lines, bytes))
             return false;
         UseCp932Codes(bytes, format.cp932Codes);
-        return true;
+        // The encoder writes some characters as look-alikes (¥ as a backslash, 〜 as ～) and drops others: only bytes that
+        // read back as the very text are written.
+        std::string back;
+        return DecodeCp932(bytes, back) && back == lines;
     }
     bytes = format.bom ? kBom + lines : lines;
     return true;
+}
+
+std::vector<Unencodable> UnencodableCharacters(const std::string& text, const FileFormat& format)
+{
+    std::vector<Unencodable> list;
+    if (format.encoding != TextEncoding::Cp932)
+        return list;
+    std::map<std::string, bool> holds; // each distinct character tried once
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    int line = 1, column = 1;
+    for (size_t i = 0, length; i < text.size(); i += length) {
+        length = std::max<size_t>(1, Utf8SequenceAt(p, text.size(), i));
+        if (text[i] == '\n') {
+            line++;
+            column = 1;
+            continue;
+        }
+        std::string character = text.substr(i, length);
+        auto known = holds.find(character);
+        if (known == holds.end()) {
+            std::string bytes, back;
+            bool ok = EncodeCp932(character, bytes) && DecodeCp932(bytes, back) && back == character;
+            known = holds.emplace(character, ok).first;
+        }
+        if (!known->second)
+            list.push_back({i, line, column, character});
+        column++;
+    }
+    return list;
+}
+
+std::string DescribeUnencodable(const std::vector<Unencodable>& list, size_t limit)
+{
+    std::string out;
+    for (size_t i = 0; i < list.size() && i < limit; i++) {
+        const Unencodable& u = list[i];
+        // A character with no glyph of its own (a tag character, a control) is named by its code point.
+        unsigned char lead = static_cast<unsigned char>(u.character[0]);
+        bool invisible = lead < 0x20 || u.character.compare(0, 3, "\xF3\xA0\x80") == 0 ||
+                         u.character.compare(0, 3, "\xF3\xA0\x81") == 0;
+        std::string name = u.character;
+        if (invisible) {
+            char32_t c = lead < 0x80 ? lead : 0;
+            if (lead >= 0xF0)
+                for (size_t k = 0; k < u.character.size(); k++)
+                    c = k == 0 ? (lead & 0x07) : (c << 6 | (static_cast<unsigned char>(u.character[k]) & 0x3F));
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            name = code;
+        }
+        out += (i ? "、" : "") + name + " (" + std::to_string(u.line) + " 行 " + std::to_string(u.column) +
+               " 文字目)";
+    }
+    if (list.size() > limit)
+        out += " ほか " + std::to_string(list.size() - limit) + " か所";
+    return out;
+}
+
+static unsigned long long Fnv1a(const std::string& bytes)
+{
+    unsigned long long hash = 14695981039346656037ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+FileStamp StampOfBytes(const std::string& bytes, long long mtime)
+{
+    return {true, bytes.size(), mtime, Fnv1a(bytes)};
+}
+
+static long long ModificationTime(const std::string& path)
+{
+    std::error_code ec;
+    auto time = fs::last_write_time(fs::u8path(path), ec);
+    return ec ? 0 : static_cast<long long>(time.time_since_epoch().count());
+}
+
+FileStamp ReadFileStamp(const std::string& path)
+{
+    std::string bytes;
+    if (ReadRegularFile(path, kMaxManuscriptBytes + 1, bytes) != 0)
+        return {};
+    return StampOfBytes(bytes, ModificationTime(path));
+}
+
+bool SameContent(const FileStamp& before, const FileStamp& now)
+{
+    return before.known == now.known && before.size == now.size && before.hash == now.hash;
 }
 
 std::string FileErrorReason(int err)
@@ -219,6 +338,7 @@ OpenedManuscript OpenManuscript(const std::string& path)
         return opened;
     }
     opened.ok = DecodeManuscript(bytes, opened.text, opened.format, opened.error);
+    opened.stamp = StampOfBytes(bytes, ModificationTime(path));
     if (opened.ok && opened.format.encoding == TextEncoding::Cp932)
         opened.notice = kCp932Notice;
     return opened;
@@ -267,7 +387,9 @@ static SaveOutcome ReplaceFile(const std::string& path, const std::string& bytes
         fs::remove(fs::u8path(temp), ec);
         return SaveFailure(renameErr);
     }
-    return {true, false, ""};
+    SaveOutcome saved{true, false, ""};
+    saved.stamp = StampOfBytes(bytes, ModificationTime(targetPath));
+    return saved;
 }
 
 SaveOutcome SaveTextFile(const std::string& path, const std::string& bytes)
@@ -283,7 +405,10 @@ SaveOutcome SaveSettingsFile(const std::string& path, const std::string& bytes)
 SaveOutcome SaveManuscript(const std::string& path, const std::string& text, const FileFormat& format)
 {
     std::string bytes;
-    if (!EncodeManuscript(text, format, bytes))
-        return {false, true, ""};
+    if (!EncodeManuscript(text, format, bytes)) {
+        SaveOutcome refused{false, true, ""};
+        refused.unencodable = UnencodableCharacters(text, format);
+        return refused;
+    }
     return SaveTextFile(path, bytes);
 }

@@ -30,8 +30,40 @@ std::string WithFileLineBreaks(const std::string& text, const FileFormat& format
 // Whether the bytes are valid UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const std::string& bytes);
 
-// The editor's text -> the bytes to write. False when the format is CP932 and the text holds a character CP932
-// lacks.
+// The bytes with every invalid UTF-8 sequence (a cut character, a stray byte) replaced by U+FFFD; `repaired` says
+// whether there was one.
+std::string RepairUtf8(const std::string& bytes, bool* repaired = nullptr);
+
+// A character the file's encoding cannot hold, and where it is in the editor's text (1-based line and character).
+struct Unencodable {
+    size_t offset = 0;
+    int line = 0, column = 0;
+    std::string character;
+};
+
+// The characters of `text` that would not read back as themselves from the file's bytes (CP932: ¥ — 〜 and the like,
+// which the encoder turns into look-alikes, and what it cannot write at all). Empty for UTF-8.
+std::vector<Unencodable> UnencodableCharacters(const std::string& text, const FileFormat& format);
+
+// "¥ (1 行 1 文字目)、〜 (1 行 7 文字目)": at most `limit` of them, then how many more.
+std::string DescribeUnencodable(const std::vector<Unencodable>& list, size_t limit = 8);
+
+// What a file was when it was read or last written: its size, modification time and a hash of its bytes. Two
+// stamps of the same file differ when something else wrote it in between.
+struct FileStamp {
+    bool known = false;         // false: never read nor written (a new file, or a draft of an older program)
+    unsigned long long size = 0;
+    long long mtime = 0;        // the file system's time, in its own units
+    unsigned long long hash = 0; // FNV-1a of the bytes
+};
+FileStamp StampOfBytes(const std::string& bytes, long long mtime);
+// The file as it is on disk now; unknown when it cannot be read (gone, unreadable).
+FileStamp ReadFileStamp(const std::string& path);
+// Whether the file still holds what `before` recorded: the same bytes (a touch alone changes nothing).
+bool SameContent(const FileStamp& before, const FileStamp& now);
+
+// The editor's text -> the bytes to write. False when the format is CP932 and the bytes would not read back as the
+// same text (a character CP932 lacks, or one its encoder writes as a look-alike).
 bool EncodeManuscript(const std::string& text, const FileFormat& format, std::string& bytes);
 
 struct OpenedManuscript {
@@ -40,6 +72,7 @@ struct OpenedManuscript {
     FileFormat format;
     std::string error;  // why it was not opened, for the user
     std::string notice; // something to know about how it was read (CP932)
+    FileStamp stamp{};  // the file as read
 };
 
 OpenedManuscript OpenManuscript(const std::string& path);
@@ -48,6 +81,8 @@ struct SaveOutcome {
     bool ok = false;
     bool needsUtf8 = false; // CP932 cannot hold the text: ask before saving the file as UTF-8
     std::string error;      // why it was not saved, for the user
+    std::vector<Unencodable> unencodable{}; // with needsUtf8: which characters, and where
+    FileStamp stamp{};      // the file as written
 };
 
 // Replaces the file atomically (a complete new file beside it, then a rename) with the permissions it had; the file

@@ -30,7 +30,14 @@ std::vector<ModelInfo> ParseModelPage(const std::string& body, std::string& next
             name.erase(0, 7);
         if (!IsValidModelName(name) || !IsTextModel(name))
             continue; // never put a name we could not send, or a model that cannot check, into the list
-        models.push_back({name, model.value("displayName", "")});
+        ModelInfo info{name, model.value("displayName", ""), {}};
+        if (model.contains("thinking") && model["thinking"].is_boolean())
+            info.traits.thinks = model["thinking"].get<bool>() ? ModelTraits::Thinks::Yes : ModelTraits::Thinks::No;
+        for (auto [field, limit] : {std::pair<const char*, long*>{"inputTokenLimit", &info.traits.inputTokenLimit},
+                                    {"outputTokenLimit", &info.traits.outputTokenLimit}})
+            if (model.contains(field) && model[field].is_number_integer() && model[field].get<long>() > 0)
+                *limit = model[field].get<long>();
+        models.push_back(std::move(info));
     }
     return models;
 }
@@ -52,7 +59,8 @@ static std::vector<std::string> Words(const std::string& id)
 
 bool IsTextModel(const std::string& id)
 {
-    static const char* const kOtherKinds[] = {"tts", "image", "live", "aqa", "audio", "imagen", "veo", "banana", "computer"};
+    static const char* const kOtherKinds[] = {"tts",   "image", "live",  "aqa",   "audio",    "imagen",        "veo",     "banana",
+                                              "computer", "music", "lyria", "agent", "research", "transcription", "robotics"};
     for (const std::string& word : Words(id)) {
         if (word.find("embedding") != std::string::npos)
             return false;

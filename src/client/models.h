@@ -1,5 +1,6 @@
 #pragma once
 #include "explanation.h"
+#include "generation_settings.h"
 
 #include <atomic>
 #include <string>
@@ -10,6 +11,7 @@
 struct ModelInfo {
     std::string id;          // the name without "models/": what goes into a check's path
     std::string displayName;
+    ModelTraits traits;      // what the listing says of its thinking and its limits
 };
 
 struct ModelList {
@@ -31,7 +33,8 @@ ModelList ListModels(const ListModelsOptions& options = {});
 // exceptions for a reply of another shape.
 std::vector<ModelInfo> ParseModelPage(const std::string& body, std::string& nextPageToken);
 
-// Whether a model answers a text check: speech, image, embedding, live and question-answering models do not.
+// Whether a model answers a text check: speech, image, music, embedding, live, question-answering, agent, research,
+// transcription and robotics models do not.
 bool IsTextModel(const std::string& id);
 
 // After `failing` was not found: the newest listed model of its family (pro, flash, flash-lite ...), a stable one

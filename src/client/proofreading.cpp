@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <new>
 
 using json = nlohmann::json;
@@ -43,11 +44,12 @@ static ProofreadingResult Refused(std::string text, Refusal refusal)
     return result;
 }
 
-std::string BuildRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking)
+std::string BuildRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking,
+                             const ModelTraits& traits)
 {
     json document;
     document["contents"][0]["parts"][0]["text"] = kInstructionPrefix + manuscript;
-    AddCheckSettings(document, model, thinking);
+    AddCheckSettings(document, model, thinking, traits);
     return document.dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
@@ -82,8 +84,13 @@ static void ReadOutcome(const json& document, Outcome& outcome)
 {
     if (!document.is_object())
         return;
-    if (document.contains("promptFeedback") && document["promptFeedback"].is_object())
-        outcome.blockReason = document["promptFeedback"].value("blockReason", "");
+    if (document.contains("promptFeedback") && document["promptFeedback"].is_object()) {
+        const json& feedback = document["promptFeedback"];
+        if (feedback.contains("blockReason") && feedback["blockReason"].is_string())
+            outcome.blockReason = feedback["blockReason"];
+        if (feedback.contains("blockReasonMessage") && feedback["blockReasonMessage"].is_string())
+            outcome.blockMessage = feedback["blockReasonMessage"];
+    }
     if (document.contains("candidates") && document["candidates"].is_array() && !document["candidates"].empty() &&
         document["candidates"][0].is_object())
         outcome.finishReason = document["candidates"][0].value("finishReason", "");
@@ -135,8 +142,23 @@ ProofreadingResult InterpretReply(long httpStatus, const std::string& body)
     outcome.anyText = result.isAdvice || result.modelTextSize > 0;
     if (httpStatus != 200)
         outcome.body = BodyExcerpt(body);
-    ReadOutcome(json::parse(body.c_str(), nullptr, false), outcome);
+    json document = json::parse(body.c_str(), nullptr, false);
+    ReadOutcome(document, outcome);
+    if (document.is_object()) {
+        if (document.contains("usageMetadata"))
+            result.usage = ReadUsage(document["usageMetadata"]);
+        if (document.contains("modelVersion") && document["modelVersion"].is_string())
+            result.modelVersion = document["modelVersion"];
+        if (document.contains("modelStatus"))
+            result.modelStatus = ReadModelStatus(document["modelStatus"]);
+    }
     return result;
+}
+
+long SilenceLimitMs(Thinking thinking)
+{
+    // Measured: a large model thinking deeply is often silent for more than a minute before its first byte.
+    return thinking == Thinking::Low ? 120000 : 600000;
 }
 
 bool IsValidModelName(const std::string& model)
@@ -164,6 +186,10 @@ static ProofreadingResult StreamText(const SseReader& reader, const HttpReply& r
             return Error(kCutLine + 1);
         return Error(kUnexpectedText + BodyExcerpt(reply.body));
     }
+    if (reader.errorEvent && !reader.anyText) // nothing arrived but the error: the error is the reply
+        return InterpretReply(ParseServiceError(reader.errorBody).code >= 400 ? ParseServiceError(reader.errorBody).code
+                                                                               : 500,
+                              reader.errorBody);
     if (reader.errorEvent) {
         std::string message = reader.errorMessage.empty() ? "" : ": " + reader.errorMessage;
         ReplaceZeroBytes(message);
@@ -185,12 +211,13 @@ static ProofreadingResult StreamResult(SseReader& reader, const HttpReply& reply
     FinishSse(reader, cut);
     ProofreadingResult result = StreamText(reader, reply, cut);
     Outcome& outcome = result.outcome;
-    if (outcome.status == 200)
-        return result; // read as a whole reply
+    if (outcome.status != 0)
+        return result; // read as a whole reply, or as the error it was
     outcome.status = 200;
     outcome.anyText = reader.anyText;
     outcome.finishReason = reader.finishReason;
     outcome.blockReason = reader.blockReason;
+    outcome.blockMessage = reader.blockMessage;
     outcome.cut = cut;
     outcome.damaged = reader.damaged;
     outcome.streamError = reader.errorEvent;
@@ -234,8 +261,8 @@ static ProofreadingResult Run(const std::string& manuscript, const ProofreadOpti
         return Refused(error, refusal);
     try {
         request.body = options.kind == CheckKind::Suggestions
-                           ? BuildSuggestionsRequestBody(manuscript, options.model, options.thinking)
-                           : BuildRequestBody(manuscript, options.model, options.thinking);
+                           ? BuildSuggestionsRequestBody(manuscript, options.model, options.thinking, options.traits)
+                           : BuildRequestBody(manuscript, options.model, options.thinking, options.traits);
     } catch (const json::type_error&) {
         return Refused(kBadManuscriptText, Refusal::BadManuscript);
     }
@@ -245,18 +272,31 @@ static ProofreadingResult Run(const std::string& manuscript, const ProofreadOpti
 
     CallOptions call;
     call.timeoutMs = options.timeoutMs;
-    call.deadline = RequestDeadline();
+    call.silenceMs = options.silenceMs > 0 ? options.silenceMs : SilenceLimitMs(options.thinking);
+    // A deeper thought may be silent longer: the whole request may then last as long as two silences and more.
+    call.deadline = RequestDeadline(options.thinking == Thinking::Low ? 300.0 : 1500.0);
     call.cancel = options.cancel;
     call.onRetryWait = options.onRetryWait;
     call.retryBaseSeconds = options.retryBaseSeconds;
     call.resendAfterTimeout = false; // the service may have taken it, and would bill it twice
     SseReader reader;
+    auto started = std::chrono::steady_clock::now();
+    double firstWords = -1.0;
     auto beforeAttempt = [&] {
         reader = SseReader();
         if (streaming)
             request.onData = [&](long status, const char* data, size_t size) {
-                if (status == 200 && !reader.errorEvent && FeedSse(reader, data, size))
+                if (status != 200 || reader.errorEvent)
+                    return;
+                int thoughts = reader.thoughts;
+                bool grew = FeedSse(reader, data, size);
+                double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                if (grew && firstWords < 0.0)
+                    firstWords = seconds;
+                if (grew)
                     options.onText(reader.text);
+                else if (reader.thoughts != thoughts && !reader.anyText && options.onThinking)
+                    options.onThinking({reader.thoughtHeading, seconds});
             };
     };
     HttpReply reply = ExchangeWithRetries(request, call, beforeAttempt);
@@ -264,8 +304,16 @@ static ProofreadingResult Run(const std::string& manuscript, const ProofreadOpti
         reply = ExchangeWithRetries(request, call, beforeAttempt);
     if (reply.failure != HttpFailure::None)
         return Failed(reply);
-    if (streaming && reply.status == 200)
-        return StreamResult(reader, reply);
+    if (streaming && reply.status == 200) {
+        ProofreadingResult result = StreamResult(reader, reply);
+        if (!result.usage.known) { // a stream's last event carries the totals; a whole reply read above its own
+            result.usage = reader.usage;
+            result.modelVersion = reader.modelVersion;
+            result.modelStatus = reader.modelStatus;
+        }
+        result.thinkingSeconds = firstWords > 0.0 ? firstWords : 0.0;
+        return result;
+    }
     ProofreadingResult result = InterpretReply(reply.status, reply.body);
     if (reply.cut && result.isAdvice) {
         Outcome outcome = result.outcome;

@@ -60,13 +60,13 @@ static bool Retryable(const HttpReply& reply, const ServiceError& error, bool re
     if (reply.failure != HttpFailure::None || reply.cut)
         return false;
     if (reply.status == 429) {
-        if (IsDailyQuota(error) || error.retryDelay > kLongestWait)
+        if (IsZeroQuota(error) || IsDailyQuota(error) || error.retryDelay > kLongestWait)
             return false; // a few seconds cannot help: one request only
         if (!error.quotaIds.empty())
             cause = RetryCause::MinuteQuota;
         return true;
     }
-    return reply.status == 408 || reply.status == 500 || reply.status == 503;
+    return reply.status == 408 || reply.status == 500 || reply.status == 502 || reply.status == 503;
 }
 
 // Sleeps, counting down whole seconds, but wakes at once on a cancel. False when cancelled.
@@ -96,6 +96,7 @@ HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
                               const std::function<void()>& beforeAttempt)
 {
     request.timeoutMs = options.timeoutMs;
+    request.silenceMs = options.silenceMs;
     request.deadline = options.deadline;
     request.cancel = options.cancel;
     std::mt19937 random(std::random_device{}());
@@ -126,12 +127,22 @@ HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
 std::string FailureText(const HttpReply& reply)
 {
     std::string code = std::to_string(reply.errorCode);
+    // WinHTTP keeps the texts that name its own steps; another layer says what failed with its own codes.
+    bool winhttp = std::string(kHttpLayer) == "WinHTTP";
+    std::string layer = std::string(" (") + kHttpLayer + " " + code + ")";
     switch (reply.failure) {
-    case HttpFailure::Open: return "エラー: WinHttpOpen 失敗";
-    case HttpFailure::Connect: return "エラー: WinHttpConnect 失敗";
-    case HttpFailure::OpenRequest: return "エラー: WinHttpOpenRequest 失敗";
-    case HttpFailure::Send: return "エラー: WinHttpSendRequest 失敗 (" + code + ")";
-    case HttpFailure::Receive: return "エラー: WinHttpReceiveResponse 失敗 (" + code + ")";
+    case HttpFailure::Open:
+    case HttpFailure::Connect:
+    case HttpFailure::OpenRequest:
+        if (!winhttp)
+            return std::string("エラー: 通信を始められませんでした (") + kHttpLayer + ")";
+        return reply.failure == HttpFailure::Open      ? "エラー: WinHttpOpen 失敗"
+               : reply.failure == HttpFailure::Connect ? "エラー: WinHttpConnect 失敗"
+                                                       : "エラー: WinHttpOpenRequest 失敗";
+    case HttpFailure::Send:
+        return winhttp ? "エラー: WinHttpSendRequest 失敗 (" + code + ")" : "エラー: 依頼を送信できませんでした" + layer;
+    case HttpFailure::Receive:
+        return winhttp ? "エラー: WinHttpReceiveResponse 失敗 (" + code + ")" : "エラー: 応答を受信できませんでした" + layer;
     case HttpFailure::Cancelled: return kCancelledText;
     case HttpFailure::Deadline:
         return "エラー: 応答に時間がかかりすぎたため中断しました。しばらくしてからもう一度お試しください。";
@@ -170,9 +181,8 @@ std::string BodyExcerpt(const std::string& body)
     return text.substr(0, end) + "…";
 }
 
-Clock::time_point RequestDeadline()
+Clock::time_point RequestDeadline(double seconds)
 {
-    double seconds = 300.0;
     if (const char* value = std::getenv("BREVITA_REQUEST_DEADLINE"))
         if (std::atof(value) > 0.0)
             seconds = std::atof(value);

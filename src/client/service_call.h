@@ -14,6 +14,7 @@ extern const char kUnexpectedText[];
 
 struct CallOptions {
     long timeoutMs = 60000;                    // for each network phase
+    long silenceMs = 0;                        // how long a reply may be silent; 0: timeoutMs
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
     // Called when a wait before another try begins, again each time a second of it has passed, and with 0 seconds
@@ -29,7 +30,7 @@ struct CallOptions {
 // cannot be used (nothing is contacted then), and which of them it was.
 std::string PrepareServiceRequest(HttpRequest& request, const std::string& key, Refusal* refusal = nullptr);
 
-// The exchange, tried again (at most three times in all) when the reply says so (408, 500, 503, a quota per minute
+// The exchange, tried again (at most three times in all) when the reply says so (408, 500, 502, 503, a quota per minute
 // whose wait is at most a minute) or a phase timed out.
 // `beforeAttempt` runs before each try, to reset what a streamed reply had collected.
 HttpReply ExchangeWithRetries(HttpRequest& request, const CallOptions& options,
@@ -46,5 +47,6 @@ std::string ServiceErrorMessage(const std::string& body);
 // At most the first few KiB of a body, for an error text (never a split character).
 std::string BodyExcerpt(const std::string& body);
 
-// The deadline for a whole request: five minutes, or BREVITA_REQUEST_DEADLINE seconds (for tests).
-std::chrono::steady_clock::time_point RequestDeadline();
+// The deadline for a whole request: `seconds` (five minutes by default), or BREVITA_REQUEST_DEADLINE seconds (for
+// tests).
+std::chrono::steady_clock::time_point RequestDeadline(double seconds = 300.0);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdlib>
 
 using json = nlohmann::json;
@@ -30,6 +31,12 @@ ServiceError ParseServiceError(const std::string& body)
         error.code = status["code"].get<long>();
     error.status = Text(status, "status");
     error.message = Text(status, "message");
+    // The message names the limit too ("..., limit: 0, model: ..."), also where no QuotaFailure is attached.
+    size_t limit = error.message.find("limit: 0");
+    if (error.code == 429 || error.status == "RESOURCE_EXHAUSTED")
+        error.zeroQuota = limit != std::string::npos &&
+                          (limit + 8 == error.message.size() || !std::isdigit(static_cast<unsigned char>(
+                                                                      error.message[limit + 8])));
     if (!status.contains("details") || !status["details"].is_array())
         return error;
     for (const json& detail : status["details"]) {
@@ -47,6 +54,10 @@ ServiceError ParseServiceError(const std::string& body)
                 if (!violation.is_object())
                     continue;
                 error.quotaIds.push_back(Text(violation, "quotaId"));
+                const json* value = violation.contains("quotaValue") ? &violation["quotaValue"] : nullptr;
+                if (value && ((value->is_string() && value->get<std::string>() == "0") ||
+                              (value->is_number() && value->get<double>() == 0.0)))
+                    error.zeroQuota = true;
                 if (violation.contains("quotaDimensions") && violation["quotaDimensions"].is_object() &&
                     error.quotaModel.empty())
                     error.quotaModel = Text(violation["quotaDimensions"], "model");
@@ -62,4 +73,9 @@ bool IsDailyQuota(const ServiceError& error)
         if (id.find("PerDay") != std::string::npos)
             return true;
     return false;
+}
+
+bool IsZeroQuota(const ServiceError& error)
+{
+    return error.zeroQuota;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "usage.h"
+
 #include <cstddef>
 #include <string>
 
@@ -16,6 +18,14 @@ struct SseReader {
     std::string errorMessage;   // ... and its explanation
     std::string finishReason;   // the last one the stream named
     std::string blockReason;    // the prompt was refused (promptFeedback): no candidates follow
+    std::string blockMessage;   // ... and the service's own words for it (blockReasonMessage)
+    std::string errorBody;      // the error object as it came, for the explanation
+    Usage usage;                // the latest usageMetadata (each event carries the totals so far)
+    std::string modelVersion;   // the model that answered
+    ModelStatus modelStatus;
+    std::string thoughtHeading; // the heading of the latest thought summary ("Analyzing the Text")
+    int thoughts = 0;           // thought parts so far
+    std::string bare;           // lines outside any event that may form a JSON object (an error sent bare)
 };
 
 // Returns true when `text` grew.

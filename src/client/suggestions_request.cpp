@@ -41,12 +41,13 @@ static json ResponseSchema()
     };
 }
 
-std::string BuildSuggestionsRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking)
+std::string BuildSuggestionsRequestBody(const std::string& manuscript, const std::string& model, Thinking thinking,
+                                        const ModelTraits& traits)
 {
     json document;
     document["contents"][0]["parts"][0]["text"] = kSuggestionsInstruction + manuscript;
     document["generationConfig"]["responseMimeType"] = "application/json";
     document["generationConfig"]["responseSchema"] = ResponseSchema();
-    AddCheckSettings(document, model, thinking);
+    AddCheckSettings(document, model, thinking, traits);
     return document.dump(-1, ' ', false, json::error_handler_t::strict);
 }

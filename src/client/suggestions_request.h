@@ -11,4 +11,4 @@ extern const char kSuggestionsInstruction[];
 // shape {summary, suggestions: [{category, original, replacement, reason}]}. Throws nlohmann::json's type_error
 // when the manuscript is not valid UTF-8.
 std::string BuildSuggestionsRequestBody(const std::string& manuscript, const std::string& model = kDefaultModel,
-                                        Thinking thinking = Thinking::Low);
+                                        Thinking thinking = Thinking::Low, const ModelTraits& traits = {});

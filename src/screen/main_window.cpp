@@ -55,7 +55,8 @@ static void RunCheck()
         return;
     }
     bool suggestions = CurrentScreen().prefs.mode == CheckMode::Suggestions;
-    StartCheck(g_textBuffer, state.prefs.model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, state.prefs.thinking);
+    StartCheck(g_textBuffer, state.prefs.model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, state.prefs.thinking,
+               ListedModelTraits(state.prefs.model));
     g_feedbackBuffer = kCheckingText;
     Pane().modelHint = false;
     Pane().explanation.clear();
@@ -137,6 +138,7 @@ void DrawMainWindow(ScreenState& state)
             g_feedbackBuffer = std::move(result.text);
         }
         Pane().modelHint = result.modelNotFound;
+        Pane().usageLine = CountCheckCost(result, CurrentScreen().prefs.model);
     } else if (TakeCheckNotice(Pane().explanation)) {
     } else if (TakeCheckProgress(Pane().suggestionsCheck ? Pane().rawReply : g_feedbackBuffer, &replaced)) {
         if (Pane().suggestionsCheck) { // at most one update a frame
@@ -198,8 +200,16 @@ void DrawMainWindow(ScreenState& state)
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
-                ImGui::TextDisabled(kElapsedFormat, static_cast<int>(CheckElapsedSeconds()));
+                ImGui::TextDisabled("%s", CheckStatusText().c_str());
+                if (PartsProgress parts = CheckPartsProgress(); parts.total > 1) {
+                    ImGui::SameLine(0.0f, -1.0f);
+                    ImGui::ProgressBar(float(parts.done) / float(parts.total), ImVec2(120.0f * g_uiScale, 0.0f), "");
+                }
             }
+        } else if (!Pane().usageLine.empty()) { // what the last check used and cost
+            ImGui::SameLine(0.0f, -1.0f);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", Pane().usageLine.c_str());
         }
 
         ImGui::TableNextColumn();
@@ -208,6 +218,15 @@ void DrawMainWindow(ScreenState& state)
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram));
             ImGui::TextWrapped("%s", Pane().explanation.c_str());
             ImGui::PopStyleColor();
+        }
+        if (std::string thinking = CheckThinkingText(); !thinking.empty())
+            ImGui::TextDisabled("%s", thinking.c_str()); // what the model is doing, until its first words
+        for (size_t part : LastCheckFailedParts()) { // a part of a long manuscript that gave no whole answer
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", PartName(part, LastCheckPartCount()).c_str());
+            ImGui::SameLine(0.0f, -1.0f);
+            if (ImGui::SmallButton((std::string(kRecheckPartButton) + "##" + std::to_string(part)).c_str()))
+                StartPartRecheck(part);
         }
         float below = Pane().modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
         if (CurrentScreen().prefs.mode == CheckMode::Suggestions)

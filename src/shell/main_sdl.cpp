@@ -187,8 +187,10 @@ int main(int argc, char** argv)
             }
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-                done = true;
+                done = FilesMayClose(); // else it asks first: the edits have nowhere else to go
         }
+        if (FilesCloseApproved())
+            done = true;
         if (done || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
             continue;
 

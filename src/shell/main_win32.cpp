@@ -124,6 +124,8 @@ int main(int, char**)
             if (msg.message == WM_QUIT)
                 done = true;
         }
+        if (FilesCloseApproved())
+            done = true;
         if (done || IsIconic(hwnd))
             continue;
 
@@ -259,6 +261,10 @@ static LRESULT WINAPI WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DragFinish(drop);
         return 0;
     }
+    case WM_CLOSE:
+        if (!FilesMayClose())
+            return 0; // it asks first: the edits have nowhere else to go
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -49,6 +49,7 @@ std::string FormatLintRuleSetting(const LintSettings& settings, int index);
 struct LintTally
 {
     int desumasu[3] = {}, dearu[3] = {};   // sentence ends in body text, headings and list items
+    int plain[3] = {};                     // plain verb or adjective ends (動作する。), the 常体 without である
     int maru = 0, dot = 0;                 // 。 and ．
     std::vector<int> spellings;            // per side of the built-in spelling pairs
     std::unordered_map<std::string, int> katakana; // katakana words, for long-vowel pairs (サーバ / サーバー)
@@ -67,3 +68,20 @@ bool IsMarkdownFileName(std::string_view path);
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
                                        const LintTally& tally);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
+
+// Comment directives, one a line: `<!-- brevita-disable-next-line RULE... -->` turns the rules (every rule when
+// none is named; several apart by spaces or commas) off for the next line, `<!-- brevita-disable RULE... -->` from
+// there to the `<!-- brevita-enable RULE... -->` that names the same rules (or none), else to the end.
+struct LintDirective
+{
+    enum Kind { NextLine, Disable, Enable } kind = NextLine;
+    std::vector<std::string> rules;
+    size_t begin = 0, end = 0; // the comment's bytes
+};
+std::vector<LintDirective> LintDirectives(std::string_view text);
+// Drops the findings the directives turn off. LintText, LintParagraph and CheckDictionary apply it already.
+void FilterDisabledFindings(std::string_view text, std::vector<LintFinding>* findings);
+
+// The team dictionary decides its own words: a built-in finding that overlaps a "dict" fix keeps its message and
+// loses its fix. Call it once the dictionary's findings are merged in.
+void LintYieldToDictionary(std::vector<LintFinding>* findings);

@@ -37,6 +37,11 @@ struct Renderer {
     std::vector<bool> waiting;   // per open span: begins with the next content written
     int breaks = 0;              // line breaks owed before the next content
     int cell = 0;                // table cells written in the current row
+    // The table being read: where its first text stands in the source, and in which row.
+    const char* source = nullptr;
+    size_t sourceSize = 0;
+    bool inTable = false, sawText = false;
+    size_t firstText = 0, firstTextRow = 0, bodyRows = 0, row = 0, rowStart = 0;
 };
 
 } // namespace
@@ -245,20 +250,46 @@ static int EnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata)
         break;
     case MD_BLOCK_HTML:
     case MD_BLOCK_P:
-    case MD_BLOCK_TABLE:
         Owe(r, 2);
         break;
+    case MD_BLOCK_TABLE: {
+        Owe(r, 2);
+        auto* table = static_cast<MD_BLOCK_TABLE_DETAIL*>(detail);
+        r.out.tables.emplace_back();
+        r.out.tables.back().headerRows = table->head_row_count;
+        r.out.tables.back().align.assign(table->col_count, MarkdownAlign::Default);
+        r.out.tables.back().cells.reserve(size_t(table->col_count) * (table->head_row_count + table->body_row_count));
+        r.inTable = true;
+        r.sawText = false;
+        r.bodyRows = table->body_row_count;
+        r.row = 0;
+        break;
+    }
     case MD_BLOCK_TR:
         Owe(r, 1);
         r.cell = 0;
+        r.rowStart = r.out.tables.back().cells.size();
         break;
     case MD_BLOCK_TH:
-    case MD_BLOCK_TD:
-        if (r.cell++ > 0)
+    case MD_BLOCK_TD: {
+        MarkdownTable& table = r.out.tables.back();
+        if (r.cell > 0)
             Write(r, " | ");
+        BeginContent(r); // the row's line and its prefix, also for an empty cell
+        if (r.row == 0 && r.cell == 0)
+            table.begin = r.out.text.size();
+        size_t column = size_t(r.cell++);
+        if (column < table.align.size()) {
+            static const MarkdownAlign kAlign[] = {MarkdownAlign::Default, MarkdownAlign::Left, MarkdownAlign::Center,
+                                                   MarkdownAlign::Right};
+            MD_ALIGN align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
+            table.align[column] = align >= 0 && align <= 3 ? kAlign[align] : MarkdownAlign::Default;
+        }
+        table.cells.push_back({r.out.text.size(), r.out.text.size()});
         if (type == MD_BLOCK_TH)
             OpenSpan(r, MarkdownStyle::Strong, 0, true);
         break;
+    }
     default:
         break;
     }
@@ -292,11 +323,47 @@ static int LeaveBlock(MD_BLOCKTYPE type, void*, void* userdata)
         break;
     case MD_BLOCK_HTML:
     case MD_BLOCK_P:
-    case MD_BLOCK_TABLE:
         Owe(r, 2);
         break;
+    case MD_BLOCK_TABLE: {
+        MarkdownTable& table = r.out.tables.back();
+        table.end = r.out.text.size();
+        // Its source lines: a row a line and the delimiter row after the header, found from its first text
+        // (offsets into the marked source for now: RenderMarkdown maps them).
+        if (r.sawText) {
+            const char* begin = r.source + r.firstText;
+            for (size_t above = r.firstTextRow + (r.firstTextRow >= table.headerRows ? 1 : 0) + 1; above > 0;) {
+                while (begin > r.source && begin[-1] != '\n')
+                    begin--;
+                if (--above > 0 && begin > r.source)
+                    begin--;
+            }
+            const char* end = begin;
+            const char* sourceEnd = r.source + r.sourceSize;
+            for (size_t lines = table.headerRows + 1 + r.bodyRows; lines > 0 && end < sourceEnd; lines--) {
+                const char* newline = static_cast<const char*>(std::memchr(end, '\n', size_t(sourceEnd - end)));
+                end = newline ? newline + 1 : sourceEnd;
+            }
+            table.sourceBegin = size_t(begin - r.source);
+            table.sourceEnd = size_t(end - r.source);
+        }
+        r.inTable = false;
+        Owe(r, 2);
+        break;
+    }
+    case MD_BLOCK_TR: { // a row short of cells still has one per column
+        std::vector<MarkdownCell>& cells = r.out.tables.back().cells;
+        size_t at = cells.size() > r.rowStart ? cells.back().end : r.out.text.size();
+        cells.resize(r.rowStart + r.out.tables.back().align.size(), {at, at});
+        r.row++;
+        break;
+    }
     case MD_BLOCK_TH:
         CloseSpan(r);
+        r.out.tables.back().cells.back().end = r.out.text.size();
+        break;
+    case MD_BLOCK_TD:
+        r.out.tables.back().cells.back().end = r.out.text.size();
         break;
     default:
         break;
@@ -362,7 +429,7 @@ static bool IsPunctuation(const std::string& s, size_t at, bool before)
     return false;
 }
 
-static std::string MarkJapaneseStrong(const std::string& markdown)
+static std::string MarkJapaneseStrong(const std::string& markdown, std::vector<size_t>& marks)
 {
     std::string out;
     bool fenced = false;
@@ -390,8 +457,10 @@ static std::string MarkJapaneseStrong(const std::string& markdown)
                         (close + 2 >= line.size() || line[close + 2] != '*');
             if (bare && (IsPunctuation(line, open + 2, false) || IsPunctuation(line, close, true))) {
                 out.append(line, at, open - at);
+                marks.push_back(out.size());
                 out += kStrongOpen;
                 out.append(line, open + 2, close - open - 2);
+                marks.push_back(out.size());
                 out += kStrongClose;
             } else {
                 out.append(line, at, close + 2 - at);
@@ -433,6 +502,11 @@ static void WriteMarked(Renderer& r, const char* text, size_t size)
 static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
 {
     Renderer& r = *static_cast<Renderer*>(userdata);
+    if (r.inTable && !r.sawText && text >= r.source && text < r.source + r.sourceSize) {
+        r.sawText = true;
+        r.firstText = size_t(text - r.source);
+        r.firstTextRow = r.row;
+    }
     switch (type) {
     case MD_TEXT_BR:
     case MD_TEXT_SOFTBR: // Japanese has no spaces between words: a break in the source is a break on screen
@@ -457,7 +531,7 @@ static int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userd
 RenderedMarkdown RenderMarkdown(const std::string& markdown)
 {
     if (markdown.size() > UINT_MAX)
-        return {markdown, {}, {}};
+        return {markdown, {}, {}, {}};
     MD_PARSER parser = {};
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
     parser.enter_block = EnterBlock;
@@ -467,9 +541,20 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
     parser.text = Text;
     Renderer r;
     r.out.text.reserve(markdown.size() + markdown.size() / 8); // markers and breaks added, marks dropped: about even
-    const std::string marked = MarkJapaneseStrong(markdown);
+    std::vector<size_t> marks; // where MarkJapaneseStrong put its marks, each 4 bytes for the 2 of "**"
+    const std::string marked = MarkJapaneseStrong(markdown, marks);
+    r.source = marked.data();
+    r.sourceSize = marked.size();
     if (md_parse(marked.data(), MD_SIZE(marked.size()), &parser, &r) != 0)
-        return {markdown, {}, {}};
+        return {markdown, {}, {}, {}};
+    // The tables' source lines as offsets into the Markdown itself (marking strong text kept its lines).
+    auto unmarked = [&marks](size_t at) {
+        return at - 2 * size_t(std::lower_bound(marks.begin(), marks.end(), at) - marks.begin());
+    };
+    for (MarkdownTable& table : r.out.tables) {
+        table.sourceBegin = unmarked(table.sourceBegin);
+        table.sourceEnd = unmarked(table.sourceEnd);
+    }
     std::vector<MarkdownSpan>& spans = r.out.spans;
     spans.erase(std::remove_if(spans.begin(), spans.end(), [](const MarkdownSpan& s) { return s.begin >= s.end; }),
                 spans.end());
@@ -480,4 +565,25 @@ RenderedMarkdown RenderMarkdown(const std::string& markdown)
     if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
         std::stable_sort(spans.begin(), spans.end(), byBegin);
     return std::move(r.out);
+}
+
+std::string CopiedMarkdownText(const RenderedMarkdown& rendered, const std::string& markdown, size_t begin, size_t end)
+{
+    end = std::min(end, rendered.text.size());
+    std::string out;
+    size_t at = std::min(begin, end);
+    for (const MarkdownTable& table : rendered.tables) {
+        if (table.end <= at || table.begin >= end || table.sourceEnd <= table.sourceBegin ||
+            table.sourceEnd > markdown.size())
+            continue;
+        out.append(rendered.text, at, table.begin > at ? table.begin - at : 0);
+        size_t length = table.sourceEnd - table.sourceBegin;
+        if (markdown[table.sourceEnd - 1] == '\n') // the line break after it is the text's own
+            length--;
+        out.append(markdown, table.sourceBegin, length);
+        at = std::max(at, table.end);
+    }
+    if (at < end)
+        out.append(rendered.text, at, end - at);
+    return out;
 }

@@ -23,6 +23,10 @@ A reply: {"status": 200, "body": "...", "headers": {...}} and optionally
     "chunks": [{"data": "...", "delay": seconds}, ...] sent one by one with chunked encoding
     "terminate": false, with chunks: end the connection without the closing chunk
     "unframed": true, with a body: no Content-Length; the body ends when the connection closes
+    "suggest": N, instead of a body: a suggestion list made from the request itself, one item for each of the
+                first N sentences of the manuscript it was sent (each sentence ending in 。 rewritten with ！), with
+                usageMetadata (promptTokenCount: the manuscript's length) and modelVersion "stand-in-001"; as one
+                server-sent event when the request asked for a stream
 With an empty queue the service answers 500.
 """
 import base64
@@ -68,6 +72,35 @@ def make_certificates(directory):
             "-days", "30", "-extfile", f"{directory}/server.ext")
 
 
+def suggestion_reply(record, count):
+    """A suggestions reply built from what the request sent: the test can tell each part's answer by its text."""
+    try:
+        prompt = json.loads(record["body"])["contents"][0]["parts"][0]["text"]
+    except (ValueError, KeyError, IndexError):
+        prompt = ""
+    manuscript = prompt.split("原稿:\n", 1)[-1]
+    sentences, start = [], 0
+    while len(sentences) < count:
+        end = manuscript.find("。", start)
+        if end < 0:
+            break
+        sentence = manuscript[start:end + 1].strip()
+        if sentence and sentence not in sentences:
+            sentences.append(sentence)
+        start = end + 1
+    answer = {"summary": f"{len(manuscript)} 字", "suggestions": [
+        {"category": "表現", "original": s, "replacement": s[:-1] + "！", "reason": "テスト"} for s in sentences]}
+    reply = {"candidates": [{"content": {"parts": [{"text": json.dumps(answer, ensure_ascii=False)}]},
+                             "finishReason": "STOP"}],
+             "usageMetadata": {"promptTokenCount": len(manuscript), "candidatesTokenCount": 10 * len(sentences),
+                               "thoughtsTokenCount": 5, "totalTokenCount": len(manuscript) + 10 * len(sentences) + 5},
+             "modelVersion": "stand-in-001"}
+    if "alt=sse" in record["path"]:
+        return {"body": "data: " + json.dumps(reply, ensure_ascii=False) + "\r\n\r\n",
+                "headers": {"Content-Type": "text/event-stream"}}
+    return {"body": json.dumps(reply, ensure_ascii=False)}
+
+
 class Service(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -95,6 +128,8 @@ class Service(BaseHTTPRequestHandler):
             reply = replies.get_nowait()
         except queue.Empty:
             reply = {"status": 500, "body": '{"error": "test service: no reply queued"}'}
+        if "suggest" in reply:
+            reply = dict(reply, **suggestion_reply(record, reply["suggest"]))
         self.answer(reply)
         record["answered"] = time.monotonic()  # the same clock as CLOCK_MONOTONIC in the programs measured
 

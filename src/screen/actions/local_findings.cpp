@@ -289,11 +289,8 @@ void FollowManuscript(const TextChange& change)
         for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally))
             found.push_back(FindingOf(now, f));
         if (CurrentScreen().prefs.lint.on[FindLintRule("dict")])
-            for (LintFinding& f : CheckDictionary(*LocalDictionary(), std::string_view(now).substr(pb, pe - pb))) {
-                f.begin += pb;
-                f.end += pb;
+            for (LintFinding& f : CheckDictionaryParagraph(*LocalDictionary(), now, pb, pe)) // directives honoured
                 found.push_back(FindingOf(now, f));
-            }
         std::stable_sort(found.begin(), found.end(), ByPosition);
         // The paragraph's findings, one stretch of the sorted list, become the ones found now.
         auto byBegin = [](const Finding& f, size_t at) { return f.begin < at; };

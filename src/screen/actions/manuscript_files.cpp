@@ -71,7 +71,7 @@ static void ClearNoticeAfterEdit()
 static void NoteDraft()
 {
     F().modified = !F().savedKnown || g_textBuffer != F().savedText;
-    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings());
+    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp);
     F().seenVersion = ManuscriptView().doc.version;
     F().seenIgnored = IgnoredGeneration();
 }
@@ -98,7 +98,7 @@ static void RestoreOffered()
         ImGui::ClearActiveID();
     NoteDraft();
     // This window's draft holds the text before the other one goes.
-    if (WriteDraft({g_textBuffer, F().path, F().modified, F().format, {}}).empty())
+    if (WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false}).empty())
         ReleaseDraft(F().offered, true);
     else
         ReleaseDraft(F().offered, false);
@@ -116,6 +116,7 @@ static void OpenNow(const std::string& path)
     fs::path absolute = fs::absolute(fs::u8path(path), ec);
     F().path = ec ? path : absolute.u8string();
     F().format = opened.format;
+    F().stamp = opened.stamp;
     SetManuscriptText(std::move(opened.text));
     F().savedText = g_textBuffer;
     F().savedKnown = true;
@@ -147,25 +148,53 @@ void OpenDroppedFile(const std::string& path)
     OpenAsked(path);
 }
 
-static void SaveTo(const std::string& path, const FileFormat& format)
+// Whether `path` is the open file and another program wrote it since this window read or wrote it.
+static bool ChangedElsewhere(const std::string& path)
 {
+    if (F().path.empty() || !F().stamp.known)
+        return false;
+    std::error_code ec, gone;
+    fs::path target = fs::absolute(fs::u8path(path), ec);
+    bool same = fs::equivalent(target, fs::u8path(F().path), gone) || target == fs::u8path(F().path);
+    return same && !SameContent(F().stamp, ReadFileStamp(F().path));
+}
+
+enum class OverChange { Ask, Overwrite };
+static void SaveTo(const std::string& path, const FileFormat& format, OverChange over = OverChange::Ask)
+{
+    if (over == OverChange::Ask && ChangedElsewhere(path)) {
+        Ask(Question::FileChanged, path);
+        return;
+    }
     SaveOutcome saved = SaveManuscript(path, g_textBuffer, format);
     if (saved.needsUtf8) {
+        F().unencodable = saved.unencodable;
         Ask(Manuscript::Question::SaveAsUtf8, path);
         return;
     }
     if (!saved.ok) {
         Notice(saved.error, true);
+        F().closeAfterSave = false; // the window stays, with the reason
         return;
     }
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::u8path(path), ec);
     F().path = ec ? path : absolute.u8string();
     F().format = format;
+    F().stamp = saved.stamp;
     F().savedText = g_textBuffer;
     F().savedKnown = true;
     Notice(std::string(kSavedNotice) + ": " + FileName(F().path), false);
     NoteDraft();
+    if (F().closeAfterSave)
+        F().closeApproved = true;
+}
+
+// No file was chosen: nothing saved, so a close that waited for the save does not happen either.
+static void ChoiceCancelled()
+{
+    F().choosing = Purpose::None;
+    F().closeAfterSave = false;
 }
 
 
@@ -200,6 +229,8 @@ void ChooseFile(Manuscript::Purpose purpose)
     std::string picked;
     if (F().dialog(save, title, start, picked) && !picked.empty())
         PickedFile(picked);
+    else
+        ChoiceCancelled();
     F().choosing = Manuscript::Purpose::None;
 }
 
@@ -236,7 +267,7 @@ static void PollDesktopChooser()
     } else {
         if (answer == DialogAnswer::NotLocal)
             Notice(kNotLocalNotice, true);
-        F().choosing = Manuscript::Purpose::None;
+        ChoiceCancelled();
     }
 }
 
@@ -251,31 +282,73 @@ void SaveManuscriptFile()
 void StartFiles(const char* file)
 {
     Draft draft;
-    std::string setAside;
-    if (ClaimDraft(DraftDir(), file == nullptr, draft, &setAside)) {
+    DraftClaim claim;
+    bool fileChanged = false;
+    F().closeApproved = F().closeAfterSave = false;
+    bool restored = ClaimDraft(DraftDir(), file == nullptr, draft, &claim);
+    if (restored) {
         SetManuscriptText(draft.text);
         F().path = draft.path;
         F().format = draft.format;
         F().savedText.clear();
         F().savedKnown = true;
-        // The file as it is now says whether the draft differs from it.
+        // The file as it is now says whether the draft differs from it, and whether another program wrote it
+        // since the draft's window last read or wrote it.
         if (!F().path.empty()) {
             OpenedManuscript onDisk = OpenManuscript(F().path);
             F().savedKnown = onDisk.ok;
             F().savedText = onDisk.ok ? onDisk.text : "";
+            F().stamp = draft.stamp.known ? draft.stamp : onDisk.stamp; // an older draft: from now on
+            fileChanged = draft.stamp.known && !SameContent(draft.stamp, onDisk.stamp);
         }
         F().modified = !F().savedKnown || g_textBuffer != F().savedText;
         if (F().modified)
             NoticeUntilEdit(kDraftRestoredNotice);
         RestoreIgnoredFindings(draft.ignored);
     }
-    if (!setAside.empty()) // kept until the next file action, with the restore's word if there was one
-        Notice((F().modified ? std::string(kDraftRestoredNotice) + " / " : "") + kDraftSetAsideNotice + ": " +
-                   setAside, true);
+    // Kept until the next file action, with the restore's word if there was one.
+    std::string notes;
+    auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : " / ") + text; };
+    if (claim.readOnly && restored) // else the draft writer's own line says it cannot write
+        note(kReadOnlyDraftsNotice);
+    if (draft.repaired)
+        note(std::string(kRepairedDraftNotice) + (claim.keptAs.empty() ? "" : ": " + claim.keptAs));
+    if (claim.newer)
+        note(kNewerDraftNotice);
+    if (!claim.setAside.empty())
+        note(std::string(kDraftSetAsideNotice) + ": " + claim.setAside);
+    if (!notes.empty())
+        Notice((F().modified ? std::string(kDraftRestoredNotice) + " / " : "") + notes, true);
+    if (fileChanged && !file)
+        Ask(Question::DraftFileChanged, F().path);
     F().seenVersion = ManuscriptView().doc.version;
     StartDraftWriter();
     if (file)
         OpenNow(file);
+}
+
+bool FilesMayClose()
+{
+    if (F().closeApproved)
+        return true;
+    if (F().question == Question::Close)
+        return false;
+    if (ManuscriptView().doc.version != F().seenVersion)
+        NoteDraft();
+    if (!F().modified)
+        return true; // everything is in the file
+    std::string error =
+        WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false});
+    if (error.empty())
+        return true;
+    F().closeReason = error;
+    Ask(Question::Close, F().path);
+    return false;
+}
+
+bool FilesCloseApproved()
+{
+    return F().closeApproved;
 }
 
 void FinishFiles()
@@ -308,22 +381,43 @@ void UpdateFiles()
     PollDesktopChooser();
 }
 
-void AnswerFileQuestion(bool yes)
+void AnswerFileQuestion(int answer)
 {
     Manuscript::Question question = F().question;
     F().question = Manuscript::Question::None;
-    if (question == Manuscript::Question::RestoreDraft) {
-        if (yes)
+    if (question == Question::RestoreDraft) {
+        if (answer == 0)
             RestoreOffered();
         else
             ReleaseDraft(F().offered, true);
-    } else if (question == Manuscript::Question::DiscardAndOpen && yes) {
+    } else if (question == Question::DiscardAndOpen && answer == 0) {
         OpenNow(F().questionPath);
-    } else if (question == Manuscript::Question::SaveAsUtf8 && yes) {
+    } else if (question == Question::SaveAsUtf8 && answer == 0) {
         FileFormat utf8 = F().format;
         utf8.encoding = TextEncoding::Utf8;
         utf8.bom = false;
-        SaveTo(F().questionPath, utf8);
+        SaveTo(F().questionPath, utf8, OverChange::Overwrite); // a change elsewhere was asked about before
+    } else if (question == Question::FileChanged) {
+        if (answer == 0) {
+            SaveTo(F().questionPath, F().format, OverChange::Overwrite);
+        } else if (answer == 1) {
+            F().closeAfterSave = false; // nothing was saved: the window stays
+            OpenNow(F().path);          // the writer chose the file's text over the window's
+        } else if (answer == 2) {
+            ChooseFile(Purpose::SaveAs);
+        } else {
+            F().closeAfterSave = false;
+        }
+    } else if (question == Question::DraftFileChanged) {
+        if (answer == 0)
+            OpenNow(F().path);
+    } else if (question == Question::Close) {
+        if (answer == 0) {
+            F().closeAfterSave = true;
+            SaveManuscriptFile();
+        } else if (answer == 1) {
+            F().closeApproved = true;
+        }
     }
 }
 
@@ -332,12 +426,13 @@ void PutOffFileQuestion()
     if (F().question == Manuscript::Question::RestoreDraft)
         ReleaseDraft(F().offered, false); // the draft stays for a later start
     F().question = Manuscript::Question::None;
+    F().closeAfterSave = false;
 }
 
 void ChooserClosed()
 {
     if (F().choosing != Manuscript::Purpose::None && !F().dialog && !F().waitingForDesktop)
-        F().choosing = Manuscript::Purpose::None; // cancelled
+        ChoiceCancelled();
 }
 
 const std::string& ManuscriptPath()

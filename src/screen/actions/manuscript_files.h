@@ -21,8 +21,11 @@ void SaveManuscriptFile();
 void PickedFile(const std::string& path);
 void ChooserClosed();
 
-// The open question answered (復元, 破棄して開く, UTF-8 で保存: yes), or put off (a draft stays for a later start).
-void AnswerFileQuestion(bool yes);
+// The open question answered with the button at `answer`, in the order the question shows them (0: 復元, 破棄して
+// 開く, UTF-8 で保存; a changed file's 上書き保存 / 再読み込み / 別の名前で保存 / キャンセル; a restored draft's
+// ファイルを開く / 下書きを残す; closing's ファイルに保存して閉じる / 保存せずに閉じる / キャンセル), or put off (a
+// draft stays for a later start; a close that waited for a save stays open).
+void AnswerFileQuestion(int answer);
 void PutOffFileQuestion();
 
 // A file dropped on the window: opened now, or after asking when there are unsaved changes.
@@ -35,6 +38,12 @@ std::string FileName(const std::string& path);
 
 // The open manuscript's file (absolute, UTF-8); empty for a manuscript never opened nor saved.
 const std::string& ManuscriptPath();
+
+// The window was asked to close: true when it may close now. With unsaved edits the draft is written first; when
+// that fails, a question offers to save the manuscript to a file, and FilesCloseApproved turns true once the writer
+// has decided (saved, or chose to close anyway).
+bool FilesMayClose();
+bool FilesCloseApproved();
 
 // Writes the draft a last time; once, after the last frame.
 void FinishFiles();

@@ -10,6 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
+ModelTraits ListedModelTraits(const std::string& model)
+{
+    for (const ModelInfo& listed : CurrentScreen().settings.listed)
+        if (listed.id == model)
+            return listed.traits;
+    return {};
+}
+
 void ResetModelBuffer()
 {
     SettingsDialog& d = CurrentScreen().settings;

@@ -1,4 +1,6 @@
 #pragma once
+#include "client/generation_settings.h"
+
 #include <string>
 
 // The preferences in imgui.ini under [Brevita][Settings]: the model, the check, the list's split, the thinking, the
@@ -14,3 +16,7 @@ void ResetModelBuffer();
 // defaults and for the dictionaries.
 bool ReadLintSettingLine(const char* line);
 std::string LintSettingLines();
+
+// What the settings dialog's last model listing said of a model (its thinking and limits); unknown when it was not
+// listed.
+ModelTraits ListedModelTraits(const std::string& model);

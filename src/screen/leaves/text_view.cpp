@@ -2,6 +2,7 @@
 
 #include "style.h"
 
+#include "text/line_breaks.h"
 #include "text/utf8.h"
 
 #include <imgui_internal.h>
@@ -205,7 +206,17 @@ bool TextViewUndo(TextViewState& state, std::string& text, bool redo)
 bool TextViewReplace(TextViewState& state, std::string& text, const std::vector<TextEdit>& edits)
 {
     Sync(state, text, true);
-    if (!ReplaceRanges(state.doc, edits))
+    // A replacement from elsewhere (a suggestion, the find bar) takes the editor's line break.
+    bool foreignBreaks = std::any_of(edits.begin(), edits.end(), [](const TextEdit& e) {
+        return e.replacement.find('\r') != std::string::npos;
+    });
+    std::vector<TextEdit> normalized;
+    if (foreignBreaks) {
+        normalized = edits;
+        for (TextEdit& edit : normalized)
+            edit.replacement = NormalizeLineBreaks(edit.replacement);
+    }
+    if (!ReplaceRanges(state.doc, foreignBreaks ? normalized : edits))
         return false;
     FollowChanges(state, &text);
     state.scrollToCaret = true;
@@ -373,7 +384,7 @@ static void HandleKeys(TextViewState& state, ImGuiID id, bool readOnly, float pa
                 InsertText(doc, "");
         } else if ((ctrl && Pressed(ImGuiKey_V, id)) || (shift && Pressed(ImGuiKey_Insert, id))) {
             if (const char* clip = ImGui::GetClipboardText())
-                InsertText(doc, clip);
+                InsertText(doc, NormalizeLineBreaks(clip));
         } else if (ctrl && (Pressed(ImGuiKey_Y, id) || (shift && Pressed(ImGuiKey_Z, id)))) {
             Redo(doc);
         } else if (ctrl && Pressed(ImGuiKey_Z, id)) {

@@ -35,6 +35,7 @@ inline constexpr char kReplacedFormat[] = "%d 件を置換しました";
 inline constexpr char kCopyAdviceButton[] = "コピー";
 inline constexpr char kCheckButton[] = "校正を実行する (Check)";
 inline constexpr char kCancelCheckButton[] = "キャンセル";
+inline constexpr char kRecheckPartButton[] = "この部分を再実行";
 inline constexpr char kAdviceHeading[] = "🤖 AI / 校正アドバイス";
 
 inline constexpr char kSuggestionsModeButton[] = "指摘リスト";
@@ -106,6 +107,22 @@ inline constexpr char kRestoreDraftButton[] = "復元";
 inline constexpr char kDropDraftButton[] = "破棄";
 inline constexpr char kDraftRestoredNotice[] = "前回の下書きを復元しました";
 inline constexpr char kDraftSetAsideNotice[] = "読めない下書きを別名で残しました";
+inline constexpr char kUnencodableLabel[] = "保存できない文字: ";
+inline constexpr char kFileChangedQuestion[] =
+    "このファイルは、開いた後（または最後に保存した後）に別のプログラムで変更されています。";
+inline constexpr char kOverwriteFileButton[] = "上書き保存";
+inline constexpr char kReloadFileButton[] = "再読み込み";
+inline constexpr char kSaveElsewhereButton[] = "別の名前で保存";
+inline constexpr char kDraftFileChangedQuestion[] =
+    "前回の下書きの後に、元のファイルが別のプログラムで変更されています。";
+inline constexpr char kOpenFileButton[] = "ファイルを開く";
+inline constexpr char kKeepDraftButton[] = "下書きを残す";
+inline constexpr char kNewerDraftNotice[] = "新しいバージョンのプログラムが書いた下書きがあります（そのまま残しました）";
+inline constexpr char kReadOnlyDraftsNotice[] = "下書きのフォルダに書き込めません。下書きは読み取り専用で開きました";
+inline constexpr char kRepairedDraftNotice[] = "下書きが壊れていました。読めない文字を � に置き換えました（元の下書きは別名で残しました）";
+inline constexpr char kCloseQuestion[] = "下書きを保存できません。閉じると最後の変更が失われます。";
+inline constexpr char kSaveAndCloseButton[] = "ファイルに保存して閉じる";
+inline constexpr char kCloseAnywayButton[] = "保存せずに閉じる";
 
 // Local checks: the advice pane's section, the editor's cards and the settings.
 inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";

@@ -1,10 +1,12 @@
 #include "file_bar.h"
 
 #include "screen/actions/manuscript_files.h"
+#include "screen/leaves/file_question.h"
 #include "screen/leaves/texts.h"
 #include "screen/state/screen_state.h"
 
 #include "client/draft_store.h"
+#include "client/manuscript_file.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -30,7 +32,29 @@ static void DrawRestoreQuestion()
     if (later)
         PutOffFileQuestion();
     else
-        AnswerFileQuestion(restore);
+        AnswerFileQuestion(restore ? 0 : 1);
+}
+
+// The questions with a button per answer: a file another program changed since (上書き保存 / 再読み込み / 別の名前で
+// 保存; Esc saves nothing), a restored draft's file changed since (ファイルを開く / 下書きを残す, also Esc: nothing
+// lost, a later save asks again), closing while the draft cannot be written (Enter saves, Esc stays).
+static void DrawChoiceQuestion()
+{
+    const Manuscript& f = F();
+    int answer = -1;
+    if (f.question == Manuscript::Question::FileChanged)
+        answer = DrawFileQuestion(kFileChangedQuestion, FileName(f.questionPath),
+                                  {kOverwriteFileButton, kReloadFileButton, kSaveElsewhereButton, kCancelButton}, -1, 3);
+    else if (f.question == Manuscript::Question::DraftFileChanged)
+        answer = DrawFileQuestion(kDraftFileChangedQuestion, FileName(f.questionPath),
+                                  {kOpenFileButton, kKeepDraftButton}, -1, 1);
+    else
+        answer = DrawFileQuestion(kCloseQuestion, f.closeReason,
+                                  {kSaveAndCloseButton, kCloseAnywayButton, kCancelButton}, 0, 2);
+    if (answer == -1)
+        return;
+    ImGui::CloseCurrentPopup();
+    AnswerFileQuestion(answer);
 }
 
 static void DrawQuestion()
@@ -43,17 +67,27 @@ static void DrawQuestion()
                                                                ImGuiWindowFlags_NoTitleBar))
         return;
     bool discard = F().question == Manuscript::Question::DiscardAndOpen;
-    if (F().question == Manuscript::Question::RestoreDraft) {
-        DrawRestoreQuestion();
+    if (F().question != Manuscript::Question::DiscardAndOpen && F().question != Manuscript::Question::SaveAsUtf8) {
+        if (F().question == Manuscript::Question::RestoreDraft)
+            DrawRestoreQuestion();
+        else
+            DrawChoiceQuestion();
         ImGui::EndPopup();
         return;
     }
     ImGui::Text("%s", discard ? kDiscardQuestion : kUtf8Question);
     ImGui::TextDisabled("%s", FileName(F().questionPath).c_str());
+    const std::vector<Unencodable>& unencodable = F().unencodable;
+    if (!discard) // which characters, and where: the writer may rather change them
+        ImGui::TextWrapped("%s%s", kUnencodableLabel, DescribeUnencodable(unencodable).c_str());
+    if (!discard && ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_C))
+        ImGui::SetClipboardText((std::string(kUtf8Question) + "\n" + kUnencodableLabel +
+                                 DescribeUnencodable(unencodable, unencodable.size()))
+                                    .c_str());
     ImGui::Spacing();
     if (ImGui::Button(discard ? kDiscardButton : kUtf8Button)) {
         ImGui::CloseCurrentPopup();
-        AnswerFileQuestion(true);
+        AnswerFileQuestion(0);
     }
     ImGui::SameLine();
     if (ImGui::Button(kCancelButton) || ImGui::IsKeyPressed(ImGuiKey_Escape)) {

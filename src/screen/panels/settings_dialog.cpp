@@ -150,9 +150,9 @@ static void DrawModelChoice()
     ImGui::InputText("##model", Dialog().modelBuffer, sizeof Dialog().modelBuffer);
     ImGui::SameLine(0.0f, 0.0f);
     if (ImGui::BeginCombo("##models", nullptr, ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
-        std::vector<ModelInfo> offered = {{CurrentScreen().prefs.model, ""}};
+        std::vector<ModelInfo> offered = {{CurrentScreen().prefs.model, "", {}}};
         if (CurrentScreen().prefs.model != kDefaultModel)
-            offered.push_back({kDefaultModel, ""});
+            offered.push_back({kDefaultModel, "", {}});
         for (const ModelInfo& model : Dialog().listed) {
             if (model.id == CurrentScreen().prefs.model || model.id == kDefaultModel)
                 offered[model.id == CurrentScreen().prefs.model ? 0 : 1].displayName = model.displayName;

@@ -2,6 +2,10 @@
 
 #include "screen_state.h"
 
+#include "screen/leaves/texts.h"
+
+#include "client/check_in_parts.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,7 @@ struct CheckJob {
     std::string model;
     CheckKind kind = CheckKind::Advice;
     Thinking thinking = Thinking::Low;
+    ModelTraits traits;
     std::mutex progressLock; // guards the three below, and the notice
     std::string fresh;       // text not yet taken by the screen
     bool replaces = true;    // `fresh` replaces what the screen shows, rather than adding to it
@@ -23,10 +28,23 @@ struct CheckJob {
     bool lastStreamed = false;
     std::string notice;
     bool noticeChanged = false;
+    ThinkingProgress thought;  // what the model is doing before its first words
+    bool thinkingNow = false;  // ... until they arrive
+    PartsProgress parts;       // 「3 / 8 部分」
+    int recheckPart = -1;      // this job runs one part of the last check again
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     ProofreadingResult result; // written by the worker before `done`
     std::string offeredModel;  // ... and this
+};
+
+
+// The last finished check in parts, so that one part can be run again; only the UI thread touches it, and a
+// re-run's worker has its own copy.
+struct LastCheck {
+    std::string manuscript;
+    ProofreadOptions options;
+    ManuscriptCheck check;
 };
 
 // What the workers reach without the screen's state: the hook that wakes the frame loop, and how many of them are
@@ -79,6 +97,7 @@ static void Report(CheckJob& job, const std::string& shown, bool streamed)
         job.sent = shown.size();
         job.lastStreamed = streamed;
         job.progressChanged = true;
+        job.thinkingNow = false;
     }
     WakeUpScreen();
 }
@@ -98,39 +117,162 @@ static std::string OfferedModel(CheckJob& job)
     return newest;
 }
 
-void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind, Thinking thinking)
+// The worker: the whole manuscript (in parts when long), or one part of the last check again.
+static void RunJob(std::shared_ptr<CheckJob> job, std::shared_ptr<LastCheck> last)
 {
+    ProofreadOptions options;
+    options.model = job->model;
+    options.kind = job->kind;
+    options.thinking = job->thinking;
+    options.traits = job->traits;
+    options.cancel = &job->cancel;
+    options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
+    options.onRetryWait = [&job = *job](const RetryWait& wait) {
+        {
+            std::lock_guard<std::mutex> lock(job.progressLock);
+            job.notice = RetryNotice(wait);
+            job.noticeChanged = true;
+            job.lastStreamed = false; // the next try's text replaces what was shown
+        }
+        WakeUpScreen();
+    };
+    options.onThinking = [&job = *job](const ThinkingProgress& progress) {
+        {
+            std::lock_guard<std::mutex> lock(job.progressLock);
+            if (job.sent == 0) {
+                job.thought = progress;
+                job.thinkingNow = true;
+            }
+        }
+        WakeUpScreen();
+    };
+    PartsOptions parts;
+    parts.onProgress = [&job = *job](const PartsProgress& progress) {
+        {
+            std::lock_guard<std::mutex> lock(job.progressLock);
+            job.parts = progress;
+        }
+        WakeUpScreen();
+    };
+    if (job->recheckPart >= 0) {
+        options.onText = nullptr;
+        RecheckPart(last->check, last->manuscript, static_cast<size_t>(job->recheckPart), options);
+    } else {
+        last->manuscript = job->manuscript;
+        last->check = CheckManuscript(job->manuscript, options, parts);
+    }
+    last->options = options;
+    last->options.cancel = nullptr;
+    last->options.onText = nullptr;
+    last->options.onRetryWait = nullptr;
+    last->options.onThinking = nullptr;
+    job->result = last->check.result;
+    if (job->result.modelNotFound && !job->cancel)
+        job->offeredModel = OfferedModel(*job);
+}
+
+static void Start(std::shared_ptr<CheckJob> job, std::shared_ptr<LastCheck> last)
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    jobs.check = job;
+    jobs.started = std::chrono::steady_clock::now();
+    WorkerStarted(true);
+    std::thread([job, last]() mutable {
+        RunJob(job, last);
+        job->done = true;
+        WakeUpScreen();
+        job.reset(); // may be the last owner: freed before the count says this thread is done, not during exit
+        last.reset();
+        WorkerEnded(true); // last: after this the thread touches nothing shared
+    }).detach();
+}
+
+void StartCheck(const std::string& manuscript, const std::string& model, CheckKind kind, Thinking thinking,
+                const ModelTraits& traits)
+{
+    Jobs& jobs = CurrentScreen().jobs;
     auto job = std::make_shared<CheckJob>();
+    job->traits = traits;
     job->manuscript = manuscript;
     job->model = model;
     job->kind = kind;
     job->thinking = thinking;
-    CurrentScreen().jobs.check = job;
-    CurrentScreen().jobs.started = std::chrono::steady_clock::now();
-    WorkerStarted(true);
-    std::thread([job] {
-        ProofreadOptions options;
-        options.model = job->model;
-        options.kind = job->kind;
-        options.thinking = job->thinking;
-        options.cancel = &job->cancel;
-        options.onText = [&job = *job](const std::string& text) { Report(job, text, true); };
-        options.onRetryWait = [&job = *job](const RetryWait& wait) {
-            {
-                std::lock_guard<std::mutex> lock(job.progressLock);
-                job.notice = RetryNotice(wait);
-                job.noticeChanged = true;
-                job.lastStreamed = false; // the next try's text replaces what was shown
-            }
-            WakeUpScreen();
-        };
-        job->result = Proofread(job->manuscript, options);
-        if (job->result.modelNotFound && !job->cancel)
-            job->offeredModel = OfferedModel(*job);
-        job->done = true;
-        WakeUpScreen();
-        WorkerEnded(true); // last: after this the thread touches nothing shared
-    }).detach();
+    jobs.last = std::make_shared<LastCheck>(); // the worker fills it; the screen reads it once the result is in
+    Start(job, jobs.last);
+}
+
+std::vector<size_t> LastCheckFailedParts()
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    if (jobs.check || !jobs.last || jobs.last->check.parts.size() <= 1)
+        return {}; // while a worker may still write it, nothing is read
+    return jobs.last->check.failedParts;
+}
+
+size_t LastCheckPartCount()
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    return jobs.check || !jobs.last ? 0 : jobs.last->check.parts.size();
+}
+
+bool StartPartRecheck(size_t part)
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    if (jobs.check || !jobs.last || part >= jobs.last->check.parts.size())
+        return false;
+    auto job = std::make_shared<CheckJob>();
+    job->model = jobs.last->options.model;
+    job->kind = jobs.last->options.kind;
+    job->thinking = jobs.last->options.thinking;
+    job->traits = jobs.last->options.traits;
+    job->recheckPart = static_cast<int>(part);
+    job->parts.total = jobs.last->check.parts.size();
+    auto last = std::make_shared<LastCheck>(*jobs.last); // the worker's own copy; it becomes the last one
+    jobs.last = last;
+    Start(job, last);
+    return true;
+}
+
+bool TakeCheckThinking(ThinkingProgress& progress)
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    if (!jobs.check)
+        return false;
+    std::lock_guard<std::mutex> lock(jobs.check->progressLock);
+    progress = jobs.check->thought;
+    return jobs.check->thinkingNow;
+}
+
+PartsProgress CheckPartsProgress()
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    if (!jobs.check)
+        return {};
+    std::lock_guard<std::mutex> lock(jobs.check->progressLock);
+    return jobs.check->parts;
+}
+
+std::string CheckStatusText()
+{
+    int seconds = static_cast<int>(CheckElapsedSeconds());
+    char text[160];
+    PartsProgress parts = CheckPartsProgress();
+    if (parts.total > 1)
+        std::snprintf(text, sizeof text, "%zu / %zu 部分  %d秒", parts.done, parts.total, seconds);
+    else
+        std::snprintf(text, sizeof text, kElapsedFormat, seconds);
+    return text;
+}
+
+std::string CheckThinkingText()
+{
+    ThinkingProgress thinking;
+    if (!TakeCheckThinking(thinking))
+        return "";
+    char text[320];
+    std::snprintf(text, sizeof text, "考えています… %d 秒%s%s", static_cast<int>(CheckElapsedSeconds()),
+                  thinking.heading.empty() ? "" : "  ", thinking.heading.c_str());
+    return text;
 }
 
 bool CheckRunning()
@@ -145,51 +287,78 @@ double CheckElapsedSeconds()
 
 bool TakeCheckProgress(std::string& shown, bool* replaced)
 {
-    if (!CurrentScreen().jobs.check)
+    Jobs& jobs = CurrentScreen().jobs;
+    if (!jobs.check)
         return false;
-    std::lock_guard<std::mutex> lock(CurrentScreen().jobs.check->progressLock);
-    if (!CurrentScreen().jobs.check->progressChanged)
+    std::lock_guard<std::mutex> lock(jobs.check->progressLock);
+    if (!jobs.check->progressChanged)
         return false;
-    CurrentScreen().jobs.check->progressChanged = false;
+    jobs.check->progressChanged = false;
     if (replaced)
-        *replaced = CurrentScreen().jobs.check->replaces;
-    if (CurrentScreen().jobs.check->replaces)
-        shown.swap(CurrentScreen().jobs.check->fresh);
+        *replaced = jobs.check->replaces;
+    if (jobs.check->replaces)
+        shown.swap(jobs.check->fresh);
     else
-        shown += CurrentScreen().jobs.check->fresh;
-    CurrentScreen().jobs.check->fresh.clear();
-    CurrentScreen().jobs.check->replaces = false;
+        shown += jobs.check->fresh;
+    jobs.check->fresh.clear();
+    jobs.check->replaces = false;
     return true;
 }
 
 bool TakeCheckNotice(std::string& notice)
 {
-    if (!CurrentScreen().jobs.check)
+    Jobs& jobs = CurrentScreen().jobs;
+    if (!jobs.check)
         return false;
-    std::lock_guard<std::mutex> lock(CurrentScreen().jobs.check->progressLock);
-    if (!CurrentScreen().jobs.check->noticeChanged)
+    std::lock_guard<std::mutex> lock(jobs.check->progressLock);
+    if (!jobs.check->noticeChanged)
         return false;
-    CurrentScreen().jobs.check->noticeChanged = false;
-    notice = CurrentScreen().jobs.check->notice;
+    jobs.check->noticeChanged = false;
+    notice = jobs.check->notice;
     return true;
 }
 
 bool TakeCheckResult(ProofreadingResult& result, std::string* offeredModel)
 {
-    if (!CurrentScreen().jobs.check || !CurrentScreen().jobs.check->done)
+    Jobs& jobs = CurrentScreen().jobs;
+    if (!jobs.check || !jobs.check->done)
         return false;
-    result = std::move(CurrentScreen().jobs.check->result);
+    result = std::move(jobs.check->result);
     if (offeredModel)
-        *offeredModel = CurrentScreen().jobs.check->offeredModel;
-    CurrentScreen().jobs.check.reset();
+        *offeredModel = jobs.check->offeredModel;
+    jobs.check.reset();
     return true;
+}
+
+std::string CountCheckCost(const ProofreadingResult& result, const std::string& model)
+{
+    Jobs& jobs = CurrentScreen().jobs;
+    std::string answering = result.modelVersion.empty() ? model : result.modelVersion;
+    double dollars = EstimateCostDollars(jobs.costs, answering, result.usage);
+    if (result.usage.known)
+        AddToDailyCost(jobs.today, TodayLocal(), dollars, result.usage);
+    std::string line = UsageLine(result.usage, dollars, result.modelVersion, jobs.costs.yenPerDollar);
+    std::string retires = RetirementNotice(result.modelStatus, answering);
+    return line + (line.empty() || retires.empty() ? "" : "  ") + retires;
+}
+
+CostSettings& CheckCostSettings()
+{
+    return CurrentScreen().jobs.costs;
+}
+
+const DailyCost& TodaysCheckCost()
+{
+    return CurrentScreen().jobs.today;
 }
 
 void CancelCheck()
 {
-    if (CurrentScreen().jobs.check) {
-        CurrentScreen().jobs.check->cancel = true;
-        CurrentScreen().jobs.check.reset();
+    ScreenState& screen = CurrentScreen();
+    if (screen.jobs.check) {
+        screen.jobs.last.reset(); // the abandoned worker keeps its own reference
+        screen.jobs.check->cancel = true;
+        screen.jobs.check.reset();
     }
 }
 

@@ -18,7 +18,7 @@ std::shared_ptr<LintJob> StartLintJob(const std::string& text, const LintSetting
     job->settings = settings;
     job->dictionaries = std::move(dictionaries);
     WorkerStarted(false);
-    std::thread([job] {
+    std::thread([job]() mutable {
         // The word dictionary opens once, here rather than on the UI thread: it may take a while.
         static std::once_flag opened;
         std::call_once(opened, [&job] { OpenLintWords(LintDictionaryFolder(), &job->wordsNotice); });
@@ -36,6 +36,8 @@ std::shared_ptr<LintJob> StartLintJob(const std::string& text, const LintSetting
             job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
         job->done = true;
         WakeUpScreen();
+        dictionary.reset();
+        job.reset(); // may be the last owner: freed before the count says this thread is done, not during exit
         WorkerEnded(false); // last: after this the thread touches nothing shared
     }).detach();
     return job;

@@ -19,13 +19,14 @@ void StartModelJob(std::shared_ptr<ModelJob>& slot, const std::string& key)
     job->key = key;
     slot = job;
     WorkerStarted(true);
-    std::thread([job] {
+    std::thread([job]() mutable {
         ListModelsOptions options;
         options.apiKey = job->key;
         options.cancel = &job->cancel;
         job->result = ListModels(options);
         job->done = true;
         WakeUpScreen();
+        job.reset(); // may be the last owner: freed before the count says this thread is done, not during exit
         WorkerEnded(true); // last: after this the thread touches nothing shared
     }).detach();
 }

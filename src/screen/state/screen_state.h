@@ -5,9 +5,11 @@
 #include "screen/leaves/text_view.h"
 
 #include "client/draft_store.h"
+#include "client/manuscript_file.h"
 #include "client/generation_settings.h"
 #include "client/models.h"
 #include "client/proofreading.h"
+#include "client/usage.h"
 #include "text/find.h"
 #include "text/finding_list.h"
 #include "text/findings.h"
@@ -71,6 +73,11 @@ struct Manuscript {
     unsigned bufferVersion = ~0u;  // the document version g_textBuffer was last filled from
     std::string path;              // the open file, absolute; empty for a manuscript never opened nor saved
     FileFormat format;
+    FileStamp stamp;               // the file as last read or written here: a save over another program's change asks
+    std::vector<Unencodable> unencodable; // what the CP932 question names
+    bool closeAfterSave = false;   // the writer chose to save before closing
+    bool closeApproved = false;    // the window may close now
+    std::string closeReason;       // why the draft could not be written
     std::string savedText;         // the text as last opened or saved
     bool savedKnown = true;        // false: a restored draft whose file could not be read again
     unsigned seenVersion = 0;      // the document version when the draft last heard of the text
@@ -89,7 +96,7 @@ struct Manuscript {
     Purpose choosing = Purpose::None; // what the chooser was opened for
     bool waitingForDesktop = false;   // the desktop's chooser is up; its answer comes on a later frame
     std::string chooserStart;         // where the in-window chooser starts when the desktop's does not answer
-    enum class Question { None, DiscardAndOpen, SaveAsUtf8, RestoreDraft };
+    enum class Question { None, DiscardAndOpen, SaveAsUtf8, RestoreDraft, FileChanged, DraftFileChanged, Close };
     Question question = Question::None;
     bool questionRequested = false;
     std::string questionPath;
@@ -178,6 +185,7 @@ struct AdvicePane {
     bool rawOpen = false;          // 詳細 is open under the advice
     bool modelHint = false;        // the last reply said the model is unknown
     std::string offeredModel;      // ... and this model of its family is there instead ("" when none)
+    std::string usageLine;         // what the last check used and cost, beside the check button
     std::string explanation;       // the pane's first line: why there is no (whole) advice, what to do
     bool foldDetails = false;      // the raw result text is an error: shown only under 「詳細」
     bool closeDetails = false;     // a new error: 「詳細」 starts folded
@@ -186,12 +194,16 @@ struct AdvicePane {
 };
 
 struct CheckJob;
+struct LastCheck;
 struct ModelJob;
 
 // The workers' slots: each worker owns its copy of what it works on, so a slot may be dropped at any time.
 struct Jobs {
     std::shared_ptr<CheckJob> check; // the check the screen waits for
     std::chrono::steady_clock::time_point started;
+    std::shared_ptr<LastCheck> last; // the last check in parts, so that one part can be run again
+    CostSettings costs = DefaultCostSettings();
+    DailyCost today;                 // what today's checks used, for the settings
 };
 
 // The settings dialog's draft of the settings while it is open.

@@ -1,6 +1,9 @@
 // Rules on characters: invisible and control characters, decomposed sound marks, half-width kana, runs of kanji,
 // brackets without a partner, and a stray Latin letter left by an input method.
 #include "text/lint/internal.h"
+#include "text/lint/ideograph_table.h"
+
+#include <algorithm>
 
 // U+FF61..U+FF9F in order, as full-width characters.
 static const char* const kFullWidth[] = {
@@ -125,13 +128,46 @@ void CheckRuns(Checker& c)
     }
 }
 
+// The next paragraph with text after the line that ends at `end` (blank lines skipped).
+static std::string_view NextParagraph(std::string_view text, size_t end)
+{
+    for (size_t b = text.find('\n', end); b != std::string_view::npos;) {
+        size_t e = text.find('\n', ++b);
+        std::string_view line = text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+        size_t i = 0;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\r' || line[i] == '\t'))
+            i++;
+        if (i < line.size() && !StartsWith(line.substr(i), "\u3000"))
+            return line.substr(i);
+        if (i < line.size()) { // a paragraph indented with an ideographic space
+            while (StartsWith(line.substr(i), "\u3000"))
+                i += 3;
+            return line.substr(i);
+        }
+        b = e;
+    }
+    return {};
+}
+
 void CheckBrackets(Checker& c)
 {
     if (!c.On(R_UnmatchedBracket))
         return;
-    for (const Bracket& b : ScanBrackets(c.line->text, c.line->base, c.line->content, c.line->base + c.line->text.size())) {
+    std::string_view prose = c.line->text;
+    size_t first = c.line->content - c.line->base;
+    while (StartsWith(prose.substr(first), "\u3000"))
+        first += 3;
+    for (const Bracket& b : c.line->brackets) {
         if (b.paired)
             continue;
+        // A quotation over several paragraphs opens each with 「 and closes only in the last: an opener that begins
+        // its paragraph while the next paragraph begins with the same one is such a quotation.
+        if (b.opener && b.begin == c.line->base + first && (b.ch == u'「' || b.ch == u'『')) {
+            std::string open;
+            Append(&open, b.ch);
+            if (StartsWith(NextParagraph(c.text, c.line->base + prose.size()), open))
+                continue;
+        }
         std::string due;
         Append(&due, b.expected);
         if (!b.expected)
@@ -187,10 +223,11 @@ void CheckStrayAlphabet(Checker& c, const Unit& u)
     }
 }
 
-// Full-width characters: kana, kanji, Japanese punctuation and full-width forms.
+// Full-width characters: kana, kanji, Japanese punctuation and full-width forms. Full-width letters and digits are
+// words of the Latin script set wide (their own rule makes them narrow): the spaces around them stay.
 static bool IsWide(uint32_t c)
 {
-    return IsJapanese(c) || (c > 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60);
+    return (IsJapanese(c) || (c > 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60)) && !IsFullWidthAlnum(c);
 }
 
 // Spaces where Japanese text has none: between two full-width characters and inside or around full-width
@@ -235,8 +272,75 @@ void CheckSpacing(Checker& c)
                 continue;
             if (IsKatakana(before) && IsKatakana(after))
                 c.Add(R_Spacing, base + sb, base + se, "カタカナ語の間は中黒「・」か半角スペースで区切ります");
+            else if (!c.ReadsTheSame(base + sb, base + se, ""))
+                c.Add(R_Spacing, base + sb, base + se, "全角文字の間に空白があります（詰めると語の区切りが変わります）");
             else
                 c.AddFix(R_Spacing, base + sb, base + se, "全角文字の間に空白があります", "");
         }
+    }
+}
+
+bool IsFullWidthAlnum(uint32_t c)
+{
+    return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+}
+
+static uint32_t LookalikeOf(uint32_t c, bool* known)
+{
+    const IdeographLookalike* end = std::end(kIdeographLookalikes);
+    const IdeographLookalike* it = std::lower_bound(std::begin(kIdeographLookalikes), end, c,
+                                                    [](const IdeographLookalike& l, uint32_t v) { return l.from < v; });
+    *known = it != end && it->from == c;
+    return *known ? it->to : 0;
+}
+
+// Letters and digits set full width (２０２６年, Ｌｉｎｕｘ) become narrow, the spaces around them left as they are; a
+// single full-width lower-case letter between kana is an input method's slip, which stray-alphabet reports. A CJK
+// radical or compatibility ideograph that looks like a kanji (⽇, 﨟) becomes the kanji where Unicode names one.
+void CheckLookalikes(Checker& c)
+{
+    std::string_view s = c.line->text;
+    size_t base = c.line->base;
+    uint32_t before = 0;
+    for (size_t i = c.line->content - base; i < s.size();) {
+        size_t at = i;
+        uint32_t ch = Next(s, &i);
+        bool known = false;
+        if (IsFullWidthAlnum(ch) && c.On(R_ZenkakuAlnum)) {
+            std::string fix;
+            size_t e = at;
+            uint32_t after = 0;
+            for (size_t k = at; k < s.size();) {
+                uint32_t d = Next(s, &k);
+                if (!IsFullWidthAlnum(d)) {
+                    after = d;
+                    break;
+                }
+                fix += char(d - 0xFF00 + 0x20);
+                e = k;
+            }
+            i = e;
+            bool slip = fix.size() == 1 && fix[0] >= 'a' && fix[0] <= 'z' && IsJapanese(before) && IsJapanese(after);
+            std::string message = "全角の英数字です（半角で「" + fix + "」）";
+            if (!slip && c.ReadsTheSame(base + at, base + e, fix))
+                c.AddFix(R_ZenkakuAlnum, base + at, base + e, message, fix);
+            else if (!slip)
+                c.Add(R_ZenkakuAlnum, base + at, base + e, message);
+            before = after;
+            continue;
+        }
+        uint32_t to = (ch >= 0x2E80 && ch <= 0x2FDF) || (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0x2F800 && ch <= 0x2FA1F)
+                          ? LookalikeOf(ch, &known)
+                          : 0;
+        if (known && c.On(R_Radical)) {
+            if (to) {
+                std::string fix;
+                Append(&fix, to);
+                c.AddFix(R_Radical, base + at, base + i, "漢字に似た別の文字です（「" + fix + "」）", fix);
+            } else {
+                c.Add(R_Radical, base + at, base + i, "漢字に似た部首の文字です");
+            }
+        }
+        before = ch;
     }
 }

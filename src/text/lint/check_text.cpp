@@ -13,5 +13,6 @@ std::vector<LintFinding> CheckText(std::string_view text, const LintSettings& se
     found.insert(found.end(), more.begin(), more.end());
     std::stable_sort(found.begin(), found.end(),
                      [](const LintFinding& a, const LintFinding& b) { return a.begin < b.begin; });
+    LintYieldToDictionary(&found);
     return found;
 }

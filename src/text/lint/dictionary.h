@@ -31,3 +31,7 @@ bool LoadDictionary(std::string_view text, const std::string& path, const Dictio
 // Findings of rule "dict", each with the expected form as its fix, sorted by position. Patterns match within a
 // line, so a paragraph checked alone gives what the whole text gives there.
 std::vector<LintFinding> CheckDictionary(const Dictionary& dictionary, std::string_view text);
+// The same for text[begin, end) (a paragraph after an edit), positions in the whole text, which the directives
+// are read from.
+std::vector<LintFinding> CheckDictionaryParagraph(const Dictionary& dictionary, std::string_view text, size_t begin,
+                                                  size_t end);

@@ -298,5 +298,22 @@ std::vector<LintFinding> CheckDictionary(const Dictionary& dictionary, std::stri
         }
         run += size;
     }
+    FilterDisabledFindings(text, &found);
+    return found;
+}
+
+std::vector<LintFinding> CheckDictionaryParagraph(const Dictionary& dictionary, std::string_view text, size_t begin,
+                                                  size_t end)
+{
+    std::vector<LintFinding> found;
+    if (dictionary.rules.empty())
+        return found;
+    std::string_view part = text.substr(begin, end - begin);
+    found = CheckDictionary(dictionary, part);
+    for (LintFinding& f : found) {
+        f.begin += begin;
+        f.end += begin;
+    }
+    FilterDisabledFindings(text, &found); // the directive before the paragraph is outside `part`
     return found;
 }

@@ -13,10 +13,10 @@
 // The order of the rule table (rules.cpp).
 enum RuleIndex
 {
-    R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_DoubledJoshi,
-    R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana, R_Nfd,
-    R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket, R_HyoukiYure, R_Misuse, R_StrayAlphabet,
-    R_Spacing, R_Dict, R_Count
+    R_SentenceLength, R_MaxTen, R_KanjiRun, R_StyleMix, R_Period, R_DoubleNegative, R_RaNuki, R_INuki,
+    R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord, R_Redundant, R_WeakPhrase, R_HankakuKana,
+    R_ZenkakuAlnum, R_Radical, R_Nfd, R_ControlChar, R_ZeroWidthSpace, R_Exclamation, R_UnmatchedBracket,
+    R_HyoukiYure, R_Misuse, R_Homophone, R_StrayAlphabet, R_Spacing, R_Dict, R_Count
 };
 
 // --- UTF-8 (utf8.cpp) ---
@@ -42,6 +42,7 @@ struct PhraseIndex
 {
     std::vector<std::string_view> phrases;
     std::unordered_map<uint32_t, std::vector<size_t>> byFirst;
+    std::vector<bool> firstBmp; // per code point below U+10000: some phrase begins with it (skips most lookups)
 
     explicit PhraseIndex(std::vector<std::string_view> list);
     // f(at, index) for each phrase that occurs at byte `at` of s.
@@ -50,7 +51,10 @@ struct PhraseIndex
     {
         for (size_t i = 0; i < s.size();) {
             size_t at = i;
-            auto it = byFirst.find(Next(s, &i));
+            uint32_t c = Next(s, &i);
+            if (c < 0x10000 && !firstBmp[c])
+                continue;
+            auto it = byFirst.find(c);
             if (it != byFirst.end())
                 for (size_t k : it->second)
                     if (s.compare(at, phrases[k].size(), phrases[k]) == 0)
@@ -75,6 +79,8 @@ struct Line
     bool fence;        // inside (or on) a fenced code block
 };
 
+struct Bracket;
+
 // One line as the rules read it: Markdown syntax, code, link targets and HTML blanked out (same byte offsets), so
 // nothing but prose is counted, split or fixed.
 struct Prose
@@ -86,6 +92,7 @@ struct Prose
     UnitKind kind = U_Body;
     bool continued = false;  // Markdown: the paragraph goes on in the next line (a hard-wrapped paragraph)
     std::vector<Unit> units;
+    std::vector<Bracket> brackets; // of the prose after the block marker, as ScanBrackets gives them
 };
 
 bool LooksLikeMarkdown(std::string_view text);
@@ -112,6 +119,7 @@ struct SpellingHit
     int group, side;
     size_t begin, end;
     std::string fix; // the other spelling of this form; empty when it cannot be told
+    bool auxiliary = false; // used as an auxiliary verb (〜て下さい)
 };
 
 // --- the checker ---
@@ -139,6 +147,9 @@ struct Checker
     void Add(int rule, size_t b, size_t e, std::string message);
     // A fix is kept only where it is safe: no control characters, no Markdown syntax or code inside the span.
     void AddFix(int rule, size_t b, size_t e, std::string message, std::string fix);
+    // Whether MeCab reads the words around [b, e) the same once `fix` replaces it (same surfaces, classes and
+    // conjugation forms a few words either side): a respelling that changes how its neighbours read is no sure fix.
+    bool ReadsTheSame(size_t b, size_t e, std::string_view fix) const;
     // Word boundaries (from MeCab when it is there; otherwise every position counts as one).
     bool WordStart(size_t at) const;
 };
@@ -152,6 +163,10 @@ void CheckRuns(Checker& c);                                                 // c
 void CheckBrackets(Checker& c);                                             // characters.cpp
 void CheckSpacing(Checker& c);                                              // characters.cpp
 void CheckStrayAlphabet(Checker& c, const Unit& u);                         // characters.cpp
+void CheckLookalikes(Checker& c);                                           // characters.cpp
+bool IsFullWidthAlnum(uint32_t c);                                          // characters.cpp
+void CheckHomophones(Checker& c);                                           // homophones.cpp
+bool MayHoldHomophone(std::string_view s);                                  // homophones.cpp
 void CheckStyle(Checker& c, const Unit& u);                                 // style.cpp
 void CheckPeriod(Checker& c);                                               // style.cpp
 void TallyStyle(const Checker& c, const Unit& u, LintTally* t);             // style.cpp

@@ -26,6 +26,30 @@ void Checker::AddFix(int rule, size_t b, size_t e, std::string message, std::str
     out->push_back({LintRules()[rule].id, b, e, std::move(message), safe, safe ? std::move(fix) : std::string()});
 }
 
+bool Checker::ReadsTheSame(size_t b, size_t e, std::string_view fix) const
+{
+    if (!LintWordsReady())
+        return true;
+    size_t from = b, to = e;
+    for (int n = 0; n < 10 && from > 0 && text[from - 1] != '\n'; n++)
+        Last(text.substr(0, from), &from);
+    for (int n = 0; n < 10 && to < text.size() && text[to] != '\n' && text[to] != '\r'; n++)
+        Next(text, &to);
+    std::string before(text.substr(from, to - from));
+    std::string after = std::string(text.substr(from, b - from)) + std::string(fix) + std::string(text.substr(e, to - e));
+    size_t spanB = b - from, oldEnd = e - from, newEnd = spanB + fix.size();
+    // The words wholly outside the span, with their place counted from the nearer end of it.
+    auto outside = [&](const std::string& t, size_t end) {
+        std::vector<std::string> kept;
+        for (const LintWord& w : SplitLintWords(t))
+            if (w.end <= spanB || w.begin >= end)
+                kept.push_back((w.end <= spanB ? "<" + std::to_string(spanB - w.begin) : ">" + std::to_string(w.begin - end)) +
+                               t.substr(w.begin, w.end - w.begin) + "/" + w.pos + "," + w.pos1 + "," + w.conjForm);
+        return kept;
+    };
+    return outside(before, oldEnd) == outside(after, newEnd);
+}
+
 bool Checker::WordStart(size_t at) const
 {
     if (words.empty())
@@ -75,8 +99,8 @@ static bool WordsWanted(const LintSettings& s)
 {
     if (!LintWordsReady())
         return false;
-    for (int rule : {R_MaxTen, R_RaNuki, R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord,
-                     R_Redundant, R_HyoukiYure, R_Misuse})
+    for (int rule : {R_MaxTen, R_RaNuki, R_INuki, R_DoubledJoshi, R_DoubledGa, R_DoubledConjunction, R_RepeatedWord,
+                     R_Redundant, R_HyoukiYure, R_Misuse, R_Homophone})
         if (s.on[rule])
             return true;
     return false;
@@ -93,6 +117,7 @@ static void CheckLine(Checker& c, const Line& line, Prose* prose, bool words)
     prose->continued = c.tally.markdown && ContinuesParagraph(c.text, line);
     c.line = prose;
     CheckRuns(c);
+    CheckLookalikes(c);
     CheckBrackets(c);
     CheckSpacing(c);
     CheckPeriod(c);
@@ -122,7 +147,7 @@ static void SortFindings(std::vector<LintFinding>* findings)
 
 // Style, period and katakana counts; spelling pairs too when `spellings` (they need MeCab, which the whole check
 // runs anyway and counts them on the way).
-static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
+static LintTally Tally(std::string_view text, bool markdownFile, bool spellings, std::vector<bool>* inPlay = nullptr)
 {
     LintTally t;
     t.spellings.assign(SpellingSlots(), 0);
@@ -131,6 +156,8 @@ static LintTally Tally(std::string_view text, bool markdownFile, bool spellings)
     std::vector<LintFinding> none;
     Checker c{text, settings, t, &none};
     c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    if (inPlay)
+        *inPlay = c.spellingsInPlay;
     Prose prose;
     ForEachLine(text, [&](const Line& line) {
         if (line.fence)
@@ -167,12 +194,13 @@ LintTally LintTallyOf(std::string_view text, bool markdownFile)
 
 std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tallyOut)
 {
-    LintTally tally = Tally(text, settings.markdown, false);
+    std::vector<bool> inPlay;
+    LintTally tally = Tally(text, settings.markdown, false, &inPlay);
     std::vector<LintFinding> findings;
     std::vector<SpellingHit> hits;
     Checker c{text, settings, tally, &findings};
     c.hits = &hits;
-    c.spellingsInPlay = SpellingsInPlay(text, nullptr);
+    c.spellingsInPlay = std::move(inPlay);
     Prose prose;
     bool words = WordsWanted(settings);
     ForEachLine(text, [&](const Line& line) { CheckLine(c, line, &prose, words); });
@@ -182,6 +210,7 @@ std::vector<LintFinding> LintText(std::string_view text, const LintSettings& set
     for (const SpellingHit& h : hits)
         ReportSpelling(c, h);
     SortFindings(&findings);
+    FilterDisabledFindings(text, &findings);
     if (tallyOut)
         *tallyOut = std::move(tally);
     return findings;
@@ -226,5 +255,19 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     Prose prose;
     CheckLine(c, line, &prose, WordsWanted(settings));
     SortFindings(&findings);
+    FilterDisabledFindings(text, &findings);
     return findings;
+}
+
+void LintYieldToDictionary(std::vector<LintFinding>* findings)
+{
+    for (const LintFinding& t : *findings) {
+        if (!t.hasFix || std::string_view(t.rule) != "dict")
+            continue;
+        for (LintFinding& f : *findings)
+            if (f.hasFix && std::string_view(f.rule) != "dict" && t.begin < f.end && f.begin < t.end) {
+                f.hasFix = false;
+                f.fix.clear();
+            }
+    }
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 static const char* const kStyleChoices[] = {"auto", "desumasu", "dearu", nullptr};
+static const char* const kSpellingChoices[] = {"guide", "majority", nullptr};
 
 // Defaults follow the limits Japanese technical writers lint with. The order is RuleIndex's.
 static const LintRuleInfo kRules[] = {
@@ -15,6 +16,7 @@ static const LintRuleInfo kRules[] = {
     {"period", "文末の句点", true, 0, false},
     {"double-negative", "二重否定", true, 0, false},
     {"ra-nuki", "ら抜き言葉", true, 0, true},
+    {"i-nuki", "い抜き言葉（〜てる）", true, 0, true},
     {"doubled-joshi", "同じ助詞の連続", true, 0, true},
     {"doubled-ga", "逆接の「が」の重複", true, 0, true},
     {"doubled-conjunction", "同じ接続詞で始まる文の連続", true, 0, true},
@@ -22,13 +24,17 @@ static const LintRuleInfo kRules[] = {
     {"redundant", "冗長な表現", true, 0, true},
     {"weak-phrase", "弱い表現", true, 0, false},
     {"hankaku-kana", "半角カナ", true, 0, false},
+    {"zenkaku-alnum", "全角の英数字", true, 0, false},
+    {"cjk-radical", "漢字に似た部首・互換漢字", true, 0, false},
     {"nfd", "分解された濁点・半濁点", true, 0, false},
     {"control-char", "制御文字", true, 0, false},
     {"zero-width-space", "ゼロ幅スペース", true, 0, false},
     {"exclamation", "感嘆符・疑問符", true, 0, false},
     {"unmatched-bracket", "対応しない括弧", true, 0, false},
-    {"hyouki-yure", "表記ゆれ（長音の有無も）", true, 0, true},
+    {"hyouki-yure", "表記ゆれ（長音の有無、送り仮名も）", true, 0, true, kSpellingChoices,
+     "表記の目安に従う\0原稿で多い方\0"},
     {"misuse", "よくある誤用", true, 0, true},
+    {"homophone", "同音異義語の取り違え", true, 0, true},
     {"stray-alphabet", "日本語の中の不自然なアルファベット", true, 0, false},
     {"spacing", "全角文字のまわりの空白", true, 0, false},
     {"dict", "チームの辞書（prh）", true, 0, false},

@@ -1,21 +1,26 @@
-// 表記ゆれ: one word spelt two ways in one manuscript, kanji or kana (全て / すべて) and katakana with or without the
-// long vowel (サーバ / サーバー). The spelling the manuscript uses more often is the fix for the other. Pairs are
-// found by MeCab's words, so 更に inside 変更に is neither counted nor fixed.
+// 表記ゆれ: one word spelt two ways in one manuscript, kanji or kana (全て / すべて), 送り仮名 (行なう / 行う) and
+// katakana with or without the long vowel (サーバ / サーバー). By default the form the common Japanese style guides
+// write wins where they name one (`guide`); otherwise, or with hyouki-yure=majority, the spelling the manuscript
+// uses more often is the fix for the other. Pairs are found by MeCab's words, so 更に inside 変更に is neither
+// counted nor fixed, and a word is respelled whole or not at all.
 #include "text/lint/internal.h"
 
 #include <unordered_map>
 
+enum Guide { G_None, G_Kana, G_KanaAuxiliary };
+
 struct Spelling
 {
-    const char* kanji;
-    const char* kana;
-    const char* pos1; // nullptr: any; otherwise the word class the pair needs (formal nouns are 非自立)
+    const char* kanji; // the other form: kanji, or the 送り仮名 the guides do not use
+    const char* kana;  // the guides' form where `guide` says so
+    const char* pos1;  // nullptr: any; otherwise the word class the pair needs (formal nouns are 非自立)
+    Guide guide = G_None; // G_KanaAuxiliary: the kana form wins only as an auxiliary verb (〜て下さい)
 };
 
 static const Spelling kSpellings[] = {
-    {"出来る", "できる", "自立"}, {"分かる", "わかる", nullptr}, {"頂く", "いただく", nullptr},
-    {"下さる", "くださる", nullptr}, {"全て", "すべて", nullptr}, {"予め", "あらかじめ", nullptr},
-    {"殆ど", "ほとんど", nullptr}, {"既に", "すでに", nullptr}, {"更に", "さらに", nullptr}, {"又は", "または", nullptr},
+    {"出来る", "できる", "自立"}, {"分かる", "わかる", nullptr}, {"頂く", "いただく", nullptr, G_KanaAuxiliary},
+    {"下さる", "くださる", nullptr, G_KanaAuxiliary}, {"全て", "すべて", nullptr, G_Kana}, {"予め", "あらかじめ", nullptr},
+    {"殆ど", "ほとんど", nullptr}, {"既に", "すでに", nullptr}, {"更に", "さらに", nullptr}, {"又は", "または", nullptr, G_Kana},
     {"及び", "および", nullptr}, {"色々", "いろいろ", nullptr}, {"沢山", "たくさん", nullptr},
     {"一緒", "いっしょ", nullptr}, {"様々", "さまざま", nullptr}, {"並びに", "ならびに", nullptr},
     {"若しくは", "もしくは", nullptr}, {"但し", "ただし", nullptr}, {"例えば", "たとえば", nullptr},
@@ -23,12 +28,18 @@ static const Spelling kSpellings[] = {
     {"恐らく", "おそらく", nullptr}, {"概ね", "おおむね", nullptr}, {"極めて", "きわめて", nullptr},
     {"暫く", "しばらく", nullptr}, {"直ぐ", "すぐ", nullptr}, {"即ち", "すなわち", nullptr},
     {"折角", "せっかく", nullptr}, {"大抵", "たいてい", nullptr}, {"度々", "たびたび", nullptr},
-    {"遂に", "ついに", nullptr}, {"何故", "なぜ", nullptr}, {"漸く", "ようやく", nullptr},
+    {"遂に", "ついに", nullptr}, {"何故", "なぜ", nullptr, G_Kana}, {"漸く", "ようやく", nullptr},
     {"宜しく", "よろしく", nullptr}, {"僅か", "わずか", nullptr}, {"因みに", "ちなみに", nullptr},
     {"勿論", "もちろん", nullptr}, {"流石", "さすが", nullptr}, {"丁度", "ちょうど", nullptr},
-    {"一旦", "いったん", nullptr}, {"貰う", "もらう", "自立"}, {"事", "こと", "非自立"}, {"時", "とき", "非自立"},
-    {"物", "もの", "非自立"}, {"所", "ところ", "非自立"}, {"為", "ため", "非自立"}, {"訳", "わけ", "非自立"},
-    {"筈", "はず", "非自立"}, {"居る", "いる", "自立"}, {"無い", "ない", "自立"}, {"良い", "よい", "自立"},
+    {"一旦", "いったん", nullptr}, {"貰う", "もらう", "自立"}, {"事", "こと", "非自立"},
+    {"時", "とき", "非自立", G_Kana}, {"物", "もの", "非自立"}, {"所", "ところ", "非自立"}, {"為", "ため", "非自立"},
+    {"訳", "わけ", "非自立"}, {"筈", "はず", "非自立"}, {"居る", "いる", "自立"}, {"無い", "ない", "自立", G_Kana},
+    {"良い", "よい", "自立", G_Kana},
+    // 送り仮名: the first form is the older or looser one, the second what the rules of today write.
+    {"行なう", "行う", nullptr, G_Kana}, {"表わす", "表す", nullptr, G_Kana}, {"現われる", "現れる", nullptr, G_Kana},
+    {"終る", "終わる", nullptr, G_Kana}, {"変る", "変わる", nullptr, G_Kana}, {"少い", "少ない", nullptr, G_Kana},
+    {"申込む", "申し込む", nullptr, G_Kana}, {"取扱う", "取り扱う", nullptr, G_Kana}, {"押える", "押さえる", nullptr, G_Kana},
+    {"捕える", "捕らえる", nullptr, G_Kana}, {"起る", "起こる", nullptr, G_Kana}, {"著るしい", "著しい", nullptr, G_Kana},
 };
 const int kGroups = int(sizeof(kSpellings) / sizeof(kSpellings[0]));
 
@@ -69,18 +80,48 @@ static const std::unordered_map<std::string, Side>& ByBase()
     return map;
 }
 
-// Calls f(group, side, begin, end, other) for each spelling-pair word of the unit, `other` being the other
-// spelling of [begin, end) (empty when the form cannot be told).
+// Whether the word at k may be respelled at all: とき only as a noun of time after what modifies it (読む時, その時),
+// never half of 時々; the kana ない not where it is the auxiliary of a negation (ではない, よくない, 高くはない), which
+// is never written 無い.
+static bool Respellable(const Checker& c, size_t k, int group, int side)
+{
+    const std::vector<LintWord>& w = c.words;
+    if (k + 1 < w.size() && w[k + 1].begin == w[k].end && StartsWith(c.Surface(w[k + 1]), "々"))
+        return false;
+    std::string_view kanji = kSpellings[group].kanji;
+    const LintWord* before = k > 0 && w[k - 1].end == w[k].begin ? &w[k - 1] : nullptr;
+    if (kanji == std::string_view("時"))
+        return before && (before->pos == "動詞" || before->pos == "形容詞" || before->pos == "助動詞" ||
+                          before->pos == "連体詞" || (before->pos == "助詞" && c.Surface(*before) == "の"));
+    if (kanji == std::string_view("無い") && side == 1 && before) {
+        std::string_view b = c.Surface(*before);
+        bool negation = before->pos == "形容詞" || before->pos == "助動詞" || before->pos == "動詞";
+        if (!negation && before->pos == "助詞" && (b == "は" || b == "も") && k >= 2) {
+            const LintWord& p = w[k - 2];
+            std::string_view ps = c.Surface(p);
+            negation = ps == "で" || p.pos == "形容詞" || (p.pos == "助動詞" && EndsWith(ps, "く"));
+        }
+        if (negation || b == "で")
+            return false;
+    }
+    return true;
+}
+
+// Calls f(group, side, begin, end, other, auxiliary) for each spelling-pair word of the unit, `other` being the other
+// spelling of [begin, end) (empty when the form cannot be told), `auxiliary` whether it is used as an auxiliary verb.
 template <typename F>
 static void EachSpelling(const Checker& c, F f)
 {
     const auto& byBase = ByBase();
-    for (const LintWord& w : c.words) {
+    for (size_t k = 0; k < c.words.size(); k++) {
+        const LintWord& w = c.words[k];
         auto it = byBase.find(w.base);
         if (it == byBase.end() || !c.spellingsInPlay[it->second.group])
             continue;
         const Spelling& sp = kSpellings[it->second.group];
         if (sp.pos1 && w.pos1 != sp.pos1)
+            continue;
+        if (!Respellable(c, k, it->second.group, it->second.side))
             continue;
         std::string_view mine = it->second.side ? sp.kana : sp.kanji, other = it->second.side ? sp.kanji : sp.kana;
         size_t tail = CommonTail(mine, other);
@@ -89,7 +130,10 @@ static void EachSpelling(const Checker& c, F f)
         if (!StartsWith(surface, stem))
             continue;
         std::string fix = std::string(other.substr(0, other.size() - tail)) + std::string(surface.substr(stem.size()));
-        f(it->second.group, it->second.side, w.begin, w.end, fix);
+        // 〜て下さい, ご覧下さい help another verb; 水を下さい, 許可を頂く are the verbs themselves.
+        bool object = k > 0 && c.words[k - 1].pos == "助詞" &&
+                      (c.words[k - 1].pos1 == "格助詞" || c.words[k - 1].pos1 == "係助詞");
+        f(it->second.group, it->second.side, w.begin, w.end, fix, k > 0 && !object);
     }
 }
 
@@ -109,7 +153,9 @@ static const PhraseIndex& Stems()
         for (int g = 0; g < kGroups; g++)
             for (int side = 0; side < 2; side++) {
                 std::string_view stem = Stem(g, side);
-                list.push_back(CodePoints(stem) >= 2 ? stem : side ? kSpellings[g].kana : kSpellings[g].kanji);
+                size_t i = 0;
+                bool kanji = !stem.empty() && IsKanji(Next(stem, &i));
+                list.push_back(CodePoints(stem) >= 2 || kanji ? stem : side ? kSpellings[g].kana : kSpellings[g].kanji);
             }
         return PhraseIndex(list);
     }();
@@ -151,7 +197,7 @@ void TallySpellings(Checker& c, const Unit& u, LintTally* t)
     if (!MayHoldSpelling(c, c.P(u)))
         return;
     SplitUnit(c, u);
-    EachSpelling(c, [&](int g, int side, size_t, size_t, const std::string&) { t->spellings[g * 2 + side]++; });
+    EachSpelling(c, [&](int g, int side, size_t, size_t, const std::string&, bool) { t->spellings[g * 2 + side]++; });
     c.words.clear();
 }
 
@@ -208,20 +254,35 @@ void CheckSpellings(Checker& c, const Unit& u)
     if (!c.On(R_HyoukiYure))
         return;
     CheckLongVowels(c, u);
-    EachSpelling(c, [&](int g, int side, size_t b, size_t e, const std::string& fix) {
+    EachSpelling(c, [&](int g, int side, size_t b, size_t e, const std::string& fix, bool auxiliary) {
         if (c.hits) { // the whole check: decided once every word is counted
-            c.hits->push_back({g, side, b, e, fix});
+            c.hits->push_back({g, side, b, e, fix, auxiliary});
             return;
         }
-        ReportSpelling(c, {g, side, b, e, fix});
+        ReportSpelling(c, {g, side, b, e, fix, auxiliary});
     });
 }
 
+// With `guide` (the default) a pair the style guides settle is fixed to their form whatever the counts say; the
+// others, and every pair with `majority`, follow the manuscript's more frequent spelling.
 void ReportSpelling(Checker& c, const SpellingHit& h)
 {
     int mine = c.tally.spellings[h.group * 2 + h.side], theirs = c.tally.spellings[h.group * 2 + 1 - h.side];
-    if (mine >= theirs || h.fix.empty())
+    if (h.fix.empty() || theirs == 0)
         return;
-    c.AddFix(R_HyoukiYure, h.begin, h.end, "表記ゆれです（この原稿では「" + h.fix + "」の書き方が多く使われています）",
-             h.fix);
+    Guide guide = c.Number(R_HyoukiYure) == 0 ? kSpellings[h.group].guide : G_None;
+    if (guide == G_KanaAuxiliary && !h.auxiliary)
+        guide = G_None;
+    std::string message;
+    if (guide != G_None && h.side == 0)
+        message = "表記ゆれです（「" + h.fix + "」と書くのが一般的です）";
+    else if (guide == G_None && mine < theirs)
+        message = "表記ゆれです（この原稿では「" + h.fix + "」の書き方が多く使われています）";
+    else
+        return;
+    // 良いなら → よいなら may read as other words: then the finding stays without a fix.
+    if (c.ReadsTheSame(h.begin, h.end, h.fix))
+        c.AddFix(R_HyoukiYure, h.begin, h.end, message, h.fix);
+    else
+        c.Add(R_HyoukiYure, h.begin, h.end, message);
 }

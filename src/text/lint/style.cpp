@@ -4,7 +4,24 @@
 
 #include <cstring>
 
-enum Style { S_None, S_Desumasu, S_Dearu };
+enum Style { S_None, S_Desumasu, S_Dearu, S_Plain };
+
+// ます that ends a verb (覚ます, 冷ます, 励ます) is not the polite ます: after a kanji MeCab tells which it is.
+static bool PoliteMasu(std::string_view s)
+{
+    std::string_view head = s.substr(0, s.size() - std::strlen("ます"));
+    if (head.empty() || !IsKanji(Last(head, nullptr)) || !LintWordsReady())
+        return true;
+    size_t b = s.size();
+    for (int n = 0; n < 10 && b > 0; n++)
+        Last(s.substr(0, b), &b);
+    std::string_view tail = s.substr(b);
+    std::vector<LintWord> words = SplitLintWords(tail);
+    for (const LintWord& w : words)
+        if (w.end == tail.size())
+            return w.pos == "助動詞" && w.base == "ます";
+    return true;
+}
 
 static Style StyleOf(std::string_view s)
 {
@@ -22,7 +39,9 @@ static Style StyleOf(std::string_view s)
             s.remove_suffix(std::strlen(p));
             break;
         }
-    for (const char* p : {"です", "ます", "でした", "ました", "ません", "ましょう", "でしょう", "ください"})
+    if (EndsWith(s, "ます"))
+        return PoliteMasu(s) ? S_Desumasu : S_Plain;
+    for (const char* p : {"です", "でした", "ました", "ません", "ましょう", "でしょう", "ください"})
         if (EndsWith(s, p))
             return S_Desumasu;
     for (const char* p : {"である", "であった", "であろう", "ではない", "ではなかった", "だった", "だろう"})
@@ -31,6 +50,15 @@ static Style StyleOf(std::string_view s)
     // だ alone: not the past of 読む or 泳ぐ (読んだ, 泳いだ).
     if (EndsWith(s, "だ") && !EndsWith(s, "んだ") && !EndsWith(s, "いだ") && s.size() > 3)
         return S_Dearu;
+    // A plain verb or adjective (導入された, 動作する, 難しい): the 常体 without だ or である.
+    if (s.size() > 3) {
+        size_t b;
+        uint32_t last = Last(s, &b);
+        uint32_t before = b > 0 ? Last(s.substr(0, b), nullptr) : 0;
+        if (std::u32string_view(U"るたうくぐすつぬぶむ").find(last) != std::u32string_view::npos ||
+            (last == u'い' && (IsKanji(before) || (before >= u'ぁ' && before <= u'ゖ'))))
+            return (before >= u'ぁ' && before <= u'ゖ') || IsKanji(before) ? S_Plain : S_None;
+    }
     return S_None;
 }
 
@@ -52,10 +80,11 @@ void TallyStyle(const Checker& c, const Unit& u, LintTally* t)
     if (group < 0)
         return;
     std::string_view s = c.P(u);
-    if (!IsQuotation(s)) {
+    if (!IsQuotation(s) && (u.terminated || group != 0)) {
         Style style = StyleOf(s);
         t->desumasu[group] += style == S_Desumasu;
         t->dearu[group] += style == S_Dearu;
+        t->plain[group] += style == S_Plain && u.terminated;
     }
     if (u.terminated && u.kind == U_Body) {
         uint32_t last = Last(s, nullptr);
@@ -68,12 +97,24 @@ void CheckStyle(Checker& c, const Unit& u)
 {
     int group = StyleGroup(u.kind);
     std::string_view s = c.P(u);
-    if (group < 0 || !c.On(R_StyleMix) || IsQuotation(s) || !HasJapanese(s))
+    // A line of the body without its 。 (AはBである, then a break) is read as going on, not as a sentence's end.
+    if (group < 0 || !c.On(R_StyleMix) || IsQuotation(s) || !HasJapanese(s) || (group == 0 && !u.terminated))
         return;
     Style style = StyleOf(s);
     if (style == S_None)
         return;
     int desumasu = c.tally.desumasu[group], dearu = c.tally.dearu[group];
+    if (style == S_Plain) {
+        // A plain ending is flagged only in a body that is clearly です・ます (or set so); in a だ・である body, or
+        // in headings and lists, it is what they write.
+        int choice = c.Number(R_StyleMix);
+        bool polite = choice == 1 || (choice == 0 && desumasu > dearu + c.tally.plain[0] && desumasu >= 2);
+        // Narration around quoted speech (「…」と言って、店を後にした。) keeps its own voice.
+        bool narration = s.find("「") != std::string_view::npos || s.find("『") != std::string_view::npos;
+        if (group == 0 && u.terminated && polite && !narration)
+            c.Add(R_StyleMix, u.begin, u.end, "「です・ます」調の本文に常体の文が混ざっています");
+        return;
+    }
     // The writer's choice holds for body text; otherwise the majority, です・ます on a tie.
     Style preferred = desumasu >= dearu ? S_Desumasu : S_Dearu;
     int choice = group == 0 ? c.Number(R_StyleMix) : 0;
@@ -94,6 +135,24 @@ static bool IsEmojiEnd(uint32_t c)
     return c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F;
 }
 
+// A Markdown paragraph that is one image, link or emphasis alone (a caption, a link list's entry) is no sentence.
+static bool WholeInline(const Checker& c)
+{
+    if (!c.tally.markdown)
+        return false;
+    std::string_view raw = c.text.substr(c.line->base, c.line->text.size());
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t'))
+        raw.remove_suffix(1);
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t'))
+        raw.remove_prefix(1);
+    if ((StartsWith(raw, "![") || StartsWith(raw, "[")) && (EndsWith(raw, ")") || EndsWith(raw, "]")))
+        return raw.find("](") != std::string_view::npos || raw.find("][") != std::string_view::npos || EndsWith(raw, "][]");
+    for (const char* mark : {"**", "__", "*", "_"})
+        if (raw.size() > 2 * std::strlen(mark) && StartsWith(raw, mark) && EndsWith(raw, mark))
+            return true;
+    return false;
+}
+
 // A paragraph of Japanese body text ends with 。 (or ！？, or a closing bracket of a quotation).
 void CheckPeriod(Checker& c)
 {
@@ -104,21 +163,31 @@ void CheckPeriod(Checker& c)
         bool maru = c.tally.maru > c.tally.dot;
         for (const Unit& u : units) {
             size_t b;
-            if (u.terminated && Last(c.P(u), &b) == (maru ? u'．' : u'。'))
+            if (u.terminated && Last(c.P(u), &b) == (maru ? u'．' : u'。') && !EndsWith(c.P(u), "．．"))
                 c.AddFix(R_Period, u.begin + b, u.end,
                          std::string("句点「") + (maru ? "．" : "。") + "」と「" + (maru ? "。" : "．") + "」が混在しています",
                          maru ? "。" : "．");
         }
     }
-    if (!HasJapanese(c.line->text) || c.line->continued)
+    if (!HasJapanese(c.line->text) || c.line->continued || WholeInline(c))
         return;
     const Unit& u = units.back();
     std::string_view s = c.P(u);
     size_t lastBegin;
     uint32_t last = Last(s, &lastBegin);
     size_t lineEnd = c.line->base + c.line->text.size();
-    if (last == '.') {
-        c.AddFix(R_Period, u.begin + lastBegin, u.end, "文末が「.」です（「。」にしましょう）", "。");
+    if (EndsWith(s, "..") || EndsWith(s, "・・") || EndsWith(s, "．．")) {
+        return; // an ellipsis (..., ・・・) trails off on purpose: no period is missing, and none is added
+    } else if (last == '.') {
+        // After 。 or ！ the stray . is to be deleted, not made a second 。: flagged only. After 」 or ) it is the end.
+        std::string_view head = c.P(c.line->base, u.begin + lastBegin);
+        while (!head.empty() && head.back() == ' ')
+            head.remove_suffix(1);
+        uint32_t before = head.empty() ? 0 : Last(head, nullptr);
+        if (IsTerminator(before))
+            c.Add(R_Period, u.begin + lastBegin, u.end, "文末が「.」です");
+        else
+            c.AddFix(R_Period, u.begin + lastBegin, u.end, "文末が「.」です（「。」にしましょう）", "。");
     } else if (IsEmojiEnd(last)) {
         c.Add(R_Period, u.begin + lastBegin, u.end, "文末が絵文字で、「。」がありません");
     } else if (!IsTerminator(last) && !IsCloser(last) && last != u'：' && last != ':' && last != '!' && last != '?' &&

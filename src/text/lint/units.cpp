@@ -174,7 +174,8 @@ bool IsTerminator(uint32_t c)
     return c == u'。' || c == u'．' || c == u'！' || c == u'？';
 }
 
-// Emoticons such as :-) and ;) are not brackets; "Subject:)" is a closing bracket after a colon.
+// Emoticons such as :-) and ;) are not brackets; "Subject:)" is a closing bracket after a colon, and so is the
+// one of "(:)" (a colon in brackets).
 static bool IsEmoticon(std::string_view s, size_t at)
 {
     size_t k = at;
@@ -182,7 +183,28 @@ static bool IsEmoticon(std::string_view s, size_t at)
         k--;
     if (k == 0 || (s[k - 1] != ':' && s[k - 1] != ';'))
         return false;
+    if (k >= 2 && s[k - 2] == '(' && k == at)
+        return false;
     return k < 2 || !std::isalnum(static_cast<unsigned char>(s[k - 2]));
+}
+
+// A key name is no bracket: Ctrl-], C-[, Alt+[, ^] .
+static bool IsKeyName(std::string_view s, size_t at)
+{
+    if (at == 0)
+        return false;
+    if (s[at - 1] == '^')
+        return !(at >= 2 && s[at - 2] == '('); // ^] is a key; (^) a caret in brackets
+    if ((s[at - 1] != '-' && s[at - 1] != '+') || at < 2)
+        return false;
+    size_t b = at - 1;
+    while (b > 0 && std::isalpha(static_cast<unsigned char>(s[b - 1])))
+        b--;
+    std::string_view name = s.substr(b, at - 1 - b);
+    for (const char* key : {"Ctrl", "CTRL", "ctrl", "Control", "C", "M", "Alt", "ALT", "Meta", "Shift", "Cmd", "Super", "Win", "S"})
+        if (name == key)
+            return true;
+    return false;
 }
 
 std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b, size_t e)
@@ -198,7 +220,16 @@ std::vector<Bracket> ScanBrackets(std::string_view prose, size_t base, size_t b,
         const Pair* closer = PairOf(ch, true);
         if (!opener && !closer)
             continue;
-        if ((ch == ')' || ch == '(') && IsEmoticon(prose, at))
+        // (IP アドレス:) closes its bracket; a :) with no ( open is a smile.
+        bool parenOpen = !open.empty() && all[open.back()].ch == '(';
+        if ((ch == '(' || (ch == ')' && !parenOpen)) && IsEmoticon(prose, at))
+            continue;
+        if (ch < 0x80 && IsKeyName(prose, at))
+            continue;
+        // A guillemet standing alone between spaces is an arrow (a breadcrumb's 「文書 » 索引」), not a quotation.
+        bool spaceBefore = at == 0 || prose[at - 1] == ' ';
+        bool spaceAfter = i >= prose.size() || prose[i] == ' ';
+        if (spaceBefore && spaceAfter && (ch == u'«' || ch == u'»' || ch == u'‹' || ch == u'›'))
             continue;
         Bracket br{base + at, base + i, ch, false, 0, false};
         // A " closes the open " even across ASCII brackets quoted inside it ("[" is a command's name).
@@ -262,7 +293,8 @@ static void SplitSentences(Prose* p)
 {
     std::string_view s = p->text;
     size_t end = p->base + s.size();
-    std::vector<Bracket> brackets = ScanBrackets(s, p->base, p->content, end);
+    p->brackets = ScanBrackets(s, p->base, p->content, end);
+    const std::vector<Bracket>& brackets = p->brackets;
     size_t next = 0, start = p->content;
     int depth = 0;
     for (size_t i = p->content - p->base; i < s.size();) {

@@ -137,10 +137,13 @@ bool HasControl(std::string_view s)
     return false;
 }
 
-PhraseIndex::PhraseIndex(std::vector<std::string_view> list) : phrases(std::move(list))
+PhraseIndex::PhraseIndex(std::vector<std::string_view> list) : phrases(std::move(list)), firstBmp(0x10000)
 {
     for (size_t k = 0; k < phrases.size(); k++) {
         size_t i = 0;
-        byFirst[Next(phrases[k], &i)].push_back(k);
+        uint32_t c = Next(phrases[k], &i);
+        byFirst[c].push_back(k);
+        if (c < 0x10000)
+            firstBmp[c] = true;
     }
 }

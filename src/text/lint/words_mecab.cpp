@@ -1,8 +1,12 @@
-// MeCab behind SplitLintWords: one model shared by every thread, a lattice per call.
+// MeCab behind SplitLintWords: one model and one tagger shared by every thread (its parse of a lattice is
+// thread-safe), a lattice per call from a pool of spare ones.
+//
+// Nothing here is thread-local or freed at exit. A tagger in thread-local storage crashed the Windows build: MinGW
+// may free a thread's emulated TLS before it runs that thread's thread_local destructors. And a worker may still be
+// splitting while `main` returns, so the model outlives static destruction.
 #include "text/lint_words.h"
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 
 // On Windows MeCab is linked in, not a DLL: its header declares calls without dllimport only under this name.
@@ -11,8 +15,41 @@
 #undef DLL_EXPORT
 
 static std::mutex g_OpenLock;
-static std::unique_ptr<MeCab::Model> g_Model;
+static MeCab::Model* g_Model = nullptr;   // kept for the life of the process, as is the tagger
+static MeCab::Tagger* g_Tagger = nullptr;
 static std::atomic<bool> g_Ready{false};
+
+// Lattices not in use. Kept, since making one for each sentence cost as much as the parse; more than this many
+// at once (more threads than the screen runs) are made and deleted per call.
+constexpr int kSpareLattices = 8;
+static std::mutex g_SpareLock;
+static MeCab::Lattice* g_Spare[kSpareLattices];
+static int g_SpareCount = 0;
+
+// A lattice for one call, given back to the pool when the call ends (however it ends).
+struct PooledLattice
+{
+    MeCab::Lattice* lattice = nullptr;
+    PooledLattice()
+    {
+        std::lock_guard<std::mutex> lock(g_SpareLock);
+        if (g_SpareCount > 0)
+            lattice = g_Spare[--g_SpareCount];
+    }
+    ~PooledLattice()
+    {
+        if (!lattice)
+            return;
+        lattice->clear(); // its nodes point into the caller's text
+        std::lock_guard<std::mutex> lock(g_SpareLock);
+        if (g_SpareCount < kSpareLattices)
+            g_Spare[g_SpareCount++] = lattice;
+        else
+            delete lattice;
+    }
+    PooledLattice(const PooledLattice&) = delete;
+    PooledLattice& operator=(const PooledLattice&) = delete;
+};
 
 bool OpenLintWords(const std::string& folder, std::string* notice)
 {
@@ -28,7 +65,15 @@ bool OpenLintWords(const std::string& folder, std::string* notice)
             *notice = "辞書が見つからないため、品詞を使うルールは無効です（" + folder + "）";
         return false;
     }
-    g_Model.reset(model);
+    MeCab::Tagger* tagger = model->createTagger();
+    if (!tagger) {
+        delete model;
+        if (notice)
+            *notice = "辞書が見つからないため、品詞を使うルールは無効です（" + folder + "）";
+        return false;
+    }
+    g_Model = model;
+    g_Tagger = tagger;
     g_Ready = true;
     return true;
 }
@@ -59,17 +104,14 @@ std::vector<LintWord> SplitLintWords(std::string_view text)
     std::vector<LintWord> words;
     if (!g_Ready || text.empty())
         return words;
-    // One tagger and lattice per thread, kept: making them for each sentence cost as much as the parse.
-    thread_local std::unique_ptr<MeCab::Tagger> tagger;
-    thread_local std::unique_ptr<MeCab::Lattice> lattice;
-    if (!tagger) {
-        tagger.reset(g_Model->createTagger());
-        lattice.reset(g_Model->createLattice());
-    }
-    if (!tagger || !lattice)
+    PooledLattice pooled;
+    if (!pooled.lattice)
+        pooled.lattice = g_Model->createLattice();
+    MeCab::Lattice* lattice = pooled.lattice;
+    if (!lattice)
         return words;
     lattice->set_sentence(text.data(), text.size());
-    if (!tagger->parse(lattice.get()))
+    if (!g_Tagger->parse(lattice))
         return words;
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
