@@ -116,6 +116,33 @@ TEST_F(Dictionaries, PrhYmlBesideTheOpenedManuscriptIsUsedAndNamedInTheSettings)
     EXPECT_TRUE(CurrentScreen().prefs.dictionaries.empty()); // used, not added
 }
 
+// The team decides its own words: where a built-in rule and the dictionary both offer a fix, only the dictionary's
+// stays, in the whole check and in the paragraph being typed in alike.
+TEST_F(Dictionaries, TheTeamDictionarysFixWinsOverABuiltInOne)
+{
+    Write("docs/prh.yml", "version: 1\nrules:\n  - expected: jQuery\n    pattern: ＪＱＵＥＲＹ\n");
+    Write("docs/article.txt", "ＪＱＵＥＲＹを使う。\n");
+    StartFiles("docs/article.txt");
+    filesStarted = true;
+    auto fixesOver = [](size_t at) {
+        std::vector<std::string> fixes;
+        for (const Finding& f : LocalFindings())
+            if (f.begin <= at && at < f.end && f.hasFix)
+                fixes.push_back(f.rule + " " + f.replacement);
+        return fixes;
+    };
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("dict").size() == 1; }, 20s));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(fixesOver(0), (std::vector<std::string>{"dict jQuery"}));
+
+    screen.Click("##source");
+    screen.Press(ImGuiKey_End, ImGuiMod_Ctrl);
+    screen.Type("ＪＱＵＥＲＹ");
+    screen.Frame();
+    ASSERT_EQ(Flagged("dict").size(), 2u);
+    EXPECT_EQ(fixesOver(g_textBuffer.rfind("ＪＱＵＥＲＹ")), (std::vector<std::string>{"dict jQuery"}));
+}
+
 TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileTheOtherRulesRun)
 {
     Write("team.yml", "rules:\n  - expected: Web\n");

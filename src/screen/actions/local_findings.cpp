@@ -285,12 +285,15 @@ void FollowManuscript(const TextChange& change)
         LintParagraphRange(now, at, &pb, &pe);
         from = std::min(from, pb);
         to = std::max(to, pe);
+        std::vector<LintFinding> lint = LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally);
+        if (CurrentScreen().prefs.lint.on[FindLintRule("dict")]) {
+            std::vector<LintFinding> team = CheckDictionaryParagraph(*LocalDictionary(), now, pb, pe); // directives honoured
+            lint.insert(lint.end(), team.begin(), team.end());
+            LintYieldToDictionary(&lint); // as the whole check does
+        }
         std::vector<Finding> found;
-        for (const LintFinding& f : LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally))
+        for (const LintFinding& f : lint)
             found.push_back(FindingOf(now, f));
-        if (CurrentScreen().prefs.lint.on[FindLintRule("dict")])
-            for (LintFinding& f : CheckDictionaryParagraph(*LocalDictionary(), now, pb, pe)) // directives honoured
-                found.push_back(FindingOf(now, f));
         std::stable_sort(found.begin(), found.end(), ByPosition);
         // The paragraph's findings, one stretch of the sorted list, become the ones found now.
         auto byBegin = [](const Finding& f, size_t at) { return f.begin < at; };
