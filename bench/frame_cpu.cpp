@@ -1,7 +1,8 @@
 // CPU time of one frame of the screen (Dear ImGui's part: declare and build the draw lists), with long
 // manuscripts in the editor.
-#include "screen/buffers.h"
+#include "screen/state/screen_state.h"
 #include "screen/main_window.h"
+#include "screen/state/check_worker.h"
 
 #include <imgui.h>
 
@@ -12,7 +13,7 @@ static void Frame()
 {
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
-    DrawMainWindow();
+    DrawMainWindow(CurrentScreen());
     ImGui::Render();
 }
 
@@ -25,7 +26,8 @@ static double CpuSeconds()
 
 int main()
 {
-    CreateScreenContext();
+    ScreenState screen; // the screen's one state, as the shell owns it
+    CreateScreenContext(screen);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
@@ -52,4 +54,5 @@ int main()
         }
     }
     ImGui::DestroyContext();
+    WaitForLocalWorkers(); // a whole local check may still run: it must end before the tables it reads go
 }

@@ -51,16 +51,17 @@ static size_t CharStart(const std::string& text, size_t at)
 int main()
 {
     std::string manuscript = Manuscript(1 << 20);
-    // 100 spans in manuscript order: most as they stand, every tenth across a line break the model left out, and
-    // every tenth not in the text at all (the slowest case: both searches run over the whole text).
+    // 100 spans in manuscript order: most as they stand, every tenth with white space the model put in (found by the
+    // loose search, which stays inside one line: a span across a line break is never found), and every tenth not in
+    // the text at all (the slowest case: both searches run over the whole text).
     std::vector<Suggestion> suggestions;
     for (int i = 0; i < 100; ++i) {
         size_t at = CharStart(manuscript, manuscript.size() / 100 * i + 1000);
         Suggestion s = {"表現", "", "", "", true};
         if (i % 10 == 3) {
             size_t lineEnd = manuscript.find('\n', at);
-            size_t begin = CharStart(manuscript, lineEnd - 12);
-            s.original = manuscript.substr(begin, lineEnd - begin) + manuscript.substr(lineEnd + 1, 15);
+            size_t begin = CharStart(manuscript, lineEnd - 27), middle = CharStart(manuscript, lineEnd - 12);
+            s.original = manuscript.substr(begin, middle - begin) + " " + manuscript.substr(middle, lineEnd - middle);
         } else if (i % 10 == 7) {
             s.original = "存在しない文言その" + std::to_string(i);
         } else {

@@ -5,12 +5,13 @@
 // (without drawing them: the GPU's part is not counted). Then the same with the find bar open, and replacing all
 // of 1,000 matches.
 // Prints table rows: | measure | value | goal | met |
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
+#include "screen/state/screen_state.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/actions/local_findings.h"
 #include "screen/main_window.h"
-#include "screen/manuscript_editor.h"
-#include "screen/suggestion_list.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/actions/suggestion_findings.h"
 #include "shell/fonts.h"
 
 #include <imgui.h>
@@ -55,7 +56,7 @@ static double Frame()
     double start = CpuMs();
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
-    DrawMainWindow();
+    DrawMainWindow(CurrentScreen());
     ImGui::Render();
     static std::string title;
     if (WindowTitle() != title)
@@ -76,7 +77,8 @@ int main()
     if (!mkdtemp(home) || chdir(home) != 0)
         return 1;
     setenv("BREVITA_HOME", home, 1);
-    CreateScreenContext();
+    ScreenState screen; // the screen's one state, as the shell owns it
+    CreateScreenContext(screen);
     LoadFonts();
     StartFiles(nullptr);
     ImGuiIO& io = ImGui::GetIO();
@@ -123,11 +125,34 @@ int main()
         }
         std::sort(typing.begin(), typing.end());
         std::string row = std::string(what) + ": a character typed in the middle (its frame and the next), ";
-        Row((row + "median of 60").c_str(), typing[typing.size() / 2], 2.0);
+        Row((row + "median of 60").c_str(), typing[typing.size() / 2], 1.0);
         Row((row + "slowest of 60").c_str(), typing.back(), 2.0);
         return g_textBuffer.compare(middle, typed.size(), typed) == 0;
     };
-    if (!type60("1 MiB")) {
+    // First with the local rules off, then with their thousands of findings listed and marked.
+    auto checkWith = [&](const LintSettings& settings) {
+        CurrentScreen().prefs.lint = settings;
+        RestartLocalChecks();
+        Frame();
+        while (LocalCheckRunning()) // the whole check of the manuscript, on its worker
+            Frame();
+        Frame();
+    };
+    LintSettings off = DefaultLintSettings();
+    std::fill(off.on.begin(), off.on.end(), false);
+    checkWith(off);
+    if (!type60("1 MiB, local rules off")) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    checkWith(DefaultLintSettings());
+    if (LocalFindings().size() < 3000) {
+        std::fprintf(stderr, "only %zu local findings, not thousands\n", LocalFindings().size());
+        return 1;
+    }
+    char withFindings[64];
+    std::snprintf(withFindings, sizeof withFindings, "1 MiB, %zu local findings", LocalFindings().size());
+    if (!type60(withFindings)) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
@@ -141,7 +166,7 @@ int main()
 
     // The suggestions check's list beside it: 30 suggestions, each marked in the manuscript and found again after
     // every edit.
-    g_checkMode = CheckMode::Suggestions;
+    CurrentScreen().prefs.mode = CheckMode::Suggestions;
     const char* phrases[] = {"名前はまだ無い", "見当がつかぬ", "薄暗いじめじめ", "記憶している", "泣いていた事", "生れたか"};
     std::string listing = "{\"summary\": \"読みやすい文章です。\", \"suggestions\": [";
     for (int i = 0; i < 30; ++i)
@@ -154,11 +179,11 @@ int main()
         std::fprintf(stderr, "the suggestions were not all listed and found\n");
         return 1;
     }
-    if (!type60("1 MiB, 30 suggestions listed")) {
+    if (!type60("1 MiB, 30 suggestions listed (and the local findings)")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
-    g_checkMode = CheckMode::Advice;
+    CurrentScreen().prefs.mode = CheckMode::Advice;
 
     // Local findings: 5,000 dotted marks, all on the rows in view (one code point each, several on each).
     TextViewSelect(ManuscriptView(), 0, 0);
@@ -213,7 +238,7 @@ int main()
     Frame();
     TextViewSelect(ManuscriptView(), middle, middle);
     typed.clear();
-    if (!type60("1 MiB, find bar open")) {
+    if (!type60("1 MiB, find bar open (and the local findings)")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
         return 1;
     }
@@ -227,6 +252,7 @@ int main()
     const size_t every = (1u << 20) / (line.size() + 9) / 1000; // lines apart, so the 1,000 spread over the text
     for (size_t n = 0; g_textBuffer.size() + line.size() + 9 <= (1u << 20); ++n)
         g_textBuffer += (n % every == 0 && n / every < 1000 ? "サーバ" : "") + line;
+    TextViewSync(ManuscriptView(), g_textBuffer, 0); // written here, not through the editor
     Frame();
     press(ImGuiKey_H, {ImGuiMod_Ctrl});
     press(ImGuiKey_A, {ImGuiMod_Ctrl});

@@ -1,9 +1,9 @@
 // A team's dictionary on the real screen: the prh.yml beside the opened manuscript, the settings' list of
 // dictionaries kept in imgui.ini, a broken one shown while the other rules still run.
-#include "screen/buffers.h"
-#include "screen/file_actions.h"
-#include "screen/local_checks.h"
-#include "screen/suggestion_list.h"
+#include "screen/state/screen_state.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/actions/local_findings.h"
+#include "screen/actions/suggestion_findings.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         g_textBuffer.clear();
-        g_lintSettings = DefaultLintSettings();
-        g_dictionaryFiles.clear();
-        g_checkMode = CheckMode::Advice;
+        CurrentScreen().prefs.lint = DefaultLintSettings();
+        CurrentScreen().prefs.dictionaries.clear();
+        CurrentScreen().prefs.mode = CheckMode::Advice;
         ResetLocalChecks();
         fs::create_directories("docs");
         Write("docs/prh.yml", "version: 1\nrules:\n  - expected: デフォルト\n    pattern: ディフォルト\n"
@@ -36,7 +36,7 @@ protected:
     {
         if (filesStarted)
             FinishFiles();
-        g_dictionaryFiles.clear();
+        CurrentScreen().prefs.dictionaries.clear();
     }
 
     static void Write(const std::string& path, const std::string& text)
@@ -113,7 +113,34 @@ TEST_F(Dictionaries, PrhYmlBesideTheOpenedManuscriptIsUsedAndNamedInTheSettings)
     OpenLocalCheckSettings();
     EXPECT_NE(screen.Texts().find(Absolute("docs/prh.yml")), std::string::npos) << screen.Texts();
     EXPECT_NE(screen.Texts().find("原稿と同じフォルダの prh.yml"), std::string::npos);
-    EXPECT_TRUE(g_dictionaryFiles.empty()); // used, not added
+    EXPECT_TRUE(CurrentScreen().prefs.dictionaries.empty()); // used, not added
+}
+
+// The team decides its own words: where a built-in rule and the dictionary both offer a fix, only the dictionary's
+// stays, in the whole check and in the paragraph being typed in alike.
+TEST_F(Dictionaries, TheTeamDictionarysFixWinsOverABuiltInOne)
+{
+    Write("docs/prh.yml", "version: 1\nrules:\n  - expected: jQuery\n    pattern: ＪＱＵＥＲＹ\n");
+    Write("docs/article.txt", "ＪＱＵＥＲＹを使う。\n");
+    StartFiles("docs/article.txt");
+    filesStarted = true;
+    auto fixesOver = [](size_t at) {
+        std::vector<std::string> fixes;
+        for (const Finding& f : LocalFindings())
+            if (f.begin <= at && at < f.end && f.hasFix)
+                fixes.push_back(f.rule + " " + f.replacement);
+        return fixes;
+    };
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("dict").size() == 1; }, 20s));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(fixesOver(0), (std::vector<std::string>{"dict jQuery"}));
+
+    screen.Click("##source");
+    screen.Press(ImGuiKey_End, ImGuiMod_Ctrl);
+    screen.Type("ＪＱＵＥＲＹ");
+    screen.Frame();
+    ASSERT_EQ(Flagged("dict").size(), 2u);
+    EXPECT_EQ(fixesOver(g_textBuffer.rfind("ＪＱＵＥＲＹ")), (std::vector<std::string>{"dict jQuery"}));
 }
 
 TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileTheOtherRulesRun)
@@ -135,7 +162,7 @@ TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileThe
     EXPECT_TRUE(Flagged("dict").empty()); // a draft until saved
     screen.Click("保存して閉じる");
     ASSERT_TRUE(screen.FramesUntil([] { return !Flagged("dict").empty() && !LocalCheckRunning(); }, 20s));
-    EXPECT_EQ(g_dictionaryFiles, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
+    EXPECT_EQ(CurrentScreen().prefs.dictionaries, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
     EXPECT_EQ(Flagged("dict"), std::vector<std::string>{"web"});
     EXPECT_EQ(Flagged("hankaku-kana"), std::vector<std::string>{"ｶﾅ"});
     EXPECT_NE(screen.Texts().find("辞書を読めません: " + Absolute("broken.yml") + ":4: "), std::string::npos)
@@ -144,12 +171,12 @@ TEST_F(Dictionaries, TheSettingsListSurvivesImguiIniAndABrokenOneIsShownWhileThe
     std::string ini = ImGui::SaveIniSettingsToMemory();
     EXPECT_NE(ini.find("Dict=" + Absolute("team.yml") + "\nDict=" + Absolute("broken.yml") + "\n"), std::string::npos)
         << ini;
-    g_dictionaryFiles.clear();
+    CurrentScreen().prefs.dictionaries.clear();
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_EQ(g_dictionaryFiles, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
+    EXPECT_EQ(CurrentScreen().prefs.dictionaries, (std::vector<std::string>{Absolute("team.yml"), Absolute("broken.yml")}));
 
     // Switched off, the rule's findings leave the list.
-    g_lintSettings.on[FindLintRule("dict")] = false;
+    CurrentScreen().prefs.lint.on[FindLintRule("dict")] = false;
     RestartLocalChecks();
     EXPECT_TRUE(screen.FramesUntil([] { return Flagged("dict").empty(); }, 20s));
 }

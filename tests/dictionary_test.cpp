@@ -1,4 +1,5 @@
 // A team's dictionary (prh's YAML): what its rules find and fix, what a broken file says, imports.
+#include "support/apply_fixes.h"
 #include "text/lint/dictionary.h"
 #include "text/lint/dictionary_file.h"
 
@@ -82,7 +83,7 @@ TEST(Dictionary, RulesFindAndFix)
         Dictionary dictionary;
         ASSERT_EQ(Load(c.yaml, &dictionary), "") << c.yaml;
         std::vector<LintFinding> found = CheckDictionary(dictionary, c.text);
-        EXPECT_EQ(ApplyLintFixes(c.text, found), c.fixed) << c.yaml;
+        EXPECT_EQ(ApplyFixes(c.text, found), c.fixed) << c.yaml;
         EXPECT_EQ(found.size(), c.findings) << c.yaml;
         for (const LintFinding& f : found) {
             EXPECT_STREQ(f.rule, "dict");
@@ -168,7 +169,7 @@ TEST(Dictionary, ImportsAreReadRelativeToTheImportingFile)
     for (const auto& c : cases) {
         Dictionary dictionary;
         ASSERT_EQ(Load(c.yaml, &dictionary), "") << c.yaml;
-        EXPECT_EQ(ApplyLintFixes(text, CheckDictionary(dictionary, text)), c.fixed) << c.yaml;
+        EXPECT_EQ(ApplyFixes(text, CheckDictionary(dictionary, text)), c.fixed) << c.yaml;
     }
 }
 
@@ -184,7 +185,7 @@ TEST(Dictionary, FilesFromDiskWithTheirLimits)
     Dictionary dictionary;
     std::string error;
     ASSERT_TRUE(LoadDictionaryFile((dir / "prh.yml").string(), &dictionary, &error)) << error;
-    EXPECT_EQ(ApplyLintFixes("JQUERY", CheckDictionary(dictionary, "JQUERY")), "jQuery");
+    EXPECT_EQ(ApplyFixes("JQUERY", CheckDictionary(dictionary, "JQUERY")), "jQuery");
     EXPECT_EQ(dictionary.files, std::vector<std::string>{(dir / "prh.yml").string()});
     for (const fs::path& bad : {dir / "big.yml", dir / "none.yml", dir / "sub"}) {
         EXPECT_FALSE(LoadDictionaryFile(bad.string(), &dictionary, &error)) << bad;

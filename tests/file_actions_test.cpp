@@ -1,9 +1,9 @@
 // The screen's file actions on a real Dear ImGui context: the questions a save or an open asks, and what stays put
 // when one fails.
 #include "client/draft_store.h"
-#include "screen/buffers.h"
-#include "screen/file_actions.h"
-#include "screen/manuscript_editor.h"
+#include "screen/state/screen_state.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/panels/manuscript_pane.h"
 #include "client/proofreading.h"
 #include "shell/ini_file.h"
 #include "support/screen_driver.h"
@@ -150,7 +150,7 @@ TEST_F(FileActions, SavingOverAFileChangedElsewhereAsks)
         EXPECT_FALSE(screen.HasItem("上書き保存"));
         EXPECT_EQ(ReadFile("article.txt"), c.file);
         EXPECT_EQ(g_textBuffer, c.text);
-        EXPECT_EQ(FileChooserIsOpen(), c.choosing);
+        EXPECT_EQ(FileChooserIsOpen(CurrentScreen().manuscript.chooser), c.choosing);
         if (c.choosing)
             screen.Press(ImGuiKey_Escape);
     }
@@ -278,7 +278,7 @@ TEST_F(FileActions, AnUnsavedDraftOfTheOpenedFileIsOffered)
         SCOPED_TRACE(c.answer);
         fs::remove_all("drafts");
         fs::create_directory("drafts");
-        WriteFile("drafts/draft-crashed.txt", SerializeDraft({"書きかけの本文\n", article, true, cp932Crlf}));
+        WriteFile("drafts/draft-crashed.txt", SerializeDraft({"書きかけの本文\n", article, true, cp932Crlf, {}}));
         fs::last_write_time("article.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
         StartFiles("article.txt");
         ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("復元"); }, 2s));
@@ -325,7 +325,7 @@ TEST_F(FileActions, StartRestoresPastADamagedDraftAndSavesToTheOriginalName)
     std::string name = "\xB8\xB6\xB9\xC6.txt"; // 原稿 in EUC-JP: not UTF-8
     WriteFile(name, "元の本文");
     std::string path = fs::absolute(name).u8string();
-    WriteFile("drafts/draft-good.txt", SerializeDraft({"書きかけ", path, true, {}}));
+    WriteFile("drafts/draft-good.txt", SerializeDraft({"書きかけ", path, true, {}, {}}));
     WriteFile("drafts/draft-bad.txt", "{\"path\":5}\n");
     fs::last_write_time("drafts/draft-good.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
     StartFiles(nullptr);
@@ -439,7 +439,7 @@ TEST_F(FileActions, TheDesktopsChooserAnswersOnALaterFrame)
         EXPECT_TRUE(screen.FramesUntil(c.then, 2s)) << screen.Texts();
     }
     screen.Press(ImGuiKey_Escape);
-    EXPECT_FALSE(FileChooserIsOpen());
+    EXPECT_FALSE(FileChooserIsOpen(CurrentScreen().manuscript.chooser));
     SetAsyncFileDialog(nullptr, nullptr);
 }
 
@@ -502,7 +502,7 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
     fs::permissions("imgui.ini", fs::perms(0644));
     LoadIniFile("imgui.ini");
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr); // the library never opens it itself
-    EXPECT_EQ(g_model, "gemini-ini-test");
+    EXPECT_EQ(CurrentScreen().prefs.model, "gemini-ini-test");
     screen.Frame();
     SaveIniFile("imgui.ini");
     EXPECT_EQ(fs::status("imgui.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -510,5 +510,5 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
     EXPECT_NE(saved.find("[Window][MainWIndow]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Model=gemini-ini-test\n"), std::string::npos) << saved;
     EXPECT_TRUE(OnlyFileLeft("imgui.ini"));
-    g_model = kDefaultModel;
+    CurrentScreen().prefs.model = kDefaultModel;
 }

@@ -175,7 +175,7 @@ TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
     if (other == 0) { // another window: the newest draft, but held
         Draft ignored;
         ClaimDraft("drafts", false, ignored);
-        WriteDraft({"the other window's", "", true, {}});
+        WriteDraft({"the other window's", "", true, {}, {}});
         (void)!write(ready[1], "r", 1);
         char c;
         (void)!read(quit[0], &c, 1);
@@ -186,7 +186,7 @@ TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
     if (gone == 0) {
         Draft ignored;
         ClaimDraft("drafts", false, ignored);
-        WriteDraft({"older", "", true, {}});
+        WriteDraft({"older", "", true, {}, {}});
         _exit(0);
     }
     waitpid(gone, nullptr, 0);
@@ -196,7 +196,7 @@ TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
     if (gone == 0) {
         Draft ignored;
         ClaimDraft("drafts", false, ignored);
-        WriteDraft({"newer\n本文", "/tmp/a.txt", false, {TextEncoding::Cp932, false, true, {}}});
+        WriteDraft({"newer\n本文", "/tmp/a.txt", false, {TextEncoding::Cp932, false, true, {}}, {}});
         _exit(0);
     }
     waitpid(gone, nullptr, 0);
@@ -209,7 +209,7 @@ TEST(Draft, StartTakesTheNewestDraftNobodyHolds)
     EXPECT_EQ(restored.path, "/tmp/a.txt");
     EXPECT_FALSE(restored.modified);
     EXPECT_EQ(restored.format.encoding, TextEncoding::Cp932);
-    EXPECT_EQ(WriteDraft({"mine now", "", true, {}}), "");
+    EXPECT_EQ(WriteDraft({"mine now", "", true, {}, {}}), "");
     FinishDraft();
     EXPECT_EQ(ModeOf("drafts"), 0700u);
 

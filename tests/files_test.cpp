@@ -290,7 +290,9 @@ TEST(Draft, SerializedDraftComesBackWhole)
     EXPECT_TRUE(old.modified);
     EXPECT_TRUE(old.ignored.empty());
     // What 無視 set aside comes back with its place and text; an entry that cannot be read is left out, not the draft.
-    Draft withIgnored{"見れる", "", true, {}, {{"local", "ra-nuki", 0, 9, "見れる"}, {"ai", "文法", 3, 3, ""}}};
+    Draft withIgnored;
+    withIgnored.text = "見れる";
+    withIgnored.ignored = {{"local", "ra-nuki", 0, 9, "見れる"}, {"ai", "文法", 3, 3, ""}};
     ASSERT_TRUE(ParseDraft(SerializeDraft(withIgnored), back));
     ASSERT_EQ(back.ignored.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {

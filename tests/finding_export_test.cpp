@@ -7,7 +7,7 @@
 #include <vector>
 
 // The four states in one text: one open, one applied, one ignored, one not found.
-static std::vector<Finding> Sample(std::string& text)
+static std::vector<Finding> Sample(std::string& text, IgnoreRegistry& ignores)
 {
     text = "一行目。\n今日わ、晴れ。\n見れる。";
     std::vector<Finding> findings = {
@@ -20,7 +20,7 @@ static std::vector<Finding> Sample(std::string& text)
         size_t at = text.find(findings[i].original);
         PlaceFinding(findings[i], text, at, at + findings[i].original.size());
     }
-    findings[2].ignored = true;
+    Ignore(ignores, findings[2]);
     size_t at = text.find("見れる");
     text.replace(at, 9, "見られる"); // applied, the anchor following the edit
     FollowChange(findings[1], {at, at + 9, at + 12});
@@ -30,8 +30,9 @@ static std::vector<Finding> Sample(std::string& text)
 TEST(FindingExport, CsvQuotesAsRfc4180AndOpensNoFormula)
 {
     std::string text;
-    std::vector<Finding> findings = Sample(text);
-    EXPECT_EQ(FindingsCsv(findings, text),
+    IgnoreRegistry ignores;
+    std::vector<Finding> findings = Sample(text, ignores);
+    EXPECT_EQ(FindingsCsv(findings, text, ignores),
               "\xEF\xBB\xBF"
               "カテゴリ,行,元の文,修正案,理由,状態\r\n"
               "誤字脱字,2,今日わ,今日は,\"「わ」は誤り, \"\"は\"\" が正しい\",未対応\r\n"
@@ -44,8 +45,9 @@ TEST(FindingExport, CsvQuotesAsRfc4180AndOpensNoFormula)
 TEST(FindingExport, MarkdownTableKeepsEachFieldInItsCell)
 {
     std::string text;
-    std::vector<Finding> findings = Sample(text);
-    EXPECT_EQ(FindingsMarkdown(findings, text),
+    IgnoreRegistry ignores;
+    std::vector<Finding> findings = Sample(text, ignores);
+    EXPECT_EQ(FindingsMarkdown(findings, text, ignores),
               "| カテゴリ | 行 | 元の文 | 修正案 | 理由 | 状態 |\n"
               "|---|---:|---|---|---|---|\n"
               "| 誤字脱字 | 2 | 今日わ | 今日は | 「わ」は誤り, \"は\" が正しい | 未対応 |\n"

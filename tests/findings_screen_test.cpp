@@ -1,11 +1,11 @@
 // Applying findings on the real screen: local fixes after edits, すべて適用 of an out-of-order reply, undo and redo.
 #include "client/draft_store.h"
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
-#include "screen/local_checks.h"
-#include "screen/manuscript_editor.h"
-#include "screen/suggestion_list.h"
+#include "screen/state/screen_state.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/actions/local_findings.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/actions/suggestion_findings.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -28,19 +28,19 @@ protected:
         service->Reset();
         CancelCheck();
         g_textBuffer.clear();
-        g_lintSettings = DefaultLintSettings();
+        CurrentScreen().prefs.lint = DefaultLintSettings();
         WriteFile("api_key.txt", "AIzaScreenKey");
         ResetLocalChecks();
         ResetSuggestionList();
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
         screen.Click("指摘リスト");
-        g_listSplit = 0.5f; // room on both sides of the splitter
+        CurrentScreen().prefs.listSplit = 0.5f; // room on both sides of the splitter
     }
     void TearDown() override
     {
         CancelCheck();
-        g_checkMode = CheckMode::Advice; // as the other screen tests expect to find it
-        g_dictionaryFiles.clear();
+        CurrentScreen().prefs.mode = CheckMode::Advice; // as the other screen tests expect to find it
+        CurrentScreen().prefs.dictionaries.clear();
     }
 
     static int IndexOf(const char* rule)
@@ -179,7 +179,7 @@ TEST_F(Applying, F8GoesThroughFindingsOfEitherKind)
 TEST_F(Applying, OneSpanFlaggedSeveralTimesIsOneItem)
 {
     WriteFile("team.yml", "version: 1\nrules:\n  - expected: 見られる\n    pattern: 見れる\n");
-    g_dictionaryFiles = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
+    CurrentScreen().prefs.dictionaries = {(std::filesystem::path(dir.path) / "team.yml").u8string()};
     RestartLocalChecks();
     g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
     screen.Frame();
@@ -216,9 +216,12 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
 {
     const std::string text = "ここから富士山が見れる。\nこの魚は食べれる。\n明日は来れますか。";
     auto at = [&](const char* what) { return text.find(what); };
-    Draft draft{text, "", true, {}, {{"local", "ra-nuki", at("見れる"), at("見れる") + 9, "見れる"},
-                                     {"local", "ra-nuki", at("来れ"), at("来れ") + 6, "来た"}, // the text changed
-                                     {"ai", "文法", at("食べれる"), at("食べれる") + 12, "食べれる"}}};
+    Draft draft;
+    draft.text = text;
+    draft.modified = true;
+    draft.ignored = {{"local", "ra-nuki", at("見れる"), at("見れる") + 9, "見れる"},
+                     {"local", "ra-nuki", at("来れ"), at("来れ") + 6, "来た"}, // the text changed
+                     {"ai", "文法", at("食べれる"), at("食べれる") + 12, "食べれる"}};
     std::filesystem::create_directory("drafts");
     WriteFile("drafts/draft-1.txt", SerializeDraft(draft));
     StartFiles(nullptr);
@@ -241,8 +244,9 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
     FinishFiles(); // writes the draft now
     Draft back;
     for (const auto& entry : std::filesystem::directory_iterator("drafts"))
-        if (entry.path().extension() == ".txt")
+        if (entry.path().extension() == ".txt") {
             ASSERT_TRUE(ParseDraft(ReadFile(entry.path().string()), back));
+        }
     std::vector<std::string> kept;
     for (const IgnoredFinding& i : back.ignored)
         kept.push_back(i.source + " " + i.rule + " " + i.expected + " " + std::to_string(i.begin));
@@ -260,4 +264,31 @@ TEST_F(Applying, IgnoredFindingsAreKeptWithTheDraft)
     TextViewReplace(ManuscriptView(), g_textBuffer, {{place, place + 1, ""}});
     const std::vector<std::string> open = {"見れる", "食べれる"};
     EXPECT_TRUE(screen.FramesUntil([&] { return flagged() == open; }, 5s)) << flagged().size();
+}
+
+// After a suggestions check the advice text is the list as a writer reads it: 「コピー」 and 「アドバイスを保存」 give
+// each change and its reason, never the reply's JSON, which stays under 「詳細」.
+TEST_F(Applying, AdviceTextAfterASuggestionsCheckIsReadable)
+{
+    g_textBuffer = "次の段落は以外と短い。食べれる。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換です"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "ら抜き"}}});
+    screen.Click("アドバイス文");
+    screen.Frame();
+    ImGui::SetClipboardText("");
+    screen.Click("コピー");
+    std::string copied = ImGui::GetClipboardText();
+    for (const char* part : {"総評", "誤字脱字", "「以外と」 → 「意外と」", "誤変換です", "「食べれる」 → 「食べられる」", "ら抜き"}) {
+        EXPECT_NE(copied.find(part), std::string::npos) << part << " in:\n" << copied;
+    }
+    EXPECT_EQ(copied.find("\"suggestions\""), std::string::npos) << copied;
+    EXPECT_EQ(copied, g_feedbackBuffer); // what 「アドバイスを保存」 writes
+    ASSERT_TRUE(screen.HasItem("詳細"));
+    EXPECT_FALSE(screen.HasItem("##rawreply")); // folded at first
+    screen.Click("詳細");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("##rawreply"));
+    EXPECT_NE(CurrentScreen().advice.rawReply.find("\"suggestions\""), std::string::npos);
+    screen.Click("指摘リスト");
 }

@@ -1,4 +1,5 @@
 // One model of findings: anchors that follow the text, states read from it, applying as one guarded replacement.
+#include "text/finding_list.h"
 #include "text/findings.h"
 #include "text/utf8.h"
 
@@ -101,8 +102,9 @@ TEST(Findings, FixedTextChangesOnlyWhatTheReplacementChanges)
         {"今日は\r\n晴れ", "今日は晴れ", "明日は晴れ", "明日は\r\n晴れ"},
         {"A \nB", "AB", "A、B", "A、 \nB"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(FixedText(c.span, c.original, c.replacement), c.fixed) << c.span << " / " << c.original;
+    }
 }
 
 // An out-of-order reply applied all at once, undone and redone: the text byte for byte and every state with it.
@@ -334,6 +336,8 @@ TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
         std::string plain = text;
         std::vector<std::string> undo, redo;
         std::set<size_t> ignored;
+        IgnoreRegistry registry; // the model's: what 無視 set aside, following the same edits
+        unsigned registryVersion = doc.version;
         auto edit = [&](const std::string& after) {
             undo.push_back(plain);
             redo.clear();
@@ -342,7 +346,14 @@ TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
         // Open to the plain model and to the model (which may be unsure, never elsewhere: checked below).
         auto plainOpen = [&](size_t i) {
             return plain.find(findings[i].expected) != std::string::npos && !ignored.count(i) &&
-                   StateOf(findings[i], doc.text) == FindingState::Open;
+                   StateIn(findings[i], doc.text, registry) == FindingState::Open;
+        };
+        auto notIgnored = [&](const std::vector<size_t>& which) {
+            std::vector<size_t> open;
+            for (size_t i : which)
+                if (!IsIgnored(registry, findings[i]))
+                    open.push_back(i);
+            return open;
         };
         auto applyPlain = [&](const std::vector<size_t>& which) {
             std::string after = plain;
@@ -392,44 +403,48 @@ TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
                     redo.pop_back();
                 }
                 break;
-            case 5: { // 適用 or 修正 of one
+            case 5: { // 適用 or 修正 of one (never of one set aside, as the screen does)
                 size_t i = pick(findings.size());
                 applyPlain({i});
-                Apply(doc, findings, {i});
+                Apply(doc, findings, notIgnored({i}));
                 break;
             }
             case 6: // すべて適用 / すべて修正
                 applyPlain(AllFindings(findings));
-                Apply(doc, findings, AllFindings(findings));
+                Apply(doc, findings, notIgnored(AllFindings(findings)));
                 break;
             case 7: { // 無視
                 size_t i = pick(findings.size());
                 if (plainOpen(i)) {
                     ignored.insert(i);
-                    findings[i].ignored = true;
+                    Ignore(registry, findings[i]);
                 }
                 break;
             }
             }
             ASSERT_TRUE(FollowDocument(findings, version, doc));
+            for (size_t k = doc.record.size() - (doc.version - registryVersion); k < doc.record.size(); ++k)
+                FollowIgnored(registry, doc.record[k]);
+            registryVersion = doc.version;
             ASSERT_EQ(doc.text, plain) << "run " << run << ", step " << step;
             for (size_t i = 0; i < findings.size(); ++i) {
                 const Finding& f = findings[i];
                 size_t expected = plain.find(f.expected), fixed = plain.find(f.fixed);
-                if (expected == std::string::npos)
-                    ignored.erase(i); // the text there changed: set aside no longer
+                if (expected == std::string::npos || !IsIgnored(registry, f))
+                    ignored.erase(i); // the text there changed, or an edit went through it: set aside no longer
                 // What the plain model sees there. The model may be less sure (stale) after an edit went
                 // through an anchor, never wrong about the place.
                 FindingState plainState = expected != std::string::npos
                                               ? (ignored.count(i) ? FindingState::Ignored : FindingState::Open)
                                           : fixed != std::string::npos ? FindingState::Applied
                                                                        : FindingState::Stale;
-                FindingState state = StateOf(f, doc.text);
+                FindingState state = StateIn(f, doc.text, registry);
                 std::string where = "run " + std::to_string(run) + ", step " + std::to_string(step) + ", #" +
                                     std::to_string(i) + " in " + doc.text;
                 EXPECT_TRUE(state == plainState || state == FindingState::Stale) << where;
-                if (state != FindingState::Stale)
+                if (state != FindingState::Stale) {
                     EXPECT_EQ(f.begin, state == FindingState::Applied ? fixed : expected) << where;
+                }
                 unsure += state != plainState;
                 checked++;
             }
@@ -438,4 +453,65 @@ TEST(Findings, RandomEditsKeepEveryAnchorOnItsText)
         }
     }
     EXPECT_LT(unsure * 100, checked) << unsure << " of " << checked; // rarely
+}
+
+// What 無視 set aside: kept beside the findings (a new check's finding of the same span and rule is set aside too),
+// moving with edits elsewhere and ending with an edit at its place.
+TEST(IgnoreRegistry, FollowsEditsAndEndsWhereTheTextChanges)
+{
+    const std::string text = "ここで見れる。あそこで見れる。";
+    auto finding = [&](FindingSource source, const char* rule, size_t begin, size_t end) {
+        Finding f;
+        f.source = source;
+        f.rule = rule;
+        PlaceFinding(f, text, begin, end);
+        return f;
+    };
+    const Finding here = finding(FindingSource::Local, "ra-nuki", 9, 18);  // 見れる, the first
+    const Finding there = finding(FindingSource::Local, "ra-nuki", 33, 42); // 見れる, the second
+    struct Case {
+        const char* what;
+        TextChange change; // text[begin, oldEnd) becomes text[begin, newEnd)
+        bool hereIgnored;
+        size_t hereBegin;
+    } cases[] = {
+        {"typed before it: it moves", {0, 0, 3}, true, 12},
+        {"typed after it: it stays", {30, 30, 33}, true, 9},
+        {"typed at its very end: it stays", {18, 18, 21}, true, 9},
+        {"typed inside it: it ends", {12, 12, 15}, false, 0},
+        {"deleted with its text: it ends", {6, 21, 6}, false, 0},
+    };
+    for (const Case& c : cases) {
+        IgnoreRegistry registry;
+        Ignore(registry, here);
+        Ignore(registry, here); // once
+        ASSERT_EQ(registry.ignored.size(), 1u);
+        unsigned before = registry.generation;
+        FollowIgnored(registry, c.change);
+        EXPECT_NE(registry.generation, before) << c.what;
+        EXPECT_EQ(registry.ignored.size(), c.hereIgnored ? 1u : 0u) << c.what;
+        if (c.hereIgnored) {
+            EXPECT_EQ(registry.ignored[0].begin, c.hereBegin) << c.what;
+        }
+    }
+
+    IgnoreRegistry registry;
+    Ignore(registry, here);
+    EXPECT_EQ(StateIn(here, text, registry), FindingState::Ignored);
+    EXPECT_EQ(StateIn(there, text, registry), FindingState::Open); // the same words elsewhere stay open
+    Finding suggestion = finding(FindingSource::Suggestion, "ra-nuki", 9, 18);
+    EXPECT_EQ(StateIn(suggestion, text, registry), FindingState::Open); // another kind at the same span
+    Finding again = finding(FindingSource::Local, "ra-nuki", 9, 18); // a new check's finding there
+    EXPECT_EQ(StateIn(again, text, registry), FindingState::Ignored);
+    Unignore(registry, again);
+    EXPECT_EQ(StateIn(here, text, registry), FindingState::Open);
+
+    // A draft's entries are taken over only where the text is still what was set aside.
+    IgnoreRegistry restored;
+    EXPECT_TRUE(RestoreIgnored(restored, text, FindingSource::Local, "ra-nuki", 33, 42, "見れる"));
+    EXPECT_FALSE(RestoreIgnored(restored, text, FindingSource::Local, "ra-nuki", 30, 39, "見れる"));
+    EXPECT_FALSE(RestoreIgnored(restored, text, FindingSource::Local, "ra-nuki", 40, 99, "見れる"));
+    EXPECT_EQ(StateIn(there, text, restored), FindingState::Ignored);
+    ClearIgnored(restored);
+    EXPECT_TRUE(restored.ignored.empty());
 }

@@ -1,6 +1,7 @@
 """Applying suggestions and local fixes in the real window on a virtual display, with real keys: すべて適用 of an
 out-of-order reply, one Ctrl+Z and Ctrl+Y; a reply's span across a paragraph break is never joined; 修正 after a
-line break typed in another paragraph fixes the text it flagged."""
+line break typed in another paragraph fixes the text it flagged; after a suggestions check 「アドバイス文」 and 「コピー」
+give the list as readable advice, never the reply's JSON."""
 import json
 import os
 import subprocess
@@ -28,6 +29,7 @@ class Applying(unittest.TestCase, WindowUser):
     # Places in the window (1280 x 800 client area, the suggestions list in the right pane).
     editor, check = (300, 400), (115, 770)
     apply_all = (752, 162)  # すべて適用, beside the list's count
+    advice_mode, copy = (903, 124), (1237, 124)  # 「アドバイス文」 and 「コピー」 in the advice pane's heading
     first_fix = (680, 667)  # 修正 of the first local finding, under the splitter (ListSplit=0.5)
 
     @classmethod
@@ -121,6 +123,24 @@ class Applying(unittest.TestCase, WindowUser):
         self.until_editor_shows(typed)
         self.click(self.apply_all)  # all ten open again, in step with the text
         self.until_editor_shows(fixed)
+    def test_advice_text_after_a_suggestions_check_copies_as_readable_advice(self):
+        self.service.queue(suggestions_reply([
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換です"},
+            {"category": "文法", "original": "食べれる", "replacement": "食べられる", "reason": "ら抜き言葉"}]))
+        self.paste_manuscript("次の段落は以外と短い。\n𠮷野家で食べれる。")
+        self.press_check()
+        self.click(self.advice_mode)
+
+        def copied():
+            self.desktop.set_clipboard("")
+            self.click(self.copy)
+            return wait_for(self.desktop.clipboard, 2, "the copy", fail=False) or ""
+        advice = wait_for(lambda: "食べられる" in copied() and self.desktop.clipboard(), 20, "the advice copied",
+                          seen=self.desktop.clipboard)
+        for part in ("総評", "誤字脱字", "「以外と」 → 「意外と」", "誤変換です", "「食べれる」 → 「食べられる」", "ら抜き言葉"):
+            self.assertIn(part, advice)
+        self.assertNotIn('"suggestions"', advice)
+        self.assertNotIn("{", advice)
 
     def test_local_fix_after_a_line_break_typed_in_another_paragraph(self):
         self.paste_manuscript("一段落目です。\n最初はｱﾗｰﾄの対象にする。")

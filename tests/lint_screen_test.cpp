@@ -1,8 +1,8 @@
 // The local checks on the real screen: marks as the writer types, the list, fixes as undo steps, the settings.
-#include "screen/buffers.h"
-#include "screen/local_checks.h"
-#include "screen/manuscript_editor.h"
-#include "screen/suggestion_list.h"
+#include "screen/state/screen_state.h"
+#include "screen/actions/local_findings.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/actions/suggestion_findings.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         g_textBuffer.clear();
-        g_lintSettings = DefaultLintSettings();
-        g_checkMode = CheckMode::Advice;
-        g_listSplit = 0.2f; // room under the splitter for the local checks
+        CurrentScreen().prefs.lint = DefaultLintSettings();
+        CurrentScreen().prefs.mode = CheckMode::Advice;
+        CurrentScreen().prefs.listSplit = 0.2f; // room under the splitter for the local checks
         ResetLocalChecks();
         // The dictionary opens on the worker with the start-up check; the ら抜き rule needs it.
         ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && LintWordsReady(); }, 30s));
@@ -171,12 +171,12 @@ TEST_F(LocalChecks, SuggestionsModeListsThemUnderTheAiList)
     EXPECT_NEAR(child("/##suggestions_")->Rect().GetHeight(), before + 80.0f, 1.0f);
     std::string ini = ImGui::SaveIniSettingsToMemory();
     char line[32];
-    std::snprintf(line, sizeof line, "ListSplit=%.3f\n", g_listSplit);
+    std::snprintf(line, sizeof line, "ListSplit=%.3f\n", CurrentScreen().prefs.listSplit);
     EXPECT_NE(ini.find(line), std::string::npos) << ini;
-    g_listSplit = 0.2f;
+    CurrentScreen().prefs.listSplit = 0.2f;
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_NEAR(g_listSplit, std::atof(line + 10), 1e-6);
-    g_listSplit = 0.2f;
+    EXPECT_NEAR(CurrentScreen().prefs.listSplit, std::atof(line + 10), 1e-6);
+    CurrentScreen().prefs.listSplit = 0.2f;
     screen.Frame();
     EXPECT_FALSE(screen.HasItem("ローカルチェック (1)###localchecks")); // no section of its own in this mode
     screen.Click(fix);
@@ -208,26 +208,26 @@ TEST_F(LocalChecks, RuleSwitchedOffInTheSettingsLeavesTheListAndSurvivesImguiIni
     screen.Click("だ・である");
     screen.Click("保存して閉じる");
     ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
-    EXPECT_EQ(FormatLintRuleSetting(g_lintSettings, FindLintRule("style-mix")), "dearu");
+    EXPECT_EQ(FormatLintRuleSetting(CurrentScreen().prefs.lint, FindLintRule("style-mix")), "dearu");
 
     std::string ini = ImGui::SaveIniSettingsToMemory();
     EXPECT_NE(ini.find("Rule.style-mix=dearu\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Rule.max-ten=off\n"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("Rule.ra-nuki="), std::string::npos); // rules left as they were are not written
-    g_lintSettings = DefaultLintSettings();
+    CurrentScreen().prefs.lint = DefaultLintSettings();
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_FALSE(g_lintSettings.on[FindLintRule("max-ten")]);
+    EXPECT_FALSE(CurrentScreen().prefs.lint.on[FindLintRule("max-ten")]);
 
     // Reading takes every rule's line, the defaults too, and leaves a rule alone for a value it cannot read.
-    g_lintSettings = DefaultLintSettings();
+    CurrentScreen().prefs.lint = DefaultLintSettings();
     ImGui::LoadIniSettingsFromMemory("[Brevita][Settings]\nRule.sentence-length=80\nRule.weak-phrase=on\n"
                                      "Rule.max-ten=many\nRule.ra-nuki=off\n");
     int length = FindLintRule("sentence-length"), weak = FindLintRule("weak-phrase"), ten = FindLintRule("max-ten");
-    EXPECT_EQ(g_lintSettings.number[length], 80);
-    EXPECT_TRUE(g_lintSettings.on[weak]);
-    EXPECT_EQ(g_lintSettings.number[ten], DefaultLintSettings().number[ten]);
-    EXPECT_TRUE(g_lintSettings.on[ten]);
-    EXPECT_FALSE(g_lintSettings.on[FindLintRule("ra-nuki")]);
+    EXPECT_EQ(CurrentScreen().prefs.lint.number[length], 80);
+    EXPECT_TRUE(CurrentScreen().prefs.lint.on[weak]);
+    EXPECT_EQ(CurrentScreen().prefs.lint.number[ten], DefaultLintSettings().number[ten]);
+    EXPECT_TRUE(CurrentScreen().prefs.lint.on[ten]);
+    EXPECT_FALSE(CurrentScreen().prefs.lint.on[FindLintRule("ra-nuki")]);
 }
 
 TEST_F(LocalChecks, PastedMebibyteIsCheckedOnTheWorker)
@@ -310,4 +310,63 @@ TEST_F(LocalChecks, RuleChipsFilterTheListWithTheirCounts)
     screen.Click("半角カナ 1##chip.hankaku-kana");
     screen.Frame();
     EXPECT_TRUE(screen.HasItem(kana));
+}
+
+// The list follows each edit only where it was (the edited paragraph checked again, the items after it moved): after
+// every kind of edit it is the list made whole from the same findings, items, paragraphs and marks alike.
+TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 ? "これは見れる。とてもとても良い。\n" : "ＡＢＣとABCが混ざる。\n\n";
+    g_textBuffer = text;
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && !LocalFindings().empty(); }, 30s));
+    struct Edit {
+        size_t at;
+        const char* typed;
+        int backspaces;
+        bool enter;
+    } edits[] = {
+        {0, "見れる", 0, false},           // a new finding at the very start
+        {text.size() / 2, "x", 0, false},  // inside a paragraph in the middle
+        {text.size() / 2, "", 0, true},    // a paragraph split in two: every paragraph after it moves
+        {text.size() / 3, "", 12, false},  // line breaks and more taken away: paragraphs become one
+        {text.size(), "見れる", 0, true},   // at the end
+    };
+    auto snapshot = [] {
+        const LocalCheckPane& local = CurrentScreen().local;
+        std::string out;
+        for (size_t i = 0; i < local.open.size(); ++i) {
+            out += std::to_string(local.open[i].begin) + "-" + std::to_string(local.open[i].end) + " " +
+                   local.open[i].rule + " p" + std::to_string(local.paragraphs[i]) + " m" +
+                   std::to_string(local.marks[i].begin) + "," + std::to_string(local.marks[i].id);
+            for (const Finding& f : local.also[i])
+                out += " +" + f.rule;
+            out += "\n";
+        }
+        for (int count : local.ruleCounts) // the chips'
+            out += std::to_string(count) + " ";
+        return out;
+    };
+    for (const Edit& e : edits) {
+        size_t at = std::min(e.at, g_textBuffer.size());
+        while (at > 0 && (static_cast<unsigned char>(g_textBuffer[at]) & 0xC0) == 0x80)
+            --at;
+        screen.Click("##source");
+        TextViewSelect(ManuscriptView(), at, at);
+        screen.Frame();
+        if (*e.typed)
+            screen.Type(e.typed);
+        for (int i = 0; i < e.backspaces; ++i)
+            screen.Press(ImGuiKey_Backspace);
+        if (e.enter)
+            screen.Press(ImGuiKey_Enter);
+        screen.Frame();
+        ASSERT_FALSE(LocalCheckRunning()) << "a small edit is checked on the UI thread";
+        std::string followed = snapshot();
+        ASSERT_NE(g_textBuffer, text);
+        CurrentScreen().local.dirty = true;
+        MakeLocalList();
+        EXPECT_EQ(followed, snapshot()) << "after typing \"" << e.typed << "\" at " << at;
+    }
 }

@@ -1,4 +1,5 @@
 // The lint rules on tables of sentences: what must hit, what must not, and the fix.
+#include "support/apply_fixes.h"
 #include "text/lint.h"
 #include "text/lint_words.h"
 
@@ -560,19 +561,19 @@ TEST(Lint, FixesChangeOnlyTheirSpans)
 {
     ASSERT_TRUE(WordsOpen()); // spelling pairs are MeCab's words
     std::string text = "ｶﾞｯｺｳ\x01へ。\n全て、すべて、すべて。\r\n";
-    std::string fixed = ApplyLintFixes(text, LintText(text, DefaultLintSettings()));
+    std::string fixed = ApplyFixes(text, LintText(text, DefaultLintSettings()));
     EXPECT_EQ(fixed, "ガッコウへ。\nすべて、すべて、すべて。\r\n");
 
     // Overlapping fixes: the first one wins, the text between stays byte for byte.
     std::vector<LintFinding> overlapping = {
         {"redundant", 0, 6, "", true, "X"}, {"redundant", 3, 9, "", true, "Y"}, {"redundant", 9, 9, "", true, "Z"}};
-    EXPECT_EQ(ApplyLintFixes("abcdefghijk", overlapping), "XghiZjk");
+    EXPECT_EQ(ApplyFixes("abcdefghijk", overlapping), "XghiZjk");
 
     // The team dictionary's fix wins over a built-in one on the same words, wherever it begins.
     std::vector<LintFinding> team = {
         {"zenkaku-alnum", 0, 6, "", true, "AB"}, {"dict", 3, 6, "", true, "b"}, {"hyouki-yure", 9, 12, "", true, "c"}};
-    EXPECT_EQ(ApplyLintFixes("ABCDEFGHIJKL", team), "ABCbGHIc");
     LintYieldToDictionary(&team);
+    EXPECT_EQ(ApplyFixes("ABCDEFGHIJKL", team), "ABCbGHIc");
     EXPECT_FALSE(team[0].hasFix);
     EXPECT_TRUE(team[1].hasFix && team[2].hasFix);
 }
@@ -611,7 +612,7 @@ TEST(Lint, DamagedTextKeepsSpansInside)
         std::vector<LintFinding> found = LintText(text, DefaultLintSettings(), &tally);
         for (const LintFinding& f : found)
             ASSERT_TRUE(f.begin <= f.end && f.end <= text.size()) << f.rule;
-        ApplyLintFixes(text, found);
+        ApplyFixes(text, found);
         LintParagraph(text, next() % (text.size() + 1), DefaultLintSettings(), tally);
     }
 }
@@ -683,7 +684,7 @@ TEST(Lint, EveryFixOnRealProseChangesOnlyItsWords)
             if (!f.hasFix)
                 continue;
             fixes++;
-            std::string fixed = ApplyLintFixes(text, {f});
+            std::string fixed = ApplyFixes(text, {f});
             std::string flagged = text.substr(f.begin, f.end - f.begin);
             SCOPED_TRACE(std::string(f.rule) + ": \"" + flagged + "\" -> \"" + f.fix + "\"");
             ASSERT_EQ(fixed.size(), text.size() - (f.end - f.begin) + f.fix.size());

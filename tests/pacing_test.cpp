@@ -1,5 +1,5 @@
 // When the frame loop draws: at once after input, at least every second while a request runs.
-#include "screen/check_worker.h"
+#include "screen/state/check_worker.h"
 #include "shell/frame_pacing.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"

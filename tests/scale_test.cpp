@@ -1,5 +1,5 @@
 // The display scale: reading it, and the whole screen growing with it on a real Dear ImGui context.
-#include "screen/style.h"
+#include "screen/leaves/style.h"
 #include "shell/display_scale.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"

@@ -1,7 +1,8 @@
 // The screen on a real Dear ImGui context, with the request going to the HTTPS test service.
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/suggestion_list.h"
+#include "screen/actions/settings.h"
+#include "screen/state/screen_state.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/suggestion_findings.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -277,13 +278,13 @@ TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
     screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);
     screen.Type("gemini-9.9-test");
     screen.Click("保存して閉じる");
-    EXPECT_EQ(g_model, "gemini-9.9-test");
+    EXPECT_EQ(CurrentScreen().prefs.model, "gemini-9.9-test");
     std::string ini = ImGui::SaveIniSettingsToMemory();
     EXPECT_NE(ini.find("[Brevita][Settings]\nModel=gemini-9.9-test\n"), std::string::npos) << ini;
 
-    g_model = "other";
+    CurrentScreen().prefs.model = "other";
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_EQ(g_model, "gemini-9.9-test");
+    EXPECT_EQ(CurrentScreen().prefs.model, "gemini-9.9-test");
 
     // The model is unknown, and the listing that follows has nothing of its family.
     service->Queue(json::array({{{"status", 404}, {"body", R"({"error":{"code":404,"status":"NOT_FOUND"}})"}},
@@ -297,13 +298,13 @@ TEST_F(Screen, ModelSettingChangesThePathAndSurvivesInTheSettingsFile)
     EXPECT_EQ(requests[requests.size() - 2]["path"], "/v1beta/models/gemini-9.9-test:streamGenerateContent?alt=sse");
     EXPECT_NE(screen.Texts().find("モデル名を「設定」で変更してください"), std::string::npos);
     EXPECT_EQ(screen.Texts().find("に切り替えて再実行"), std::string::npos); // nothing to offer
-    g_model = kDefaultModel;
+    CurrentScreen().prefs.model = kDefaultModel;
     ResetModelBuffer();
 }
 
 TEST_F(Screen, RetiredModelOffersTheNewestOfItsFamilyAndChecksAgain)
 {
-    g_model = "gemini-2.5-flash";
+    CurrentScreen().prefs.model = "gemini-2.5-flash";
     auto model = [](const char* id) { return json{{"name", std::string("models/") + id}, {"supportedGenerationMethods", {"generateContent"}}}; };
     json page = {{"models", {model("gemini-2.5-flash"), model("gemini-2.5-pro"), model("gemini-flash-latest"),
                              model("gemini-3-flash-preview"), model("gemini-3.5-flash-preview-tts"), model("gemini-2.5-flash-lite")}}};
@@ -317,13 +318,13 @@ TEST_F(Screen, RetiredModelOffersTheNewestOfItsFamilyAndChecksAgain)
     screen.Click("gemini-3-flash-preview に切り替えて再実行");
     ASSERT_TRUE(AdviceArrives());
     EXPECT_EQ(g_feedbackBuffer, "新しいモデルの助言");
-    EXPECT_EQ(g_model, "gemini-3-flash-preview");
+    EXPECT_EQ(CurrentScreen().prefs.model, "gemini-3-flash-preview");
     json requests = service->Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1]["path"], "/v1beta/models?pageSize=1000");
     EXPECT_EQ(requests[2]["path"], "/v1beta/models/gemini-3-flash-preview:streamGenerateContent?alt=sse");
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("Model=gemini-3-flash-preview\n"), std::string::npos);
-    g_model = kDefaultModel;
+    CurrentScreen().prefs.model = kDefaultModel;
     ResetModelBuffer();
 }
 
@@ -359,12 +360,12 @@ TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
     OpenSettings();
     screen.Click("高");
     screen.Click("保存して閉じる");
-    EXPECT_EQ(g_thinking, Thinking::High);
+    EXPECT_EQ(CurrentScreen().prefs.thinking, Thinking::High);
     std::string ini = ImGui::SaveIniSettingsToMemory();
     EXPECT_NE(ini.find("Thinking=high\n"), std::string::npos) << ini;
-    g_thinking = Thinking::Low;
+    CurrentScreen().prefs.thinking = Thinking::Low;
     ImGui::LoadIniSettingsFromMemory(ini.c_str());
-    EXPECT_EQ(g_thinking, Thinking::High);
+    EXPECT_EQ(CurrentScreen().prefs.thinking, Thinking::High);
 
     WriteFile("api_key.txt", "AIzaScreenKey");
     // While it thinks, the advice pane says so with the heading of its latest thought summary, until its words.
@@ -381,7 +382,7 @@ TEST_F(Screen, ThinkingIsChosenInTheSettingsAndSent)
     EXPECT_EQ(screen.Texts().find("考えています…"), std::string::npos);
     json body = json::parse(service->Requests().back()["body"].get<std::string>());
     EXPECT_EQ(body["generationConfig"]["thinkingConfig"], (json{{"thinkingLevel", "HIGH"}, {"includeThoughts", true}}));
-    g_thinking = Thinking::Low;
+    CurrentScreen().prefs.thinking = Thinking::Low;
 }
 
 TEST_F(Screen, SettingsListTheKeysModelsAndTestTheTypedKey)
@@ -396,7 +397,7 @@ TEST_F(Screen, SettingsListTheKeysModelsAndTestTheTypedKey)
     screen.ClickAt(ImVec2(field.Max.x + 8.0f, field.GetCenter().y));
     screen.Frame();
     screen.Click("gemini-3-pro  (Gemini 3 Pro)");
-    EXPECT_STREQ(g_modelBuffer, "gemini-3-pro");
+    EXPECT_STREQ(CurrentScreen().settings.modelBuffer, "gemini-3-pro");
 
     screen.Click("##apikey");
     screen.Press(ImGuiKey_A, ImGuiMod_Ctrl);

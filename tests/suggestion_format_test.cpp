@@ -72,3 +72,26 @@ TEST(SuggestionFormat, NotAppliedListsWhatFixLeftAlone)
               "a.txt: [表現] 外と簡 → 外と（ほかの指摘と範囲が重なるため適用していません）\n"
               "a.txt: [表現] です → で\\x1B[2Jす（置き換える文に制御文字が含まれているため適用できません）\n");
 }
+
+TEST(SuggestionFormat, MarkdownHoldsEachChangeAndReasonAsReadableItems)
+{
+    struct Case {
+        std::string summary;
+        std::vector<Suggestion> suggestions;
+        std::string expected;
+    } cases[] = {
+        {"読みやすい文章です。",
+         {{"誤字脱字", "見れる", "見られる", "ら抜き言葉です。", true}, {"冗長", "とても", "", "削れます。", true}},
+         "## 要約\n\n読みやすい文章です。\n\n## 指摘（2 件）\n\n"
+         "1. **[誤字脱字]** 「見れる」 → 「見られる」\n   ら抜き言葉です。\n\n"
+         "2. **[冗長]** 「とても」 → （削除）\n   削れます。\n\n"},
+        // No summary; a span over two lines stays in its item; one that names no replacement shows no arrow.
+        {"",
+         {{"構成", "一行目\n二行目", "一行目。二行目", "", true}, {"", "段落", "", "順序を見直しましょう。", false}},
+         "## 指摘（2 件）\n\n1. **[構成]** 「一行目\n   二行目」 → 「一行目。二行目」\n\n"
+         "2. **[その他]** 「段落」\n   順序を見直しましょう。\n\n"},
+        {"", {}, "## 指摘（0 件）\n\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SuggestionsMarkdown(c.summary, c.suggestions), c.expected);
+}

@@ -1,12 +1,12 @@
 // The text view on a real Dear ImGui context: the manuscript editor and the advice view as the screen declares
 // them, and the widget alone with styled ranges. (The driver's font is Dear ImGui's own: ASCII, one advance for all.)
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include "screen/advice_markdown.h"
-#include "screen/advice_view.h"
-#include "screen/buffers.h"
-#include "screen/manuscript_editor.h"
-#include "screen/style.h"
-#include "screen/text_view.h"
+#include "screen/leaves/advice_markdown.h"
+#include "screen/panels/advice_pane.h"
+#include "screen/state/screen_state.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/leaves/style.h"
+#include "screen/leaves/text_view.h"
 #include "support/screen_driver.h"
 
 #include <gtest/gtest.h>

@@ -39,7 +39,8 @@ add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
 set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 # A team's dictionary on the Windows builds of yaml-cpp and PCRE2 (its JIT too), and through brevita-check.exe.
 add_executable(dictionary_tests dictionary_test.cpp)
-target_link_libraries(dictionary_tests PRIVATE brevita_lint gtest_main)
+target_include_directories(dictionary_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(dictionary_tests PRIVATE brevita_lint brevita_suggestions gtest_main)
 # A Windows without any Japanese font: a prefix of its own (no fixture), where the window says so in one line.
 add_test(NAME wine_nofont COMMAND ${WINE_TEST} nofont)
 set_tests_properties(wine_nofont PROPERTIES TIMEOUT 300)

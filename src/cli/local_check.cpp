@@ -5,6 +5,7 @@
 #include "text/diff.h"
 #include "text/findings.h"
 #include "text/lint.h"
+#include "text/lint/check_text.h"
 #include "text/lint/dictionary_file.h"
 #include "text/lint_words.h"
 #include "text/positions.h"
@@ -152,7 +153,6 @@ int RunLocalCheck(int argc, char** argv)
             dictionaryBroken = true;
         }
     }
-    bool dictionaryOn = settings.on[FindLintRule("dict")];
 
     UseBinaryStandardStreams();
     nlohmann::ordered_json json = {{"findings", nlohmann::ordered_json::array()}};
@@ -173,14 +173,7 @@ int RunLocalCheck(int argc, char** argv)
             std::fprintf(stderr, "brevita-check: %s: %s\n", name, in.note.c_str());
         const std::string& text = in.text;
         settings.markdown = IsMarkdownFileName(path);
-        std::vector<LintFinding> findings = LintText(text, settings);
-        if (dictionaryOn) {
-            std::vector<LintFinding> more = CheckDictionary(dictionary, text);
-            findings.insert(findings.end(), more.begin(), more.end());
-            std::stable_sort(findings.begin(), findings.end(),
-                             [](const LintFinding& a, const LintFinding& b) { return a.begin < b.begin; });
-            LintYieldToDictionary(&findings);
-        }
+        std::vector<LintFinding> findings = CheckText(text, settings, dictionary);
         total += findings.size();
         if (fix) {
             std::string fixed = FixedManuscript(name, text, findings), bytes;

@@ -1,17 +1,22 @@
 #include "main_window.h"
 
-#include "advice_view.h"
-#include "buffers.h"
-#include "check_worker.h"
-#include "advice_markdown.h"
-#include "manuscript_editor.h"
-#include "suggestion_list.h"
-#include "file_actions.h"
-#include "local_checks.h"
-#include "style.h"
-#include "texts.h"
+#include "screen/actions/local_findings.h"
+#include "screen/actions/manuscript_files.h"
+#include "screen/actions/settings.h"
+#include "screen/actions/suggestion_findings.h"
+#include "screen/leaves/style.h"
+#include "screen/leaves/texts.h"
+#include "screen/panels/advice_pane.h"
+#include "screen/panels/file_bar.h"
+#include "screen/panels/local_list.h"
+#include "screen/panels/manuscript_pane.h"
+#include "screen/panels/settings_dialog.h"
+#include "screen/panels/suggestion_list.h"
+#include "screen/state/check_worker.h"
+#include "screen/state/screen_state.h"
 
 #include "client/explanation.h"
+#include "text/suggestion_format.h"
 #include "client/proofreading.h"
 
 #include <imgui.h>
@@ -21,22 +26,19 @@
 #include <cfloat>
 #include <cstdio>
 
-static bool g_modelHint = false;  // the last reply said the model is unknown
-static std::string g_offeredModel; // ... and this model of its family is there instead ("" when none)
-static std::string g_usageLine;    // what the last check used and cost, beside the check button
-static std::string g_explanation;  // the advice pane's first line: why there is no (whole) advice, what to do
-static bool g_foldDetails = false; // the raw result text is an error: shown only under 「詳細」
-static bool g_closeDetails = false; // a new error: 「詳細」 starts folded
-static bool g_adviceIsText = true; // the advice pane holds advice (Markdown), not an error text or a notice
-static const char* g_fontNotice = nullptr;
+static AdvicePane& Pane()
+{
+    return CurrentScreen().advice;
+}
 
 void SetFontNotice(const char* text)
 {
-    g_fontNotice = text;
+    Pane().fontNotice = text;
 }
 
-void CreateScreenContext()
+void CreateScreenContext(ScreenState& state)
 {
+    SetCurrentScreen(&state);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -47,27 +49,39 @@ void CreateScreenContext()
 
 static void RunCheck()
 {
+    ScreenState& state = CurrentScreen();
     if (g_textBuffer.empty() || g_textBuffer[0] == '\0') {
         g_feedbackBuffer = kEmptyManuscriptText;
         return;
     }
-    bool suggestions = g_checkMode == CheckMode::Suggestions;
-    StartCheck(g_textBuffer, g_model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, g_thinking,
-               ListedModelTraits(g_model));
+    bool suggestions = CurrentScreen().prefs.mode == CheckMode::Suggestions;
+    StartCheck(g_textBuffer, state.prefs.model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, state.prefs.thinking,
+               ListedModelTraits(state.prefs.model));
     g_feedbackBuffer = kCheckingText;
-    g_modelHint = false;
-    g_explanation.clear();
-    g_foldDetails = false;
+    Pane().modelHint = false;
+    Pane().explanation.clear();
+    Pane().foldDetails = false;
+    Pane().suggestionsCheck = suggestions;
+    Pane().rawReply.clear();
     if (suggestions)
         ResetSuggestionList();
+}
+
+// After a suggestions check the advice is the list as a writer reads it; the reply itself goes under 詳細.
+static void ShowSuggestionsAsAdvice()
+{
+    const SuggestionStream& stream = CurrentScreen().suggestions.stream;
+    g_feedbackBuffer = SuggestionsMarkdown(stream.summary, stream.suggestions);
+    if (!CurrentScreen().suggestions.notes.empty())
+        g_feedbackBuffer += CurrentScreen().suggestions.notes + "\n";
 }
 
 // Error texts show as they are; advice is Markdown.
 static void ShowAdviceAs(bool markdown)
 {
-    if (markdown != g_adviceIsText)
+    if (markdown != Pane().adviceIsText)
         SetAdviceRenderer(markdown ? RenderAdviceMarkdown : nullptr);
-    g_adviceIsText = markdown;
+    Pane().adviceIsText = markdown;
 }
 
 // The advice pane's heading: the title, the choice of check, and the copy button at the right edge.
@@ -77,12 +91,12 @@ static void DrawAdviceHeading()
     ImGui::Text("%s", kAdviceHeading);
     ImGui::SameLine();
     for (CheckMode mode : {CheckMode::Suggestions, CheckMode::Advice}) {
-        bool chosen = g_checkMode == mode;
+        bool chosen = CurrentScreen().prefs.mode == mode;
         if (chosen)
             ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
         if (ImGui::SmallButton(mode == CheckMode::Suggestions ? kSuggestionsModeButton : kAdviceModeButton) &&
             !chosen) {
-            g_checkMode = mode;
+            CurrentScreen().prefs.mode = mode;
             ImGui::MarkIniSettingsDirty();
         }
         if (chosen)
@@ -97,31 +111,42 @@ static void DrawAdviceHeading()
         ImGui::SetClipboardText(g_feedbackBuffer.c_str());
 }
 
-void DrawMainWindow()
+void DrawMainWindow(ScreenState& state)
 {
-    // A change of the manuscript made elsewhere since the last frame: the editor's document takes it first, so that
-    // whatever follows the manuscript this frame learns of it from there.
-    TextViewSync(ManuscriptView(), g_textBuffer, 0);
+    SetCurrentScreen(&state);
+    // A change of the manuscript's size made elsewhere since the last frame: the editor's document takes it first, so
+    // that whatever follows the manuscript this frame learns of it from there. (Who replaces the text calls
+    // SetManuscriptText: nothing compares the whole text per frame.)
+    TextViewSync(ManuscriptView(), g_textBuffer, TextViewFlags_OwnText);
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     UpdateLocalChecks(); // before anything reads the findings this frame
     ProofreadingResult result;
     bool replaced = false;
-    if (TakeCheckResult(result, &g_offeredModel)) {
-        if (g_checkMode == CheckMode::Suggestions)
+    if (TakeCheckResult(result, &Pane().offeredModel)) {
+        bool list = Pane().suggestionsCheck && (result.isAdvice || result.modelTextSize > 0);
+        if (Pane().suggestionsCheck)
             FinishSuggestionList(result);
         ShowAdviceAs(result.isAdvice || result.modelTextSize > 0);
-        g_explanation = Explain(result.outcome, Frontend::Window);
-        g_foldDetails = !result.isAdvice && result.modelTextSize == 0 && !g_explanation.empty();
-        g_closeDetails = g_foldDetails;
-        g_feedbackBuffer = std::move(result.text);
-        g_modelHint = result.modelNotFound;
-        g_usageLine = CountCheckCost(result, g_model);
-    } else if (TakeCheckNotice(g_explanation)) {
-    } else if (TakeCheckProgress(g_feedbackBuffer, &replaced)) { // at most one update a frame
-        if (g_checkMode == CheckMode::Suggestions)
-            FeedSuggestionList(g_feedbackBuffer, replaced);
+        Pane().explanation = Explain(result.outcome, Frontend::Window);
+        Pane().foldDetails = !result.isAdvice && result.modelTextSize == 0 && !Pane().explanation.empty();
+        Pane().closeDetails = Pane().foldDetails;
+        if (list) {
+            Pane().rawReply = std::move(result.text);
+            ShowSuggestionsAsAdvice();
+        } else {
+            Pane().rawReply.clear();
+            g_feedbackBuffer = std::move(result.text);
+        }
+        Pane().modelHint = result.modelNotFound;
+        Pane().usageLine = CountCheckCost(result, CurrentScreen().prefs.model);
+    } else if (TakeCheckNotice(Pane().explanation)) {
+    } else if (TakeCheckProgress(Pane().suggestionsCheck ? Pane().rawReply : g_feedbackBuffer, &replaced)) {
+        if (Pane().suggestionsCheck) { // at most one update a frame
+            FeedSuggestionList(Pane().rawReply, replaced);
+            ShowSuggestionsAsAdvice();
+        }
         ShowAdviceAs(true);
-        g_explanation.clear(); // the advice is coming: a retry's notice has had its day
+        Pane().explanation.clear(); // the advice is coming: a retry's notice has had its day
     }
 
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), 0, ImVec2(0.0f, 0.0f));
@@ -133,8 +158,8 @@ void DrawMainWindow()
                      ImGuiWindowFlags_NoNavFocus);
     HandleTextSizeKeys();
 
-    if (g_fontNotice)
-        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", g_fontNotice);
+    if (Pane().fontNotice)
+        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", Pane().fontNotice);
     ImGui::Text("%s", kTitleText);
     ImGui::SameLine(0.0f, -1.0f);
     ImGui::TextDisabled("%s", kVersionText);
@@ -143,6 +168,7 @@ void DrawMainWindow()
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         DrawSettingsDialog();
+    UpdateFiles();
     DrawFileBar();
 
     ImGui::Separator();
@@ -153,7 +179,7 @@ void DrawMainWindow()
         ImGui::TableNextColumn();
         DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
-        static std::vector<TextMark> marks;
+        std::vector<TextMark>& marks = state.marks;
         marks = SuggestionMarks();
         marks.insert(marks.end(), LocalCheckMarks().begin(), LocalCheckMarks().end());
         editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), marks);
@@ -170,7 +196,7 @@ void DrawMainWindow()
                 CancelCheck();
                 ShowAdviceAs(false);
                 g_feedbackBuffer = kCancelledText;
-                g_explanation.clear();
+                Pane().explanation.clear();
             } else {
                 ImGui::SameLine(0.0f, -1.0f);
                 ImGui::AlignTextToFramePadding();
@@ -180,17 +206,17 @@ void DrawMainWindow()
                     ImGui::ProgressBar(float(parts.done) / float(parts.total), ImVec2(120.0f * g_uiScale, 0.0f), "");
                 }
             }
-        } else if (!g_usageLine.empty()) { // what the last check used and cost
+        } else if (!Pane().usageLine.empty()) { // what the last check used and cost
             ImGui::SameLine(0.0f, -1.0f);
             ImGui::AlignTextToFramePadding();
-            ImGui::TextDisabled("%s", g_usageLine.c_str());
+            ImGui::TextDisabled("%s", Pane().usageLine.c_str());
         }
 
         ImGui::TableNextColumn();
         DrawAdviceHeading();
-        if (!g_explanation.empty()) {
+        if (!Pane().explanation.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram));
-            ImGui::TextWrapped("%s", g_explanation.c_str());
+            ImGui::TextWrapped("%s", Pane().explanation.c_str());
             ImGui::PopStyleColor();
         }
         if (std::string thinking = CheckThinkingText(); !thinking.empty())
@@ -202,15 +228,15 @@ void DrawMainWindow()
             if (ImGui::SmallButton((std::string(kRecheckPartButton) + "##" + std::to_string(part)).c_str()))
                 StartPartRecheck(part);
         }
-        float below = g_modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
-        if (g_checkMode == CheckMode::Suggestions)
-            DrawSuggestionList(ImVec2(-FLT_MIN, -below));
+        float below = Pane().modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
+        if (CurrentScreen().prefs.mode == CheckMode::Suggestions)
+            DrawSuggestionList(ImVec2(-FLT_MIN, -below), DrawLocalCheckItems);
         else {
             float local = LocalCheckSectionHeight(ImGui::GetContentRegionAvail().y - below);
-            if (g_foldDetails) { // the raw text, as the service or the transport gave it
-                if (g_closeDetails)
+            if (Pane().foldDetails) { // the raw text, as the service or the transport gave it
+                if (Pane().closeDetails)
                     ImGui::SetNextItemOpen(false);
-                g_closeDetails = false;
+                Pane().closeDetails = false;
                 if (ImGui::TreeNodeEx(kDetailsLabel, ImGuiTreeNodeFlags_NoAutoOpenOnLog)) {
                     DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
                     ImGui::TreePop();
@@ -218,20 +244,32 @@ void DrawMainWindow()
                     ImGui::Dummy(ImVec2(0.0f, ImGui::GetContentRegionAvail().y - below - local));
                 }
             } else {
-                DrawAdviceView(ImVec2(-FLT_MIN, -(below + local)));
+                float raw = 0.0f; // 詳細 under the advice: the suggestions check's reply as it came
+                if (!Pane().rawReply.empty())
+                    raw = ImGui::GetFrameHeightWithSpacing() +
+                          (Pane().rawOpen ? ImGui::GetTextLineHeightWithSpacing() * 8.0f : 0.0f);
+                DrawAdviceView(ImVec2(-FLT_MIN, -(below + local + raw)));
+                if (!Pane().rawReply.empty()) {
+                    Pane().rawOpen = ImGui::TreeNodeEx(kDetailsLabel, ImGuiTreeNodeFlags_NoAutoOpenOnLog);
+                    if (Pane().rawOpen) {
+                        TextView("##rawreply", Pane().rawView, Pane().rawReply,
+                                 ImVec2(-FLT_MIN, -(below + local)), {}, TextViewFlags_ReadOnly);
+                        ImGui::TreePop();
+                    }
+                }
             }
             DrawLocalCheckSection(local);
         }
-        if (g_modelHint) {
+        if (Pane().modelHint) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextDisabled("%s", kModelHint);
             // A retired model mid-work: one click to the newest of its family, and the check again.
             char label[192];
-            std::snprintf(label, sizeof label, kSwitchModelFormat, g_offeredModel.c_str());
-            if (!g_offeredModel.empty()) {
+            std::snprintf(label, sizeof label, kSwitchModelFormat, Pane().offeredModel.c_str());
+            if (!Pane().offeredModel.empty()) {
                 ImGui::SameLine();
                 if (ImGui::Button(label) && !CheckRunning()) {
-                    g_model = g_offeredModel;
+                    state.prefs.model = Pane().offeredModel;
                     ResetModelBuffer();
                     ImGui::MarkIniSettingsDirty();
                     RunCheck();

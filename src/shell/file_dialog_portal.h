@@ -1,5 +1,5 @@
 #pragma once
-#include "screen/file_actions.h"
+#include "screen/leaves/file_dialogs.h"
 
 #include <string>
 

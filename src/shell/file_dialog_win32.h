@@ -3,5 +3,5 @@
 
 #include <string>
 
-// The system's file dialogs; a FileDialogFn for the screen (screen/file_actions.h).
+// The system's file dialogs; a FileDialogFn for the screen (screen/leaves/file_dialogs.h).
 bool SystemFileDialog(bool save, const std::string& title, const std::string& start, std::string& picked);

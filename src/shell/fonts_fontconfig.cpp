@@ -2,8 +2,8 @@
 #include "fonts.h"
 
 #include "screen/main_window.h"
-#include "screen/text_view.h"
-#include "screen/texts.h"
+#include "screen/leaves/text_view.h"
+#include "screen/leaves/texts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>

@@ -5,8 +5,8 @@
 #include "client/utf16_win32.h"
 #include "font_choice.h"
 #include "screen/main_window.h"
-#include "screen/text_view.h"
-#include "screen/texts.h"
+#include "screen/leaves/text_view.h"
+#include "screen/leaves/texts.h"
 
 #include <dwrite_1.h>
 #include <imgui.h>

@@ -1,7 +1,7 @@
 #include "frame_pacing.h"
 
-#include "screen/check_worker.h"
-#include "screen/text_view.h"
+#include "screen/state/check_worker.h"
+#include "screen/leaves/text_view.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -8,13 +8,12 @@
 #include "client/api_key.h"
 #include "client/app_dirs.h"
 #include "client/no_dumps.h"
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
 #include "screen/main_window.h"
-#include "screen/suggestion_list.h"
-#include "screen/text_view.h"
-#include "screen/style.h"
+#include "screen/actions/suggestion_findings.h"
+#include "screen/leaves/text_view.h"
+#include "screen/leaves/style.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -107,8 +106,9 @@ int main(int argc, char** argv)
     // The fonts take a good part of start-up (a 20 MB collection to read and open): they load on a second core while
     // the window and its GL context are made. Nothing else touches the GUI context until this is done (the future
     // also waits for it on an early return).
-    std::future<void> screenReady = std::async(std::launch::async, [] {
-        CreateScreenContext();
+    ScreenState screen; // the screen's one state, for as long as the window lives
+    std::future<void> screenReady = std::async(std::launch::async, [&screen] {
+        CreateScreenContext(screen);
         LoadFonts();
     });
     // Compositions longer than SDL_TEXTEDITING's 32 bytes come whole, as SDL_TEXTEDITING_EXT.
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        DrawMainWindow();
+        DrawMainWindow(screen);
         ImGui::Render();
         SaveIniFileWhenAsked(iniPath);
         static std::string title = kWindowTitle;

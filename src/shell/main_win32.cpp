@@ -8,11 +8,10 @@
 #include "client/api_key.h"
 #include "client/app_dirs.h"
 #include "client/no_dumps.h"
-#include "screen/buffers.h"
-#include "screen/check_worker.h"
-#include "screen/file_actions.h"
+#include "screen/state/check_worker.h"
+#include "screen/actions/manuscript_files.h"
 #include "screen/main_window.h"
-#include "screen/style.h"
+#include "screen/leaves/style.h"
 
 #include <d3d11.h>
 #include <imgui.h>
@@ -91,7 +90,8 @@ int main(int, char**)
     UpdateWindow(hwnd);
     DragAcceptFiles(hwnd, TRUE);
 
-    CreateScreenContext();
+    ScreenState screen; // the screen's one state, for as long as the window lives
+    CreateScreenContext(screen);
     // imgui.ini lives with the key (app_dirs.h), written owner-only by us (ini_file.h).
     std::string iniPath = IniFilePath();
     MakePrivateDirs(CurrentAppDirs().config);
@@ -134,7 +134,7 @@ int main(int, char**)
         ImGui_ImplDX11_NewFrame();
         ImGui_ImplWin32_NewFrame();
         ImGui::NewFrame();
-        DrawMainWindow();
+        DrawMainWindow(screen);
         ImGui::Render();
         SaveIniFileWhenAsked(iniPath);
         static std::string title;

@@ -18,7 +18,8 @@ const char* FindingStateLabel(FindingState state)
 }
 
 // Each finding's fields as the columns have them; the line is empty for a finding not found in the text.
-static std::vector<std::vector<std::string>> Rows(const std::vector<Finding>& findings, const std::string& text)
+static std::vector<std::vector<std::string>> Rows(const std::vector<Finding>& findings, const std::string& text,
+                                                  const IgnoreRegistry& ignores)
 {
     // Lines counted in one walk through the text, the findings taken in the order of their places.
     std::vector<size_t> order(findings.size()), lines(findings.size(), 0);
@@ -36,7 +37,7 @@ static std::vector<std::vector<std::string>> Rows(const std::vector<Finding>& fi
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < findings.size(); i++) {
         const Finding& f = findings[i];
-        FindingState state = StateOf(f, text);
+        FindingState state = StateIn(f, text, ignores);
         rows.push_back({f.rule, state == FindingState::NotFound ? "" : std::to_string(lines[i]), f.original,
                         f.hasFix ? f.replacement : "", f.message, FindingStateLabel(state)});
     }
@@ -59,7 +60,7 @@ static std::string CsvField(const std::string& field)
     return quoted + "\"";
 }
 
-std::string FindingsCsv(const std::vector<Finding>& findings, const std::string& text)
+std::string FindingsCsv(const std::vector<Finding>& findings, const std::string& text, const IgnoreRegistry& ignores)
 {
     std::string out = "\xEF\xBB\xBF";
     auto record = [&out](const std::vector<std::string>& fields) {
@@ -68,7 +69,7 @@ std::string FindingsCsv(const std::vector<Finding>& findings, const std::string&
         out += "\r\n";
     };
     record(std::vector<std::string>(std::begin(kFindingExportColumns), std::end(kFindingExportColumns)));
-    for (const std::vector<std::string>& row : Rows(findings, text))
+    for (const std::vector<std::string>& row : Rows(findings, text, ignores))
         record(row);
     return out;
 }
@@ -91,13 +92,14 @@ static std::string MarkdownCell(const std::string& field)
     return out;
 }
 
-std::string FindingsMarkdown(const std::vector<Finding>& findings, const std::string& text)
+std::string FindingsMarkdown(const std::vector<Finding>& findings, const std::string& text,
+                             const IgnoreRegistry& ignores)
 {
     std::string out = "|";
     for (const char* column : kFindingExportColumns)
         out += std::string(" ") + column + " |";
     out += "\n|---|---:|---|---|---|---|\n";
-    for (const std::vector<std::string>& row : Rows(findings, text)) {
+    for (const std::vector<std::string>& row : Rows(findings, text, ignores)) {
         out += "|";
         for (const std::string& field : row)
             out += " " + MarkdownCell(field) + " |";

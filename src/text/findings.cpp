@@ -304,7 +304,6 @@ static void Settle(Finding& f, const std::string& text)
     };
     if (f.end - f.begin == f.expected.size() && at(f.begin, f.expected))
         return void(f.damaged = false);
-    f.ignored = false; // the text there changed: what was set aside is gone
     // (An empty fix matches any empty anchor: one an edit went through keeps its mark for the undo of that edit.)
     if (f.hasFix && f.end - f.begin == f.fixed.size() && at(f.begin, f.fixed) && !(f.fixed.empty() && f.damaged))
         return void(f.damaged = false);
@@ -353,7 +352,7 @@ FindingState StateOf(const Finding& f, const std::string& text)
     if (f.end > text.size() || f.begin > f.end)
         return FindingState::Stale;
     if (text.compare(f.begin, f.end - f.begin, f.expected) == 0)
-        return f.ignored ? FindingState::Ignored : FindingState::Open;
+        return FindingState::Open;
     // An empty fix matches any empty anchor: only one whose own deletion emptied it reads as applied.
     if (f.hasFix && text.compare(f.begin, f.end - f.begin, f.fixed) == 0 &&
         !(f.fixed.empty() && f.damaged && !f.wasEmpty))

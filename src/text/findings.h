@@ -40,7 +40,6 @@ struct Finding {
     Beside beside[4];        // (kept in place: findings are copied on every keystroke)
     unsigned char besides = 0; // how many; one more forgets them, and the place with them
     bool wasEmpty = false;   // ... and was empty then (a deletion applied): its place is all it has
-    bool ignored = false;    // set aside by the writer until the text there changes
 };
 
 // What the proposer said, not yet placed.
@@ -72,6 +71,7 @@ void FollowChange(Finding& f, const TextChange& change);
 // back that far: the caller then places the findings anew.
 bool FollowDocument(std::vector<Finding>& findings, unsigned& version, const Document& doc);
 
+// Open, Applied, Stale or NotFound, from the text at the anchor (what the writer set aside: StateIn, finding_list.h).
 FindingState StateOf(const Finding& f, const std::string& text);
 
 // Why a finding cannot be applied now; nullptr when it can.

@@ -82,8 +82,6 @@ std::vector<LintDirective> LintDirectives(std::string_view text);
 // Drops the findings the directives turn off. LintText, LintParagraph and CheckDictionary apply it already.
 void FilterDisabledFindings(std::string_view text, std::vector<LintFinding>* findings);
 
-// The text with every fix applied (a fix that overlaps an earlier one is skipped; a team dictionary's fix wins).
-std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings);
 // The team dictionary decides its own words: a built-in finding that overlaps a "dict" fix keeps its message and
 // loses its fix. Call it once the dictionary's findings are merged in.
 void LintYieldToDictionary(std::vector<LintFinding>* findings);

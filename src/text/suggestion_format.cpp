@@ -113,3 +113,35 @@ std::string FindingsNotApplied(const std::string& fileName, const std::vector<Fi
     }
     return out;
 }
+
+// A field's own line breaks, indented to stay inside its list item.
+static std::string InItem(const std::string& field)
+{
+    std::string out;
+    for (char c : field) {
+        out += c;
+        if (c == '\n')
+            out += "   ";
+    }
+    return out;
+}
+
+std::string SuggestionsMarkdown(const std::string& summary, const std::vector<Suggestion>& suggestions)
+{
+    std::string out;
+    if (!summary.empty())
+        out += "## 要約\n\n" + summary + "\n\n";
+    out += "## 指摘（" + std::to_string(suggestions.size()) + " 件）\n\n";
+    for (size_t i = 0; i < suggestions.size(); ++i) {
+        const Suggestion& s = suggestions[i];
+        std::string number = std::to_string(i + 1) + ". ";
+        out += number + "**[" + (s.category.empty() ? "その他" : s.category) + "]** 「" + InItem(s.original) + "」";
+        if (s.applicable)
+            out += " → " + (s.replacement.empty() ? std::string("（削除）") : "「" + InItem(s.replacement) + "」");
+        out += "\n";
+        if (!s.reason.empty())
+            out += "   " + InItem(s.reason) + "\n";
+        out += "\n";
+    }
+    return out;
+}

@@ -21,6 +21,11 @@ std::string SuggestionsJson(const std::string& summary, const std::vector<Sugges
 std::string SuggestionsUnix(const std::string& fileName, const std::vector<Suggestion>& suggestions,
                             const std::vector<Located>& located, const std::string& manuscript);
 
+// The list as advice a writer reads (the advice pane after a suggestions check, its copy and its saved file): the
+// summary, then one numbered item per suggestion, "**[category]** 「original」 → 「replacement」" (（削除） for an empty
+// replacement) with its reason under it. Lines inside a field stay in their item.
+std::string SuggestionsMarkdown(const std::string& summary, const std::vector<Suggestion>& suggestions);
+
 // For --fix: a line for each finding the plan left alone, with the reason (not found, overlapping another, a
 // replacement with control characters ...).
 std::string FindingsNotApplied(const std::string& fileName, const std::vector<Finding>& findings,

@@ -1,8 +1,7 @@
 #include "screen_driver.h"
 
-#include "screen/local_checks.h"
+#include "screen/state/check_worker.h"
 #include "screen/main_window.h"
-#include "screen/model_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,7 @@ const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID)
 
 ScreenDriver::ScreenDriver()
 {
-    CreateScreenContext();
+    CreateScreenContext(state_);
     context_ = ImGui::GetCurrentContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -58,7 +57,7 @@ ScreenDriver::~ScreenDriver()
     // The screen's worker threads (a whole local check, a model listing) end on their own; the test process must
     // not end under them, as the program ends at once instead (ExitIfChecksRunning).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((LocalCheckThreadAlive() || ModelJobThreadAlive()) && std::chrono::steady_clock::now() < deadline)
+    while (WorkersAlive() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -69,7 +68,8 @@ void ScreenDriver::Frame()
     g_byLabel.clear();
     ImGui::NewFrame();
     ImGui::LogToBuffer();
-    DrawMainWindow();
+    TextViewSync(ManuscriptView(), g_textBuffer, 0); // the tests write g_textBuffer as they please
+    DrawMainWindow(state_);
     texts_ = context_->LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::Render();

@@ -2,6 +2,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "screen/state/screen_state.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -29,7 +31,10 @@ public:
     // Draws frames until `condition` holds; false when the deadline passes first.
     bool FramesUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
 
+    ScreenState& State() { return state_; }
+
 private:
+    ScreenState state_; // the screen's own, made current with the context
     ImGuiContext* context_;
     std::string texts_;
 };

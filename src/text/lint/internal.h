@@ -152,7 +152,6 @@ struct Checker
     bool ReadsTheSame(size_t b, size_t e, std::string_view fix) const;
     // Word boundaries (from MeCab when it is there; otherwise every position counts as one).
     bool WordStart(size_t at) const;
-    bool WordEnd(size_t at) const;
 };
 
 // Splits the unit into words (MeCab), in pieces for very long units; leaves c.words empty without a dictionary.

@@ -59,14 +59,6 @@ bool Checker::WordStart(size_t at) const
     return it != words.end() && it->begin == at;
 }
 
-bool Checker::WordEnd(size_t at) const
-{
-    if (words.empty())
-        return true;
-    auto it = std::lower_bound(words.begin(), words.end(), at, [](const LintWord& w, size_t p) { return w.end < p; });
-    return it != words.end() && it->end == at;
-}
-
 // MeCab's cost grows fast with the length of what it is given: a unit of thousands of characters (a long quoted
 // monologue, pasted data) is split in pieces at its inner sentence ends, or at a comma or space near the limit.
 const size_t kPiece = 2048;
@@ -265,41 +257,6 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     SortFindings(&findings);
     FilterDisabledFindings(text, &findings);
     return findings;
-}
-
-std::string ApplyLintFixes(std::string_view text, const std::vector<LintFinding>& findings)
-{
-    // The team's dictionary decides its own words: a built-in fix that overlaps one of its fixes gives way
-    // (ＪＱＵＥＲＹ becomes the team's jQuery, not JQUERY).
-    std::vector<const LintFinding*> fixes, team;
-    for (const LintFinding& f : findings)
-        if (f.hasFix && f.begin <= f.end && f.end <= text.size() && !HasControl(f.fix) &&
-            std::string_view(f.rule) == "dict")
-            team.push_back(&f);
-    for (const LintFinding& f : findings) {
-        if (!f.hasFix || f.begin > f.end || f.end > text.size() || HasControl(f.fix))
-            continue;
-        bool yields = std::string_view(f.rule) != "dict" &&
-                      std::any_of(team.begin(), team.end(), [&](const LintFinding* t) {
-                          return t->begin < f.end && f.begin < t->end;
-                      });
-        if (!yields)
-            fixes.push_back(&f);
-    }
-    std::stable_sort(fixes.begin(), fixes.end(), [](const LintFinding* a, const LintFinding* b) {
-        return a->begin < b->begin;
-    });
-    std::string out;
-    size_t done = 0;
-    for (const LintFinding* f : fixes) {
-        if (f->begin < done)
-            continue;
-        out.append(text.substr(done, f->begin - done));
-        out += f->fix;
-        done = f->end;
-    }
-    out.append(text.substr(done));
-    return out;
 }
 
 void LintYieldToDictionary(std::vector<LintFinding>* findings)

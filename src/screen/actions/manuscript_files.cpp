@@ -1,0 +1,441 @@
+#include "manuscript_files.h"
+
+#include "local_findings.h"
+#include "screen/leaves/texts.h"
+#include "screen/state/screen_state.h"
+
+#include "client/app_dirs.h"
+#include "client/draft_store.h"
+#include "client/manuscript_file.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+using Purpose = Manuscript::Purpose;
+using Question = Manuscript::Question;
+
+static Manuscript& F()
+{
+    return CurrentScreen().manuscript;
+}
+
+void SetFileDialog(FileDialogFn dialog)
+{
+    F().dialog = dialog;
+}
+
+void SetAsyncFileDialog(StartDialogFn start, PollDialogFn poll)
+{
+    F().startDialog = start;
+    F().pollDialog = poll;
+}
+
+std::string FileName(const std::string& path)
+{
+    return path.empty() ? kUntitled : fs::u8path(path).filename().u8string();
+}
+
+static void Notice(const std::string& text, bool error)
+{
+    F().notice = text;
+    F().noticeIsError = error;
+    F().noticeUntilEdit = false;
+}
+
+// A notice that says something once: it goes when the writer next changes the text.
+static void NoticeUntilEdit(const std::string& text)
+{
+    Notice(text, false);
+    F().noticeUntilEdit = true;
+    F().noticeSeen = false;
+}
+
+static void ClearNoticeAfterEdit()
+{
+    if (!F().noticeUntilEdit)
+        return;
+    const TextViewState& view = ManuscriptView();
+    if (!F().noticeSeen && view.started) {
+        F().noticeSeen = true;
+        F().noticeVersion = view.doc.version;
+    } else if (F().noticeSeen && view.doc.version != F().noticeVersion) {
+        F().notice.clear();
+        F().noticeUntilEdit = false;
+    }
+}
+
+static void NoteDraft()
+{
+    F().modified = !F().savedKnown || g_textBuffer != F().savedText;
+    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp);
+    F().seenVersion = ManuscriptView().doc.version;
+    F().seenIgnored = IgnoredGeneration();
+}
+
+static void Ask(Question question, const std::string& path);
+
+// A draft of this file with changes that were never saved (a window that crashed or was killed): offered.
+static void OfferUnsavedDraft()
+{
+    ReleaseDraft(F().offered, false);
+    if (!FindUnsavedDraft(DraftDir(), F().path, F().offered))
+        return;
+    if (F().offered.draft.text == g_textBuffer)
+        ReleaseDraft(F().offered, true); // nothing in it that the file lacks
+    else
+        Ask(Manuscript::Question::RestoreDraft, F().path);
+}
+
+static void RestoreOffered()
+{
+    SetManuscriptText(F().offered.draft.text);
+    F().format = F().offered.draft.format;
+    if (ImGui::GetCurrentContext())
+        ImGui::ClearActiveID();
+    NoteDraft();
+    // This window's draft holds the text before the other one goes.
+    if (WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false}).empty())
+        ReleaseDraft(F().offered, true);
+    else
+        ReleaseDraft(F().offered, false);
+    NoticeUntilEdit(kDraftRestoredNotice);
+}
+
+static void OpenNow(const std::string& path)
+{
+    OpenedManuscript opened = OpenManuscript(path);
+    if (!opened.ok) {
+        Notice(opened.error, true); // the editor keeps what it had
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::u8path(path), ec);
+    F().path = ec ? path : absolute.u8string();
+    F().format = opened.format;
+    F().stamp = opened.stamp;
+    SetManuscriptText(std::move(opened.text));
+    F().savedText = g_textBuffer;
+    F().savedKnown = true;
+    if (ImGui::GetCurrentContext())
+        ImGui::ClearActiveID(); // an editor being typed in would keep its own copy of the old text
+    Notice(opened.notice.empty() ? std::string(kOpenedNotice) + ": " + FileName(F().path) : opened.notice,
+           false);
+    NoteDraft();
+    OfferUnsavedDraft();
+}
+
+static void Ask(Question question, const std::string& path)
+{
+    F().question = question;
+    F().questionPath = path;
+    F().questionRequested = true;
+}
+
+static void OpenAsked(const std::string& path)
+{
+    if (F().modified)
+        Ask(Manuscript::Question::DiscardAndOpen, path);
+    else
+        OpenNow(path);
+}
+
+void OpenDroppedFile(const std::string& path)
+{
+    OpenAsked(path);
+}
+
+// Whether `path` is the open file and another program wrote it since this window read or wrote it.
+static bool ChangedElsewhere(const std::string& path)
+{
+    if (F().path.empty() || !F().stamp.known)
+        return false;
+    std::error_code ec, gone;
+    fs::path target = fs::absolute(fs::u8path(path), ec);
+    bool same = fs::equivalent(target, fs::u8path(F().path), gone) || target == fs::u8path(F().path);
+    return same && !SameContent(F().stamp, ReadFileStamp(F().path));
+}
+
+enum class OverChange { Ask, Overwrite };
+static void SaveTo(const std::string& path, const FileFormat& format, OverChange over = OverChange::Ask)
+{
+    if (over == OverChange::Ask && ChangedElsewhere(path)) {
+        Ask(Question::FileChanged, path);
+        return;
+    }
+    SaveOutcome saved = SaveManuscript(path, g_textBuffer, format);
+    if (saved.needsUtf8) {
+        F().unencodable = saved.unencodable;
+        Ask(Manuscript::Question::SaveAsUtf8, path);
+        return;
+    }
+    if (!saved.ok) {
+        Notice(saved.error, true);
+        F().closeAfterSave = false; // the window stays, with the reason
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::u8path(path), ec);
+    F().path = ec ? path : absolute.u8string();
+    F().format = format;
+    F().stamp = saved.stamp;
+    F().savedText = g_textBuffer;
+    F().savedKnown = true;
+    Notice(std::string(kSavedNotice) + ": " + FileName(F().path), false);
+    NoteDraft();
+    if (F().closeAfterSave)
+        F().closeApproved = true;
+}
+
+// No file was chosen: nothing saved, so a close that waited for the save does not happen either.
+static void ChoiceCancelled()
+{
+    F().choosing = Purpose::None;
+    F().closeAfterSave = false;
+}
+
+
+static const char* ChooserTitle(Purpose purpose)
+{
+    return purpose == Manuscript::Purpose::Open ? kOpenTitle : purpose == Manuscript::Purpose::SaveAs ? kSaveTitle : kSaveAdviceTitle;
+}
+
+void ChooseFile(Manuscript::Purpose purpose)
+{
+    bool save = purpose != Manuscript::Purpose::Open;
+    const char* title = ChooserTitle(purpose);
+    std::string start = F().path;
+    if (purpose == Manuscript::Purpose::SaveAs && start.empty())
+        start = (fs::current_path() / fs::u8path("原稿.txt")).u8string();
+    if (purpose == Manuscript::Purpose::SaveAdvice) {
+        fs::path base = F().path.empty() ? fs::current_path() / "advice" : fs::u8path(F().path);
+        start = (base.parent_path() / (base.stem().u8string() + "-advice.md")).u8string();
+    }
+    if (purpose == Manuscript::Purpose::Open && !start.empty())
+        start = fs::u8path(start).parent_path().u8string();
+    F().choosing = purpose;
+    if (F().startDialog && F().pollDialog && F().startDialog(save, title, start)) {
+        F().waitingForDesktop = true;
+        F().chooserStart = start;
+        return;
+    }
+    if (!F().dialog) {
+        OpenFileChooser(F().chooser, save ? ChooserMode::Save : ChooserMode::Open, title, start);
+        return;
+    }
+    std::string picked;
+    if (F().dialog(save, title, start, picked) && !picked.empty())
+        PickedFile(picked);
+    else
+        ChoiceCancelled();
+    F().choosing = Manuscript::Purpose::None;
+}
+
+void PickedFile(const std::string& path)
+{
+    Purpose purpose = F().choosing;
+    F().choosing = Manuscript::Purpose::None;
+    if (purpose == Manuscript::Purpose::Open) {
+        OpenAsked(path);
+    } else if (purpose == Manuscript::Purpose::SaveAs) {
+        SaveTo(path, F().format);
+    } else if (purpose == Manuscript::Purpose::SaveAdvice) {
+        std::string target = fs::u8path(path).has_extension() ? path : path + ".md";
+        SaveOutcome saved = SaveTextFile(target, g_feedbackBuffer);
+        Notice(saved.ok ? std::string(kSavedNotice) + ": " + FileName(target) : saved.error, !saved.ok);
+    }
+}
+
+// The desktop's chooser, asked once a frame while it is up.
+static void PollDesktopChooser()
+{
+    if (!F().waitingForDesktop)
+        return;
+    std::string picked;
+    DialogAnswer answer = F().pollDialog(picked);
+    if (answer == DialogAnswer::Pending)
+        return;
+    F().waitingForDesktop = false;
+    if (answer == DialogAnswer::Picked && !picked.empty()) {
+        PickedFile(picked);
+    } else if (answer == DialogAnswer::Unavailable) {
+        OpenFileChooser(F().chooser, F().choosing == Manuscript::Purpose::Open ? ChooserMode::Open : ChooserMode::Save, ChooserTitle(F().choosing),
+                        F().chooserStart);
+    } else {
+        if (answer == DialogAnswer::NotLocal)
+            Notice(kNotLocalNotice, true);
+        ChoiceCancelled();
+    }
+}
+
+void SaveManuscriptFile()
+{
+    if (F().path.empty())
+        ChooseFile(Manuscript::Purpose::SaveAs);
+    else
+        SaveTo(F().path, F().format);
+}
+
+void StartFiles(const char* file)
+{
+    Draft draft;
+    DraftClaim claim;
+    bool fileChanged = false;
+    F().closeApproved = F().closeAfterSave = false;
+    bool restored = ClaimDraft(DraftDir(), file == nullptr, draft, &claim);
+    if (restored) {
+        SetManuscriptText(draft.text);
+        F().path = draft.path;
+        F().format = draft.format;
+        F().savedText.clear();
+        F().savedKnown = true;
+        // The file as it is now says whether the draft differs from it, and whether another program wrote it
+        // since the draft's window last read or wrote it.
+        if (!F().path.empty()) {
+            OpenedManuscript onDisk = OpenManuscript(F().path);
+            F().savedKnown = onDisk.ok;
+            F().savedText = onDisk.ok ? onDisk.text : "";
+            F().stamp = draft.stamp.known ? draft.stamp : onDisk.stamp; // an older draft: from now on
+            fileChanged = draft.stamp.known && !SameContent(draft.stamp, onDisk.stamp);
+        }
+        F().modified = !F().savedKnown || g_textBuffer != F().savedText;
+        if (F().modified)
+            NoticeUntilEdit(kDraftRestoredNotice);
+        RestoreIgnoredFindings(draft.ignored);
+    }
+    // Kept until the next file action, with the restore's word if there was one.
+    std::string notes;
+    auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : " / ") + text; };
+    if (claim.readOnly && restored) // else the draft writer's own line says it cannot write
+        note(kReadOnlyDraftsNotice);
+    if (draft.repaired)
+        note(std::string(kRepairedDraftNotice) + (claim.keptAs.empty() ? "" : ": " + claim.keptAs));
+    if (claim.newer)
+        note(kNewerDraftNotice);
+    if (!claim.setAside.empty())
+        note(std::string(kDraftSetAsideNotice) + ": " + claim.setAside);
+    if (!notes.empty())
+        Notice((F().modified ? std::string(kDraftRestoredNotice) + " / " : "") + notes, true);
+    if (fileChanged && !file)
+        Ask(Question::DraftFileChanged, F().path);
+    F().seenVersion = ManuscriptView().doc.version;
+    StartDraftWriter();
+    if (file)
+        OpenNow(file);
+}
+
+bool FilesMayClose()
+{
+    if (F().closeApproved)
+        return true;
+    if (F().question == Question::Close)
+        return false;
+    if (ManuscriptView().doc.version != F().seenVersion)
+        NoteDraft();
+    if (!F().modified)
+        return true; // everything is in the file
+    std::string error =
+        WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false});
+    if (error.empty())
+        return true;
+    F().closeReason = error;
+    Ask(Question::Close, F().path);
+    return false;
+}
+
+bool FilesCloseApproved()
+{
+    return F().closeApproved;
+}
+
+void FinishFiles()
+{
+    // An edit of the last frame, or a change since it the editor has not seen yet.
+    const TextViewState& view = ManuscriptView();
+    if (view.doc.version != F().seenVersion || (view.started && g_textBuffer != view.doc.text))
+        NoteDraft();
+    ReleaseDraft(F().offered, false); // undecided: offered again next time
+    FinishDraft();
+}
+
+std::string WindowTitle()
+{
+    std::string title = "Brevita Article Proofreading (Rev2)";
+    if (!F().path.empty())
+        title = FileName(F().path) + " - " + title;
+    return F().modified ? "*" + title : title;
+}
+
+void UpdateFiles()
+{
+    // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
+    // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
+    if (ManuscriptView().doc.version != F().seenVersion || IgnoredGeneration() != F().seenIgnored)
+        NoteDraft(); // the text, or what 無視 set aside in it
+    ClearNoticeAfterEdit();
+    if (F().modified && !F().noticeIsError && F().notice.rfind(kSavedNotice, 0) == 0)
+        F().notice.clear(); // edited since: no longer saved
+    PollDesktopChooser();
+}
+
+void AnswerFileQuestion(int answer)
+{
+    Manuscript::Question question = F().question;
+    F().question = Manuscript::Question::None;
+    if (question == Question::RestoreDraft) {
+        if (answer == 0)
+            RestoreOffered();
+        else
+            ReleaseDraft(F().offered, true);
+    } else if (question == Question::DiscardAndOpen && answer == 0) {
+        OpenNow(F().questionPath);
+    } else if (question == Question::SaveAsUtf8 && answer == 0) {
+        FileFormat utf8 = F().format;
+        utf8.encoding = TextEncoding::Utf8;
+        utf8.bom = false;
+        SaveTo(F().questionPath, utf8, OverChange::Overwrite); // a change elsewhere was asked about before
+    } else if (question == Question::FileChanged) {
+        if (answer == 0) {
+            SaveTo(F().questionPath, F().format, OverChange::Overwrite);
+        } else if (answer == 1) {
+            F().closeAfterSave = false; // nothing was saved: the window stays
+            OpenNow(F().path);          // the writer chose the file's text over the window's
+        } else if (answer == 2) {
+            ChooseFile(Purpose::SaveAs);
+        } else {
+            F().closeAfterSave = false;
+        }
+    } else if (question == Question::DraftFileChanged) {
+        if (answer == 0)
+            OpenNow(F().path);
+    } else if (question == Question::Close) {
+        if (answer == 0) {
+            F().closeAfterSave = true;
+            SaveManuscriptFile();
+        } else if (answer == 1) {
+            F().closeApproved = true;
+        }
+    }
+}
+
+void PutOffFileQuestion()
+{
+    if (F().question == Manuscript::Question::RestoreDraft)
+        ReleaseDraft(F().offered, false); // the draft stays for a later start
+    F().question = Manuscript::Question::None;
+    F().closeAfterSave = false;
+}
+
+void ChooserClosed()
+{
+    if (F().choosing != Manuscript::Purpose::None && !F().dialog && !F().waitingForDesktop)
+        ChoiceCancelled();
+}
+
+const std::string& ManuscriptPath()
+{
+    return F().path;
+}

@@ -1,0 +1,101 @@
+#include "settings.h"
+
+#include "screen/leaves/style.h"
+#include "screen/state/screen_state.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+ModelTraits ListedModelTraits(const std::string& model)
+{
+    for (const ModelInfo& listed : CurrentScreen().settings.listed)
+        if (listed.id == model)
+            return listed.traits;
+    return {};
+}
+
+void ResetModelBuffer()
+{
+    SettingsDialog& d = CurrentScreen().settings;
+    std::snprintf(d.modelBuffer, sizeof d.modelBuffer, "%s", CurrentScreen().prefs.model.c_str());
+}
+
+bool ReadLintSettingLine(const char* line)
+{
+    Prefs& prefs = CurrentScreen().prefs;
+    if (std::strncmp(line, "Dict=", 5) == 0) {
+        std::string path = line + 5;
+        bool known = std::find(prefs.dictionaries.begin(), prefs.dictionaries.end(), path) != prefs.dictionaries.end();
+        if (!path.empty() && !known)
+            prefs.dictionaries.push_back(path);
+        return true;
+    }
+    if (std::strncmp(line, "Rule.", 5) != 0)
+        return false;
+    std::string error;
+    ParseLintRuleSetting(line, &prefs.lint, &error); // a line it cannot read leaves the rule as it was
+    return true;
+}
+
+std::string LintSettingLines()
+{
+    const Prefs& prefs = CurrentScreen().prefs;
+    const LintSettings defaults = DefaultLintSettings();
+    std::string lines;
+    for (size_t i = 0; i < LintRules().size(); ++i) {
+        std::string value = FormatLintRuleSetting(prefs.lint, static_cast<int>(i));
+        if (value != FormatLintRuleSetting(defaults, static_cast<int>(i)))
+            lines += std::string("Rule.") + LintRules()[i].id + "=" + value + "\n";
+    }
+    for (const std::string& path : prefs.dictionaries)
+        lines += "Dict=" + path + "\n";
+    return lines;
+}
+
+static void* OpenSettings(ImGuiContext*, ImGuiSettingsHandler*, const char* name)
+{
+    return std::strcmp(name, "Settings") == 0 ? &CurrentScreen().prefs : nullptr;
+}
+
+static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const char* line)
+{
+    Prefs& prefs = CurrentScreen().prefs;
+    if (std::strncmp(line, "Model=", 6) == 0 && line[6]) {
+        prefs.model = line + 6;
+        ResetModelBuffer();
+    } else if (std::strncmp(line, "Thinking=", 9) == 0) {
+        ParseThinking(line + 9, prefs.thinking); // an unknown value keeps the default
+    } else if (std::strncmp(line, "ListSplit=", 10) == 0) {
+        float split = 0.0f;
+        if (std::sscanf(line + 10, "%f", &split) == 1 && split >= 0.05f && split <= 0.95f)
+            prefs.listSplit = split;
+    } else if (std::strncmp(line, "Mode=", 5) == 0) {
+        prefs.mode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
+    } else if (!ReadTextSizeSetting(line)) {
+        ReadLintSettingLine(line);
+    }
+}
+
+static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
+{
+    const Prefs& prefs = CurrentScreen().prefs;
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\n%s\n", handler->TypeName,
+                 prefs.model.c_str(), prefs.mode == CheckMode::Suggestions ? "suggestions" : "advice",
+                 prefs.listSplit, ThinkingName(prefs.thinking), TextSizeSetting().c_str(), LintSettingLines().c_str());
+}
+
+void RegisterSettingsHandler()
+{
+    ResetModelBuffer();
+    ImGuiSettingsHandler handler;
+    handler.TypeName = "Brevita";
+    handler.TypeHash = ImHashStr("Brevita");
+    handler.ReadOpenFn = OpenSettings;
+    handler.ReadLineFn = ReadSettingsLine;
+    handler.WriteAllFn = WriteSettings;
+    ImGui::AddSettingsHandler(&handler);
+}

@@ -1,0 +1,210 @@
+#include "suggestion_findings.h"
+
+#include "local_findings.h"
+#include "screen/leaves/item_card.h"
+#include "screen/state/screen_state.h"
+
+#include "text/findings.h"
+#include "text/locate.h"
+#include "text/suggestions.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+static SuggestionPane& Pane()
+{
+    return CurrentScreen().suggestions;
+}
+
+ImU32 SuggestionColour(const std::string& category)
+{
+    static constexpr struct {
+        const char* name;
+        ImU32 colour;
+    } colours[] = {
+        {"誤字脱字", IM_COL32(235, 90, 90, 255)},  {"文法", IM_COL32(240, 160, 60, 255)},
+        {"表現", IM_COL32(90, 160, 250, 255)},     {"表記ゆれ", IM_COL32(190, 120, 240, 255)},
+        {"冗長", IM_COL32(60, 200, 190, 255)},     {"構成", IM_COL32(120, 200, 90, 255)},
+    };
+    for (const auto& c : colours)
+        if (category == c.name)
+            return c.colour;
+    return IM_COL32(160, 160, 170, 255);
+}
+
+namespace {
+
+const std::string& Text()
+{
+    return ManuscriptView().doc.text;
+}
+
+// Brings the findings up to the manuscript: the anchors follow its edits; one whose text is gone (or that was
+// never found) takes the place where its original is found now, if any.
+} // namespace
+
+void RelocateSuggestions()
+{
+    const TextViewState& view = ManuscriptView();
+    const Document& doc = view.doc;
+    const std::vector<Suggestion>& suggestions = Pane().stream.suggestions;
+    bool grown = Pane().findings.size() != suggestions.size();
+    if (doc.version == Pane().followed && doc.version == Pane().placesVersion && doc.version == Pane().markedVersion && !grown)
+        return;
+    TextChange change;
+    bool lost = false;
+    if (grown || Pane().placesVersion == ~0u) {
+        Pane().places = FindSuggestionPlaces(doc.text, suggestions);
+    } else if (TextViewChangesSince(view, Pane().placesVersion, change, lost)) {
+        FollowSuggestionPlaces(Pane().places, doc.text, change.begin, change.oldEnd, change.newEnd);
+    } else if (lost) {
+        Pane().places = FindSuggestionPlaces(doc.text, suggestions);
+    }
+    Pane().placesVersion = doc.version;
+    if (!FollowDocument(Pane().findings, Pane().followed, doc)) // (not while frames come as they do) place them anew
+        for (Finding& f : Pane().findings)
+            f.placed = false;
+    Pane().followed = doc.version;
+    for (size_t i = Pane().findings.size(); i < suggestions.size(); ++i) {
+        const Suggestion& s = suggestions[i];
+        Pane().findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
+    }
+    std::vector<Located> located = LocateFoundSuggestions(doc.text, suggestions, Pane().places);
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        FindingState state = StateOf(Pane().findings[i], doc.text);
+        if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
+            PlaceFinding(Pane().findings[i], doc.text, located[i].begin, located[i].end);
+    }
+    Pane().markedVersion = doc.version;
+    Pane().marks.clear();
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        const Finding& f = Pane().findings[i];
+        if (SuggestionState(i) != FindingState::Open)
+            continue;
+        TextMark mark;
+        mark.begin = f.begin;
+        mark.end = f.end;
+        mark.underline = SuggestionColour(f.rule);
+        mark.background = (mark.underline & 0x00FFFFFF) | 0x28000000;
+        mark.id = static_cast<int>(i);
+        Pane().marks.push_back(mark);
+    }
+}
+
+// One guarded replacement for all of `which`, as one undo step; says what it did when it left any.
+
+FindingState SuggestionState(size_t i)
+{
+    return StateIn(Pane().findings[i], Text(), CurrentScreen().local.ignores);
+}
+
+void ApplySuggestions(const std::vector<size_t>& which)
+{
+    RelocateSuggestions();
+    std::vector<size_t> open; // what the writer set aside is not applied
+    for (size_t i : which)
+        if (SuggestionState(i) != FindingState::Ignored)
+            open.push_back(i);
+    ApplyPlan plan = PlanApply(Pane().findings, open, Text());
+    if (!plan.edits.empty())
+        TextViewReplace(ManuscriptView(), g_textBuffer, plan.edits);
+    Pane().applyNote = which.size() > 1 || !plan.skipped.empty() ? AppliedNote(Pane().findings, plan) : std::string();
+    Pane().applyNoteVersion = ManuscriptView().doc.version;
+    Pane().markedVersion = ~0u;
+}
+
+// An applied one back to its original (an edit of its own, only where the fix still stands); an ignored one open.
+void RestoreSuggestion(size_t i)
+{
+    Finding& f = Pane().findings[i];
+    if (StateOf(f, Text()) == FindingState::Applied)
+        TextViewReplace(ManuscriptView(), g_textBuffer, {{f.begin, f.end, f.expected}});
+    UnignoreFinding(f);
+    Pane().markedVersion = ~0u;
+}
+
+void ResetSuggestionList()
+{
+    Pane().stream = SuggestionStream();
+    Pane().findings.clear();
+    Pane().followed = ManuscriptView().doc.version;
+    Pane().marks.clear();
+    Pane().notes.clear();
+    Pane().applyNote.clear();
+    Pane().highlight = -1;
+    Pane().haveList = true;
+    Pane().placesVersion = Pane().markedVersion = ~0u;
+    Pane().card = -1;
+}
+
+void FeedSuggestionList(const std::string& textSoFar, bool replaced)
+{
+    if (replaced)
+        ResetSuggestionList();
+    FeedSuggestionText(Pane().stream, textSoFar);
+}
+
+void FinishSuggestionList(const ProofreadingResult& result)
+{
+    ResetSuggestionList();
+    std::string modelText = result.text.substr(0, result.modelTextSize);
+    if (modelText.empty() && !result.isAdvice) {
+        Pane().notes = result.text; // an error text: no list at all
+        return;
+    }
+    FeedSuggestionText(Pane().stream, modelText);
+    SuggestionOutcome outcome = FinishSuggestionText(Pane().stream, !result.isAdvice);
+    Pane().notes = result.text.substr(result.modelTextSize);
+    if (!outcome.note.empty())
+        Pane().notes += (Pane().notes.empty() ? "" : "\n") + outcome.note;
+    if (!Pane().notes.empty() && Pane().notes[0] == '\n')
+        Pane().notes.erase(0, 1);
+}
+
+size_t SuggestionCount()
+{
+    return Pane().stream.suggestions.size();
+}
+
+const std::vector<TextMark>& SuggestionMarks()
+{
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (CurrentScreen().prefs.mode == CheckMode::Suggestions) {
+        RelocateSuggestions();
+        for (const TextMark& m : Pane().marks)
+            spans.emplace_back(m.begin, m.end);
+    }
+    ShareLocalSpans(std::move(spans)); // a local finding there is one item with the suggestion
+    return CurrentScreen().prefs.mode == CheckMode::Suggestions ? Pane().marks : Pane().noMarks;
+}
+
+void GoToFinding(bool backwards)
+{
+    std::vector<TextMark> marks = SuggestionMarks(); // none unless the list is shown
+    marks.insert(marks.end(), LocalCheckMarks().begin(), LocalCheckMarks().end());
+    if (marks.empty())
+        return;
+    std::stable_sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
+    const Document& doc = ManuscriptView().doc;
+    size_t from = SelectionBegin(doc);
+    const TextMark* to = backwards ? &marks.back() : &marks.front(); // past the last one: round again
+    if (backwards) {
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+            if (it->begin < from) {
+                to = &*it;
+                break;
+            }
+    } else {
+        for (const TextMark& m : marks)
+            if (m.begin > from || (m.begin == from && !HasSelection(doc))) {
+                to = &m;
+                break;
+            }
+    }
+    TextViewSelect(ManuscriptView(), to->begin, to->end);
+    bool local = to->id >= kLintMarkBase;
+    Pane().highlight = local ? -1 : to->id;
+    Pane().scrollToHighlight = !local;
+    HighlightLocalFinding(local ? to->id - kLintMarkBase : -1);
+}

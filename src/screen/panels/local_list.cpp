@@ -1,0 +1,213 @@
+#include "local_list.h"
+
+#include "screen/actions/local_findings.h"
+#include "screen/leaves/item_card.h"
+#include "screen/leaves/texts.h"
+#include "screen/state/screen_state.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+
+static LocalCheckPane& Local()
+{
+    return CurrentScreen().local;
+}
+
+namespace {
+
+// The rule, the flagged text and its fix, the message, and 修正 / 無視. Changes are only asked for (in `fix` and
+// `ignore`), since they change the list being drawn. True when the item itself was clicked.
+bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
+{
+    const Finding& f = Local().open[i];
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginGroup();
+    for (const Finding& other : Local().also[i]) {
+        DrawItemTag(LintRuleName(other.rule.c_str()), kLintColour);
+        ImGui::SameLine();
+    }
+    DrawItemTag(LintRuleName(f.rule.c_str()), kLintColour);
+    DrawFindingChange(f, FindingExcerpt(f));
+    ImGui::TextWrapped("%s", f.message.c_str());
+    DrawOtherFindings(f, Local().also[i]);
+    ImGui::EndGroup();
+    if (!onCard && static_cast<int>(i) == Local().highlight) {
+        HighlightItem(Local().scrollToHighlight);
+        Local().scrollToHighlight = false;
+    }
+    bool clicked = !onCard && ItemClicked();
+    // Labels that differ per item, so each button can be found by its label.
+    std::string suffix = (onCard ? "##lintcard" : "##lint") + std::to_string(i);
+    if (f.hasFix && ImGui::SmallButton((kLintFixButton + suffix).c_str()))
+        *fix = static_cast<int>(i);
+    if (f.hasFix)
+        ImGui::SameLine();
+    if (ImGui::SmallButton((kIgnoreButton + suffix).c_str()))
+        *ignore = static_cast<int>(i);
+    ImGui::PopID();
+    return clicked;
+}
+
+bool Hidden(const std::string& rule)
+{
+    return std::find(Local().hiddenRules.begin(), Local().hiddenRules.end(), rule) != Local().hiddenRules.end();
+}
+
+// An item is left out of the list while every rule naming it is filtered out.
+bool ItemHidden(size_t i)
+{
+    if (Local().hiddenRules.empty() || !Hidden(Local().open[i].rule))
+        return false;
+    for (const Finding& f : Local().also[i])
+        if (!Hidden(f.rule))
+            return false;
+    return true;
+}
+
+// One chip per rule with open findings, 「name count」, in the rules' order: a click hides or shows its items.
+void DrawRuleChips()
+{
+    const std::vector<int>& counts = Local().ruleCounts; // the last: rules not in the table
+    for (size_t r = 0; r + 1 < counts.size(); ++r) {
+        if (counts[r] == 0)
+            continue;
+        const LintRuleInfo& rule = LintRules()[r];
+        std::string label = std::string(rule.name) + " " + std::to_string(counts[r]) + "##chip." + rule.id;
+        float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width)
+            ImGui::NewLine(); // chips wrap onto the next rows
+        bool hidden = Hidden(rule.id);
+        ImGui::PushStyleColor(ImGuiCol_Button, (kLintColour & 0x00FFFFFF) | (hidden ? 0x18000000 : 0x60000000));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(hidden ? ImGuiCol_TextDisabled : ImGuiCol_Text));
+        if (ImGui::SmallButton(label.c_str())) {
+            if (hidden)
+                Local().hiddenRules.erase(std::find(Local().hiddenRules.begin(), Local().hiddenRules.end(), rule.id));
+            else
+                Local().hiddenRules.push_back(rule.id);
+        }
+        ImGui::PopStyleColor(2);
+    }
+}
+
+void DrawItems(bool withHeading)
+{
+    MakeLocalList();
+    bool fixable = false;
+    for (const Finding& f : Local().open)
+        fixable = fixable || f.hasFix;
+    ImGui::AlignTextToFramePadding();
+    if (withHeading) {
+        ImGui::Text(kLocalChecksHeadingFormat, static_cast<int>(Local().open.size()));
+        ImGui::SameLine();
+    }
+    ImGui::BeginDisabled(!fixable);
+    if (ImGui::SmallButton(kLintFixAllButton))
+        FixLocalFindings(AllFindings(Local().open));
+    ImGui::EndDisabled();
+    DrawRuleChips();
+    if (ManuscriptView().doc.version != Local().fixNoteVersion)
+        Local().fixNote.clear();
+    if (!Local().fixNote.empty())
+        ImGui::TextWrapped("%s", Local().fixNote.c_str());
+    const std::string& notice = Local().wordsNotice;
+    if (!notice.empty())
+        ImGui::TextDisabled("%s", notice.c_str());
+    for (const DictionaryStatus& file : Local().dictionaryStatus)
+        if (!file.error.empty())
+            DrawErrorLine(kDictionaryBrokenPrefix + file.error);
+    int fix = -1, ignore = -1;
+    int paragraph = 0; // of the item listed last
+    // Thousands of findings: those out of view take their height from the last time they were drawn (those never
+    // drawn count as four lines), and a run of them is one gap.
+    const float width = ImGui::GetContentRegionAvail().x, spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float fourLines = ImGui::GetTextLineHeightWithSpacing() * 4.0f;
+    float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    float cursor = ImGui::GetCursorScreenPos().y; // where the next item drawn begins, before the gap
+    for (size_t i = 0; i < Local().open.size(); ++i) {
+        if (ItemHidden(i))
+            continue;
+        bool heading = Local().paragraphs[i] != paragraph;
+        paragraph = Local().paragraphs[i];
+        float height = Local().itemHeights[i] > 0.0f ? Local().itemHeights[i] : fourLines;
+        bool jumpedTo = Local().scrollToHighlight && static_cast<int>(i) == Local().highlight;
+        // Where it would be: only arithmetic for the thousands out of view.
+        float y = cursor + gap;
+        if (!jumpedTo && (y + height < clip.Min.y || y > clip.Max.y)) {
+            gap += height + spacing;
+            continue;
+        }
+        if (gap > 0.0f)
+            ImGui::Dummy(ImVec2(width, gap - spacing));
+        gap = 0.0f;
+        float top = ImGui::GetCursorPosY();
+        ImGui::Separator();
+        if (heading) { // at the right of the first item's row: the list keeps its rows
+            char label[32];
+            std::snprintf(label, sizeof label, kParagraphHeadingFormat, paragraph);
+            ImVec2 at = ImGui::GetCursorScreenPos();
+            at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
+        }
+        if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
+            TextViewSelect(ManuscriptView(), Local().open[i].begin, Local().open[i].end);
+        Local().itemHeights[i] = ImGui::GetCursorPosY() - top - spacing;
+        cursor = ImGui::GetCursorScreenPos().y;
+    }
+    if (gap > 0.0f)
+        ImGui::Dummy(ImVec2(width, gap - spacing));
+    FixOrIgnoreLocal(fix, ignore);
+}
+} // namespace
+
+void DrawLocalCheckItems()
+{
+    DrawItems(true);
+}
+
+float LocalCheckSectionHeight(float height)
+{
+    return Local().sectionOpen ? std::max(height * 0.35f, ImGui::GetFrameHeightWithSpacing() * 3.0f)
+                         : ImGui::GetFrameHeightWithSpacing();
+}
+
+void DrawLocalCheckSection(float height)
+{
+    MakeLocalList();
+    char label[96];
+    snprintf(label, sizeof label, kLocalChecksHeadingFormat, static_cast<int>(Local().open.size()));
+    std::string id = std::string(label) + "###localchecks";
+    // Closed at first: the advice keeps the pane; the heading shows the count, the editor the marks.
+    Local().sectionOpen = ImGui::CollapsingHeader(id.c_str());
+    if (!Local().sectionOpen)
+        return;
+    // What is left of `height` after the spacing above the header, the header and the spacing under it.
+    float list = height - ImGui::GetFrameHeightWithSpacing() - ImGui::GetStyle().ItemSpacing.y;
+    ImGui::BeginChild("##localchecks", ImVec2(-FLT_MIN, list), ImGuiChildFlags_Borders);
+    DrawItems(false);
+    ImGui::EndChild();
+}
+
+void DrawLocalCheckCard(const TextViewResult& editor)
+{
+    MakeLocalList();
+    int hovered = editor.hoveredMark - kLintMarkBase;
+    if (editor.hoveredMark >= kLintMarkBase && static_cast<size_t>(hovered) < Local().open.size() && hovered != Local().card) {
+        Local().card = hovered;
+        Local().cardPos = editor.hoveredMarkPos;
+    }
+    if (Local().card < 0 || static_cast<size_t>(Local().card) >= Local().open.size())
+        return;
+    int fix = -1, ignore = -1;
+    BeginItemCard("##lint_card", Local().cardPos);
+    DrawItem(static_cast<size_t>(Local().card), true, &fix, &ignore);
+    bool keep = EndItemCard() || hovered == Local().card;
+    if (!keep)
+        Local().card = -1;
+    FixOrIgnoreLocal(fix, ignore);
+}

@@ -1,0 +1,178 @@
+#include "suggestion_list.h"
+
+#include "screen/actions/local_findings.h"
+#include "screen/actions/suggestion_findings.h"
+#include "screen/leaves/item_card.h"
+#include "screen/leaves/texts.h"
+#include "screen/state/screen_state.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+static SuggestionPane& Pane()
+{
+    return CurrentScreen().suggestions;
+}
+
+static const std::string& Text()
+{
+    return ManuscriptView().doc.text;
+}
+
+namespace {
+
+// 「original」 → 「replacement」, the reason, and the item's buttons. True when the item itself was clicked.
+bool DrawItem(size_t i, bool onCard)
+{
+    const Finding& f = Pane().findings[i];
+    FindingState state = SuggestionState(i);
+    bool open = state == FindingState::Open || state == FindingState::Stale || state == FindingState::NotFound;
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::BeginDisabled(!open);
+    ImGui::BeginGroup();
+    DrawItemTag(f.rule.c_str(), SuggestionColour(f.rule));
+    DrawFindingChange(f, f.original);
+    if (!f.message.empty())
+        ImGui::TextWrapped("%s", f.message.c_str());
+    std::vector<Finding> locals; // local rules that flagged the same span: named in this item
+    if (state == FindingState::Open)
+        locals = LocalFindingsAt(f.begin, f.end);
+    DrawOtherFindings(f, locals);
+    if (state == FindingState::NotFound)
+        ImGui::TextDisabled("%s", kNotFoundInManuscriptText);
+    else if (state == FindingState::Stale)
+        ImGui::TextDisabled("%s", kFindingStaleText);
+    ImGui::EndGroup();
+    if (!onCard && static_cast<int>(i) == Pane().highlight) {
+        HighlightItem(Pane().scrollToHighlight);
+        Pane().scrollToHighlight = false;
+    }
+    bool clicked = !onCard && state == FindingState::Open && ItemClicked();
+    ImGui::EndDisabled();
+    // Labels that differ per item (what follows ## is not shown), so each button can be found by its label.
+    std::string suffix = (onCard ? "##card" : "##") + std::to_string(i);
+    if (open) {
+        ImGui::BeginDisabled(WhyNotApplicable(f, Text()) != nullptr || state == FindingState::Ignored);
+        if (ImGui::SmallButton((kApplyButton + suffix).c_str()))
+            ApplySuggestions({i});
+        ImGui::EndDisabled();
+        if (state == FindingState::Open && (ImGui::SameLine(), ImGui::SmallButton((kIgnoreButton + suffix).c_str()))) {
+            Pane().markedVersion = ~0u;
+            IgnoreFinding(f); // for this manuscript, kept with its draft
+            IgnoreLocalFindingsAt(f.begin, f.end);
+        }
+    } else {
+        ImGui::TextDisabled("%s", state == FindingState::Applied ? kAppliedText : kIgnoredText);
+        ImGui::SameLine();
+        if (ImGui::SmallButton((kRestoreButton + suffix).c_str()))
+            RestoreSuggestion(i);
+    }
+    ImGui::PopID();
+    return clicked;
+}
+
+void DrawSummary()
+{
+    if (Pane().stream.summary.empty())
+        return;
+    if (Pane().summarySource != Pane().stream.summary) {
+        Pane().summarySource = Pane().stream.summary;
+        Pane().summary = RenderAdviceMarkdown(Pane().summarySource);
+        Pane().summaryView.wholeCopy = Pane().summarySource;
+        TextViewSetIndents(Pane().summaryView, Pane().summary.indents);
+        TextViewSetScaled(Pane().summaryView, Pane().summary.scaled);
+    }
+    float rows = static_cast<float>(std::max(1, Pane().summaryView.layout.rowCount));
+    // Rows as the view last drew them (at the panes' text size), before that the usual line.
+    float row = Pane().summaryView.lineHeight > 0.0f ? Pane().summaryView.lineHeight : ImGui::GetTextLineHeight();
+    float height = rows * row + ImGui::GetStyle().FramePadding.y * 2.0f + 4.0f;
+    TextView("##summary", Pane().summaryView, Pane().summary.text, ImVec2(-FLT_MIN, height), Pane().summary.marks,
+             TextViewFlags_ReadOnly);
+}
+
+} // namespace
+
+void DrawSuggestionList(ImVec2 size, void (*drawBelow)())
+{
+    RelocateSuggestions();
+    size_t applicable = 0;
+    for (size_t i = 0; i < Pane().findings.size(); ++i)
+        applicable += WhyNotApplicable(Pane().findings[i], Text()) == nullptr &&
+                      SuggestionState(i) != FindingState::Ignored;
+    ImGui::AlignTextToFramePadding();
+    int total = static_cast<int>(Pane().stream.suggestions.size()), left = 0;
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        FindingState state = SuggestionState(i);
+        left += state != FindingState::Applied && state != FindingState::Ignored;
+    }
+    if (left < total) // some applied or ignored: what is left to work through
+        ImGui::TextDisabled(kSuggestionsLeftFormat, left, total);
+    else
+        ImGui::TextDisabled(kSuggestionCountFormat, total);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(applicable == 0);
+    if (ImGui::SmallButton(kApplyAllButton))
+        ApplySuggestions(AllFindings(Pane().findings));
+    ImGui::EndDisabled();
+    if (ManuscriptView().doc.version != Pane().applyNoteVersion)
+        Pane().applyNote.clear();
+    if (!Pane().applyNote.empty())
+        ImGui::TextWrapped("%s", Pane().applyNote.c_str());
+
+    // The suggestions above, the local checks below, and between them a bar the writer drags.
+    float height = size.y > 0.0f ? size.y : ImGui::GetContentRegionAvail().y + size.y;
+    float bar = ImGui::GetStyle().ItemSpacing.y * 2.0f;
+    float least = ImGui::GetFrameHeightWithSpacing() * 2.0f;
+    float top = std::clamp(height * CurrentScreen().prefs.listSplit, std::min(least, height * 0.5f), std::max(height - least, height * 0.5f));
+    ImGui::BeginChild("##suggestions", ImVec2(size.x, top - bar * 0.5f), ImGuiChildFlags_Borders);
+    if (!Pane().haveList)
+        ImGui::TextWrapped("%s", kSuggestionsWelcomeText);
+    DrawSummary();
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        ImGui::Separator();
+        if (DrawItem(i, false)) // to the place in the manuscript, selected
+            TextViewSelect(ManuscriptView(), Pane().findings[i].begin, Pane().findings[i].end);
+    }
+    if (!Pane().notes.empty()) {
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", Pane().notes.c_str());
+    }
+    ImGui::EndChild();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::InvisibleButton("##listsplit", ImVec2(ImGui::GetContentRegionAvail().x, bar));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive())
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    if (ImGui::IsItemActive() && ImGui::GetIO().MouseDelta.y != 0.0f && height > 0.0f) {
+        CurrentScreen().prefs.listSplit = std::clamp(CurrentScreen().prefs.listSplit + ImGui::GetIO().MouseDelta.y / height, 0.05f, 0.95f);
+        ImGui::MarkIniSettingsDirty();
+    }
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    float y = (a.y + b.y) * 0.5f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, y), ImVec2(b.x, y), ImGui::GetColorU32(ImGuiCol_Separator), 2.0f);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    ImGui::BeginChild("##localchecks", ImVec2(size.x, size.y > 0.0f ? height - top - bar * 0.5f : size.y),
+                      ImGuiChildFlags_Borders);
+    drawBelow(); // the local checks: found without the check button
+    ImGui::EndChild();
+}
+
+void DrawSuggestionCard(const TextViewResult& editor)
+{
+    if (CurrentScreen().prefs.mode != CheckMode::Suggestions)
+        return;
+    if (editor.hoveredMark >= 0 && static_cast<size_t>(editor.hoveredMark) < Pane().stream.suggestions.size() &&
+        editor.hoveredMark != Pane().card) {
+        Pane().card = editor.hoveredMark;
+        Pane().cardPos = editor.hoveredMarkPos;
+    }
+    if (Pane().card < 0 || static_cast<size_t>(Pane().card) >= Pane().findings.size())
+        return;
+    BeginItemCard("##suggestion_card", Pane().cardPos);
+    DrawItem(static_cast<size_t>(Pane().card), true);
+    bool keep = EndItemCard() || editor.hoveredMark == Pane().card;
+    if (!keep || SuggestionState(static_cast<size_t>(Pane().card)) != FindingState::Open)
+        Pane().card = -1;
+}
