@@ -1,5 +1,6 @@
 """brevita-check against the HTTPS test service: advice on standard output and exit 0, error texts and exit 1."""
 import json
+import shutil
 import os
 import pty
 import subprocess
@@ -140,9 +141,14 @@ class BrevitaCheck(unittest.TestCase):
 
     def test_not_dumpable(self):
         # A process that is not dumpable has its /proc entries owned by root: seen from a process of another user.
+        program = CHECK
         if os.getuid() == 0:
             user = (65534, 65534)
             os.chmod(self.dir.name, 0o755)
+            # A copy the other user can run, wherever the build is (a clone under /root is closed to it).
+            program = os.path.join(self.dir.name, "brevita-check")
+            shutil.copy(CHECK, program)
+            os.chmod(program, 0o755)
         else:
             user = None
         def drop():
@@ -150,7 +156,7 @@ class BrevitaCheck(unittest.TestCase):
                 os.setgid(user[1])
                 os.setuid(user[0])
         for args in ((), ("--local",)):
-            process = subprocess.Popen([CHECK, *args], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+            process = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, cwd=self.dir.name, env=self.service.env(),
                                        preexec_fn=drop)
             try:
