@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -291,4 +292,137 @@ TEST_F(Applying, AdviceTextAfterASuggestionsCheckIsReadable)
     EXPECT_TRUE(screen.HasItem("##rawreply"));
     EXPECT_NE(CurrentScreen().advice.rawReply.find("\"suggestions\""), std::string::npos);
     screen.Click("指摘リスト");
+}
+
+// Random sessions through the screen's own paths (typing, Backspace, a CR LF paste, one applied, すべて適用 of up to
+// 15 edits with deletions among them, Ctrl+Z, Ctrl+Y, one applied, undone, applied again and restored) against a
+// plain model: the text is always what the model says, and every open suggestion's mark stands on its original.
+TEST_F(Applying, RandomSessionsKeepTheTextAndTheMarksInStep)
+{
+    const char* const kanji[] = {"春", "夏", "秋", "冬", "雨", "雪", "風", "花", "月", "星"};
+    std::string start;
+    json reply = json::array();
+    std::vector<std::pair<std::string, std::string>> changes; // by suggestion index: original, replacement
+    for (int k = 0; k < 10; ++k) {
+        std::string c = kanji[k];
+        start += c + "以外と、とても" + c + "だ。";
+        changes.push_back({c + "以外と", c + "意外と"});
+        if (k % 2 == 0)
+            changes.push_back({"とても" + c, ""}); // a deletion
+    }
+    for (const auto& [original, replacement] : changes)
+        reply.push_back({{"category", "表現"}, {"original", original}, {"replacement", replacement}, {"reason", "r"}});
+    auto offset = [](const std::string& text, size_t codePoint) {
+        size_t at = 0;
+        for (; at < text.size() && codePoint > 0; --codePoint)
+            do
+                ++at;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        return at;
+    };
+    auto characters = [](const std::string& text) {
+        return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                                 [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SetManuscriptText(start);
+        ManuscriptView().doc.undo.clear(); // each session starts with nothing to undo
+        ManuscriptView().doc.redo.clear();
+        screen.Frame();
+        Check(reply);
+        ASSERT_EQ(SuggestionMarks().size(), changes.size());
+        std::vector<std::string> states = {start};
+        size_t now = 0;
+        auto edited = [&](const std::string& text) {
+            if (text == states[now])
+                return;
+            states.resize(now + 1);
+            states.push_back(text);
+            ++now;
+        };
+        std::mt19937 random(seed);
+        for (int step = 0; step < 40; ++step) {
+            const std::string before = g_textBuffer;
+            std::string what;
+            std::vector<TextMark> marks = SuggestionMarks();
+            int kind = static_cast<int>(random() % 8);
+            size_t caret = random() % (characters(before) + 1);
+            auto placeCaret = [&] {
+                screen.Click("##source");
+                SetCaret(ManuscriptView().doc, offset(before, caret), false);
+                screen.Frame();
+            };
+            if (kind == 0) {
+                what = "type at " + std::to_string(caret);
+                placeCaret();
+                screen.Type("あ");
+                edited(before.substr(0, offset(before, caret)) + "あ" + before.substr(offset(before, caret)));
+            } else if (kind == 1 && caret > 0) {
+                what = "Backspace at " + std::to_string(caret);
+                placeCaret();
+                screen.Press(ImGuiKey_Backspace);
+                edited(before.substr(0, offset(before, caret - 1)) + before.substr(offset(before, caret)));
+            } else if (kind == 2) {
+                what = "paste at " + std::to_string(caret);
+                placeCaret();
+                ImGui::SetClipboardText("改\r\n行");
+                screen.Press(ImGuiKey_V, ImGuiMod_Ctrl);
+                edited(before.substr(0, offset(before, caret)) + "改\n行" + before.substr(offset(before, caret)));
+            } else if (kind == 3 && !marks.empty()) {
+                const TextMark& m = marks[random() % marks.size()];
+                what = "apply " + std::to_string(m.id);
+                ApplySuggestions({static_cast<size_t>(m.id)}); // what its 適用 does (the list may have scrolled it away)
+                edited(before.substr(0, m.begin) + changes[m.id].second + before.substr(m.end));
+            } else if (kind == 4 && !marks.empty() && screen.HasItem("すべて適用")) {
+                what = "apply all";
+                std::sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
+                std::string text;
+                size_t from = 0;
+                for (const TextMark& m : marks) {
+                    if (m.begin < from)
+                        continue; // overlapping: the one that begins first wins
+                    text += before.substr(from, m.begin - from) + changes[m.id].second;
+                    from = m.end;
+                }
+                screen.Click("すべて適用");
+                edited(text + before.substr(from));
+            } else if (kind == 5) {
+                what = "Ctrl+Z";
+                Keys(ImGuiKey_Z);
+                if (now > 0)
+                    --now;
+            } else if (kind == 6) {
+                what = "Ctrl+Y";
+                Keys(ImGuiKey_Y);
+                if (now + 1 < states.size())
+                    ++now;
+            } else if (kind == 7 && !marks.empty()) {
+                // One applied, undone and applied again, then 元に戻す: each stage is exactly the one before it.
+                const TextMark& m = marks[random() % marks.size()];
+                size_t id = static_cast<size_t>(m.id);
+                what = "apply, undo, apply, restore " + std::to_string(id);
+                const std::string after = before.substr(0, m.begin) + changes[id].second + before.substr(m.end);
+                ApplySuggestions({id});
+                ASSERT_EQ(g_textBuffer, after) << what;
+                Keys(ImGuiKey_Z);
+                ASSERT_EQ(g_textBuffer, before) << what;
+                screen.Frame();
+                ApplySuggestions({id});
+                ASSERT_EQ(g_textBuffer, after) << what << ": applied again";
+                screen.Frame();
+                ASSERT_EQ(SuggestionState(id), FindingState::Applied) << what;
+                RestoreSuggestion(id);
+                ASSERT_EQ(g_textBuffer, before) << what << ": restored";
+                edited(after);
+                edited(before);
+            } else {
+                continue;
+            }
+            screen.Frame();
+            ASSERT_EQ(g_textBuffer, states[now]) << "seed " << seed << ", step " << step << ": " << what;
+            for (const TextMark& m : SuggestionMarks())
+                ASSERT_EQ(g_textBuffer.substr(m.begin, m.end - m.begin), changes[m.id].first)
+                    << "seed " << seed << ", step " << step << ": " << what;
+        }
+    }
 }
