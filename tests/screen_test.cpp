@@ -536,3 +536,43 @@ TEST_F(Screen, ALongManuscriptGoesInPartsAndAFailedPartRunsAgain)
     EXPECT_EQ(screen.Texts().find("を校正できませんでした"), std::string::npos);
     screen.Click("アドバイス文"); // the mode is kept: the next tests begin where the others do
 }
+
+// What today's checks used is shown in the settings and kept in imgui.ini with the prices that differ from the
+// published ones; a price edited in the dialog counts only once saved.
+TEST_F(Screen, TodaysUsageAndThePriceTableAreInTheSettingsAndKept)
+{
+    WriteFile("api_key.txt", "AIzaScreenKey");
+    CurrentScreen().jobs.today = {};
+    service->Queue({{"suggest", 1}});
+    TypeManuscript("短い原稿です。");
+    screen.Click(kCheck);
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    ASSERT_TRUE(TodaysCheckCost().usage.known);
+    OpenSettings();
+    screen.Click("使用量と料金");
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("本日: 入力 "), std::string::npos) << screen.Texts();
+    ASSERT_FALSE(CurrentScreen().settings.costsDraft.prices.empty());
+    const std::string family = CurrentScreen().settings.costsDraft.prices[0].family;
+    const double published = CheckCostSettings().prices[0].input;
+    CurrentScreen().settings.costsDraft.prices[0].input = published + 1.0; // as the field would take it
+    screen.Click("キャンセル");
+    EXPECT_EQ(CheckCostSettings().prices[0].input, published);
+    OpenSettings();
+    screen.Click("使用量と料金");
+    screen.Frame();
+    CurrentScreen().settings.costsDraft.prices[0].input = published + 1.0;
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(CheckCostSettings().prices[0].input, published + 1.0);
+    std::string ini = ImGui::SaveIniSettingsToMemory();
+    EXPECT_NE(ini.find("Price=" + family + " "), std::string::npos) << ini;
+    EXPECT_NE(ini.find("CostToday=" + TodayLocal() + " "), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Price=", ini.find("Price=" + family + " ") + 1), std::string::npos) << "only what differs";
+    CheckCostSettings() = DefaultCostSettings();
+    CurrentScreen().jobs.today = {};
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    EXPECT_EQ(CheckCostSettings().prices[0].input, published + 1.0);
+    EXPECT_TRUE(TodaysCheckCost().usage.known);
+    CheckCostSettings() = DefaultCostSettings();
+}

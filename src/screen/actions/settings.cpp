@@ -75,17 +75,33 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
             prefs.listSplit = split;
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         prefs.mode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
-    } else if (!ReadTextSizeSetting(line)) {
+    } else if (!ReadCostSettingLine(CurrentScreen().jobs.costs, line) &&
+               !ReadDailyCostLine(CurrentScreen().jobs.today, line) && !ReadTextSizeSetting(line)) {
         ReadLintSettingLine(line);
     }
+}
+
+// The price lines that differ from the published defaults, and today's total.
+static std::string CostLines()
+{
+    const Jobs& jobs = CurrentScreen().jobs;
+    std::vector<std::string> defaults = CostSettingLines(DefaultCostSettings());
+    std::string lines;
+    for (const std::string& line : CostSettingLines(jobs.costs))
+        if (std::find(defaults.begin(), defaults.end(), line) == defaults.end())
+            lines += line + "\n";
+    if (!jobs.today.date.empty())
+        lines += DailyCostLine(jobs.today) + "\n";
+    return lines;
 }
 
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
     const Prefs& prefs = CurrentScreen().prefs;
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\n%s\n", handler->TypeName,
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\n%s%s\n", handler->TypeName,
                  prefs.model.c_str(), prefs.mode == CheckMode::Suggestions ? "suggestions" : "advice",
-                 prefs.listSplit, ThinkingName(prefs.thinking), TextSizeSetting().c_str(), LintSettingLines().c_str());
+                 prefs.listSplit, ThinkingName(prefs.thinking), TextSizeSetting().c_str(), LintSettingLines().c_str(),
+                 CostLines().c_str());
 }
 
 void RegisterSettingsHandler()

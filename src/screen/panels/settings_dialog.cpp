@@ -190,6 +190,48 @@ static void DrawThinkingChoice()
     ImGui::TextDisabled("%s", kThinkingNote);
 }
 
+// Today's total and the price table the estimates use (a draft, taken over with 保存).
+static void DrawCostSettings()
+{
+    const Jobs& jobs = CurrentScreen().jobs;
+    CostSettings& draft = Dialog().costsDraft;
+    if (!ImGui::CollapsingHeader(kCostHeading))
+        return;
+    if (jobs.today.date == TodayLocal() && jobs.today.usage.known) {
+        std::string line = UsageLine(jobs.today.usage, jobs.today.dollars, "", jobs.costs.yenPerDollar);
+        ImGui::TextWrapped("%s%s", kCostTodayLabel, line.c_str());
+    } else {
+        ImGui::TextDisabled("%s", kCostNoneToday);
+    }
+    ImGui::TextDisabled("%s", kPriceTableNote);
+    if (ImGui::BeginTable("##prices", 4, ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchProp)) {
+        for (const char* heading : {kPriceFamily, kPriceInput, kPriceOutput, kPriceCached})
+            ImGui::TableSetupColumn(heading);
+        ImGui::TableHeadersRow();
+        for (size_t i = 0; i < draft.prices.size(); ++i) {
+            Price& price = draft.prices[i];
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(price.family.c_str());
+            double* fields[] = {&price.input, &price.output, &price.cached};
+            for (int f = 0; f < 3; ++f) {
+                ImGui::TableNextColumn();
+                ImGui::SetNextItemWidth(-FLT_MIN);
+                ImGui::PushID(f);
+                if (ImGui::InputDouble("##price", fields[f], 0.0, 0.0, "%.3f") && *fields[f] < 0.0)
+                    *fields[f] = 0.0;
+                ImGui::PopID();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    ImGui::SetNextItemWidth(120.0f * g_uiScale);
+    if (ImGui::InputDouble(kYenPerDollar, &draft.yenPerDollar, 0.0, 0.0, "%.1f") && draft.yenPerDollar <= 0.0)
+        draft.yenPerDollar = DefaultCostSettings().yenPerDollar;
+}
+
 void DrawSettingsDialog()
 {
     bool appearing = ImGui::IsWindowAppearing();
@@ -198,6 +240,7 @@ void DrawSettingsDialog()
         Dialog().testLine.clear();
         StartModelJob(Dialog().listJob, g_apiKeyBuffer);
         Dialog().thinkingChoice = static_cast<int>(CurrentScreen().prefs.thinking);
+        Dialog().costsDraft = CurrentScreen().jobs.costs;
     }
     TakeFinishedJobs();
 
@@ -226,6 +269,7 @@ void DrawSettingsDialog()
     ImGui::TextDisabled("%s", kApiKeyNote);
     ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
     DrawLintSettings(appearing);
+    DrawCostSettings();
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
@@ -239,6 +283,7 @@ void DrawSettingsDialog()
                 g_feedbackBuffer = kWelcomeText;
             CurrentScreen().prefs.model = Dialog().modelBuffer;
             CurrentScreen().prefs.thinking = static_cast<Thinking>(Dialog().thinkingChoice);
+            CurrentScreen().jobs.costs = Dialog().costsDraft;
             ImGui::MarkIniSettingsDirty();
             CloseDialog();
         }

@@ -6,6 +6,9 @@
 
 #include "client/check_in_parts.h"
 
+#include <imgui.h>
+#include <imgui_internal.h> // MarkIniSettingsDirty
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -335,8 +338,10 @@ std::string CountCheckCost(const ProofreadingResult& result, const std::string& 
     Jobs& jobs = CurrentScreen().jobs;
     std::string answering = result.modelVersion.empty() ? model : result.modelVersion;
     double dollars = EstimateCostDollars(jobs.costs, answering, result.usage);
-    if (result.usage.known)
+    if (result.usage.known) {
         AddToDailyCost(jobs.today, TodayLocal(), dollars, result.usage);
+        ImGui::MarkIniSettingsDirty(); // today's total is kept in imgui.ini
+    }
     std::string line = UsageLine(result.usage, dollars, result.modelVersion, jobs.costs.yenPerDollar);
     std::string retires = RetirementNotice(result.modelStatus, answering);
     return line + (line.empty() || retires.empty() ? "" : "  ") + retires;

@@ -219,6 +219,7 @@ struct SettingsDialog {
     std::vector<std::string> dictionariesDraft;
     char dictionaryPath[1024] = {}; // the field for another dictionary
     bool keepDictionaryFieldInView = false;
+    CostSettings costsDraft;       // the price table being edited
 };
 
 struct ScreenState {
