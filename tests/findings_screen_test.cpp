@@ -129,6 +129,24 @@ TEST_F(Applying, ApplyAllOfAnOutOfOrderReplyUndoesAndRedoesAsOneStep)
     }
 }
 
+// Right after clicking すべて適用 (the editor no longer has the keyboard), Ctrl+Z and Ctrl+Y still take the
+// manuscript back and forth, once each.
+TEST_F(Applying, UndoRightAfterApplyAllWithoutGoingBackToTheEditor)
+{
+    const std::string manuscript = "次の段落は以外と短い。食べれる。";
+    g_textBuffer = manuscript;
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "r"}}});
+    screen.Click("すべて適用");
+    const std::string fixed = "次の段落は意外と短い。食べられる。";
+    ASSERT_EQ(g_textBuffer, fixed);
+    screen.Press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, manuscript);
+    screen.Press(ImGuiKey_Y, ImGuiMod_Ctrl);
+    EXPECT_EQ(g_textBuffer, fixed);
+}
+
 // An edit inside a suggestion's text leaves it shown as changed and not applicable; undoing the edit opens it again.
 TEST_F(Applying, ASuggestionWhoseTextChangedIsNotApplied)
 {

@@ -67,6 +67,24 @@ static void RunCheck()
         ResetSuggestionList();
 }
 
+// The manuscript's keys also work where no field holds the keyboard: right after a button was clicked (すべて適用)
+// or the settings closed, Ctrl+Z / Ctrl+Y undo and redo the manuscript and Ctrl+Enter checks it. (F8 and Ctrl+S
+// are taken wherever the focus is already.)
+static void TakeKeysWhereverTheFocusIs()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::GetActiveID() != 0 || io.WantTextInput || !io.KeyCtrl || io.KeyAlt ||
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
+        return;
+    if (ImGui::IsKeyPressed(ImGuiKey_Z, false) && !io.KeyShift)
+        TextViewUndo(ManuscriptView(), g_textBuffer, false);
+    else if (ImGui::IsKeyPressed(ImGuiKey_Y, false) || (ImGui::IsKeyPressed(ImGuiKey_Z, false) && io.KeyShift))
+        TextViewUndo(ManuscriptView(), g_textBuffer, true);
+    else if ((ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)) &&
+             !CheckRunning())
+        RunCheck();
+}
+
 // After a suggestions check the advice is the list as a writer reads it; the reply itself goes under 詳細.
 static void ShowSuggestionsAsAdvice()
 {
@@ -285,4 +303,5 @@ void DrawMainWindow(ScreenState& state)
     DrawLocalCheckCard(editor);
     if (ImGui::IsKeyPressed(ImGuiKey_F8, false))
         GoToFinding(ImGui::GetIO().KeyShift);
+    TakeKeysWhereverTheFocusIs();
 }
