@@ -39,8 +39,8 @@ protected:
         CancelCheck();
         g_textBuffer.clear();
         g_feedbackBuffer = kWelcome;
-        SetApiKeyBuffer("");
         WriteFile("api_key.txt", "AIzaScreenKey");
+        SetApiKeyBuffer("AIzaScreenKey"); // as the program fills it at start
     }
     void TearDown() override { CancelCheck(); }
 
@@ -575,4 +575,22 @@ TEST_F(Screen, TodaysUsageAndThePriceTableAreInTheSettingsAndKept)
     EXPECT_EQ(CheckCostSettings().prices[0].input, published + 1.0);
     EXPECT_TRUE(TodaysCheckCost().usage.known);
     CheckCostSettings() = DefaultCostSettings();
+}
+
+// A first start, with no key stored: one line under the header says where the key goes and where to get one, and the
+// settings dialog says the same beside its field; a saved key ends the line.
+TEST_F(Screen, AFirstStartSaysWhereTheKeyGoesAndWhereToGetOne)
+{
+    std::filesystem::remove("api_key.txt");
+    SetApiKeyBuffer("");
+    screen.Frame();
+    const char* source = "Google AI Studio（https://aistudio.google.com/apikey）";
+    EXPECT_NE(screen.Texts().find("右上の「⚙ 設定」に Gemini の APIキーを入力してください"), std::string::npos);
+    EXPECT_NE(screen.Texts().find(source), std::string::npos);
+    OpenSettings();
+    EXPECT_NE(screen.Texts().find(source), std::string::npos); // beside the key field
+    SetApiKeyBuffer("AIzaScreenKey");                           // as typed
+    screen.Click("保存して閉じる");
+    screen.Frame();
+    EXPECT_EQ(screen.Texts().find(source), std::string::npos);
 }

@@ -186,6 +186,10 @@ void DrawMainWindow(ScreenState& state)
         ImGui::OpenPopup("SettingsPopup", 0);
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         DrawSettingsDialog();
+    if (g_apiKeyBuffer[0] == '\0' && !ImGui::IsPopupOpen("SettingsPopup")) {
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.4f, 1.0f), "%s", kFirstStartLine);
+        ImGui::TextDisabled("%s", kKeySourceLine);
+    }
     UpdateFiles();
     DrawFileBar();
 

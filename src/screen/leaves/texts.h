@@ -16,6 +16,10 @@ inline constexpr char kNoJapaneseFontNotice[] =
 inline constexpr char kTitleText[] = "Brevita Article Proofreading";
 inline constexpr char kVersionText[] = "(v0.1.0 Prototype)";
 inline constexpr char kSettingsButton[] = "⚙ 設定";
+// With no key stored: where it goes and where to get one (an address to type, never opened by the program).
+inline constexpr char kFirstStartLine[] =
+    "はじめに: 右上の「⚙ 設定」に Gemini の APIキーを入力してください。ローカルチェックはキーなしで動きます。";
+inline constexpr char kKeySourceLine[] = "APIキーは Google AI Studio（https://aistudio.google.com/apikey）で発行できます。";
 inline constexpr char kManuscriptHeading[] = "📝 原稿入力";
 inline constexpr char kCharacterCountFormat[] = "%s 文字";
 inline constexpr char kSelectionCountFormat[] = "（選択 %s）";

@@ -259,6 +259,7 @@ void DrawSettingsDialog()
     if (ImGui::Button(kKeyTestButton)) // the key in the field, saved or not
         StartModelJob(Dialog().testJob, g_apiKeyBuffer);
     ImGui::EndDisabled();
+    ImGui::TextDisabled("%s", kKeySourceLine);
     if (ModelJobRunning(Dialog().testJob))
         ImGui::TextDisabled("%s", kKeyTestRunningText);
     else if (!Dialog().testLine.empty())
