@@ -512,3 +512,26 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
     EXPECT_TRUE(OnlyFileLeft("imgui.ini"));
     CurrentScreen().prefs.model = kDefaultModel;
 }
+
+// 「保存」 of a manuscript that has no file yet proposes a name from its first heading, .md when it reads as Markdown.
+static std::string g_proposed;
+static bool ProposingDialog(bool, const std::string&, const std::string& start, std::string&)
+{
+    g_proposed = start;
+    return false; // cancelled
+}
+
+TEST(FileNames, SavingAnUnnamedManuscriptProposesItsHeadingAsTheName)
+{
+    ScopedWorkDir dir;
+    WriteFile("api_key.txt", "AIzaKey");
+    ScreenDriver screen;
+    StartFiles("");
+    SetFileDialog(ProposingDialog);
+    SetManuscriptText("# 春の/旅行記\n\n本文です。\n");
+    screen.Frame();
+    screen.Press(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(std::filesystem::u8path(g_proposed).filename().u8string(), "春の_旅行記.md") << g_proposed;
+    SetFileDialog(nullptr);
+    FinishFiles();
+}

@@ -7,6 +7,7 @@
 #include "client/app_dirs.h"
 #include "client/draft_store.h"
 #include "client/manuscript_file.h"
+#include "text/file_name.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -208,8 +209,8 @@ void ChooseFile(Manuscript::Purpose purpose)
     bool save = purpose != Manuscript::Purpose::Open;
     const char* title = ChooserTitle(purpose);
     std::string start = F().path;
-    if (purpose == Manuscript::Purpose::SaveAs && start.empty())
-        start = (fs::current_path() / fs::u8path("原稿.txt")).u8string();
+    if (purpose == Manuscript::Purpose::SaveAs && start.empty()) // named after its first heading, .md for Markdown
+        start = (fs::current_path() / fs::u8path(ProposedFileName(ManuscriptView().doc.text))).u8string();
     if (purpose == Manuscript::Purpose::SaveAdvice) {
         fs::path base = F().path.empty() ? fs::current_path() / "advice" : fs::u8path(F().path);
         start = (base.parent_path() / (base.stem().u8string() + "-advice.md")).u8string();
