@@ -260,6 +260,16 @@ TEST_F(FileActions, OpeningOverUnsavedChangesAsksFirst)
     screen.Click("破棄して開く");
     EXPECT_EQ(g_textBuffer, "別の原稿");
     EXPECT_EQ(WindowTitle(), "other.txt - Brevita Article Proofreading (Rev2)");
+
+    // 保存して開く: the edit is written to its own file first, then the other file opens.
+    Edit("別の原稿に加筆");
+    WriteFile("third.txt", "三つ目");
+    OpenDroppedFile("third.txt");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("保存して開く"); }, 2s));
+    screen.Click("保存して開く");
+    EXPECT_EQ(ReadFile("other.txt"), "別の原稿に加筆");
+    EXPECT_EQ(g_textBuffer, "三つ目");
+    EXPECT_EQ(WindowTitle(), "third.txt - Brevita Article Proofreading (Rev2)");
 }
 
 // Another window's unsaved draft of the file (it crashed): offered when the file opens, 復元 / 破棄, and Esc leaves

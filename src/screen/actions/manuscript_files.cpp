@@ -176,6 +176,7 @@ static void SaveTo(const std::string& path, const FileFormat& format, OverChange
     if (!saved.ok) {
         Notice(saved.error, true);
         F().closeAfterSave = false; // the window stays, with the reason
+        F().openAfterSave.clear();
         return;
     }
     std::error_code ec;
@@ -189,6 +190,11 @@ static void SaveTo(const std::string& path, const FileFormat& format, OverChange
     NoteDraft();
     if (F().closeAfterSave)
         F().closeApproved = true;
+    if (!F().openAfterSave.empty()) {
+        std::string next = std::move(F().openAfterSave);
+        F().openAfterSave.clear();
+        OpenNow(next);
+    }
 }
 
 // No file was chosen: nothing saved, so a close that waited for the save does not happen either.
@@ -196,6 +202,7 @@ static void ChoiceCancelled()
 {
     F().choosing = Purpose::None;
     F().closeAfterSave = false;
+    F().openAfterSave.clear();
 }
 
 
@@ -393,6 +400,9 @@ void AnswerFileQuestion(int answer)
             ReleaseDraft(F().offered, true);
     } else if (question == Question::DiscardAndOpen && answer == 0) {
         OpenNow(F().questionPath);
+    } else if (question == Question::DiscardAndOpen && answer == 1) {
+        F().openAfterSave = F().questionPath; // opened once the save went through
+        SaveManuscriptFile();
     } else if (question == Question::SaveAsUtf8 && answer == 0) {
         FileFormat utf8 = F().format;
         utf8.encoding = TextEncoding::Utf8;
@@ -403,11 +413,13 @@ void AnswerFileQuestion(int answer)
             SaveTo(F().questionPath, F().format, OverChange::Overwrite);
         } else if (answer == 1) {
             F().closeAfterSave = false; // nothing was saved: the window stays
+            F().openAfterSave.clear();
             OpenNow(F().path);          // the writer chose the file's text over the window's
         } else if (answer == 2) {
             ChooseFile(Purpose::SaveAs);
         } else {
             F().closeAfterSave = false;
+            F().openAfterSave.clear();
         }
     } else if (question == Question::DraftFileChanged) {
         if (answer == 0)
@@ -428,6 +440,7 @@ void PutOffFileQuestion()
         ReleaseDraft(F().offered, false); // the draft stays for a later start
     F().question = Manuscript::Question::None;
     F().closeAfterSave = false;
+    F().openAfterSave.clear();
 }
 
 void ChooserClosed()

@@ -107,6 +107,7 @@ inline constexpr char kOverwriteButton[] = "上書きする";
 inline constexpr char kFolderUnreadable[] = "このフォルダは読めません";
 inline constexpr char kDiscardQuestion[] = "保存していない変更があります。変更を破棄して開きますか？";
 inline constexpr char kDiscardButton[] = "破棄して開く";
+inline constexpr char kSaveAndOpenButton[] = "保存して開く";
 inline constexpr char kUtf8Question[] =
     "この原稿には Shift_JIS (CP932) で保存できない文字があります。UTF-8 に切り替えて保存しますか？";
 inline constexpr char kUtf8Button[] = "UTF-8 で保存";

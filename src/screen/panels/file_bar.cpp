@@ -85,6 +85,12 @@ static void DrawQuestion()
                                  DescribeUnencodable(unencodable, unencodable.size()))
                                     .c_str());
     ImGui::Spacing();
+    if (discard && ImGui::Button(kSaveAndOpenButton)) {
+        ImGui::CloseCurrentPopup();
+        AnswerFileQuestion(1);
+    }
+    if (discard)
+        ImGui::SameLine();
     if (ImGui::Button(discard ? kDiscardButton : kUtf8Button)) {
         ImGui::CloseCurrentPopup();
         AnswerFileQuestion(0);

@@ -76,6 +76,7 @@ struct Manuscript {
     FileStamp stamp;               // the file as last read or written here: a save over another program's change asks
     std::vector<Unencodable> unencodable; // what the CP932 question names
     bool closeAfterSave = false;   // the writer chose to save before closing
+    std::string openAfterSave;     // ... or before opening this file (「保存して開く」)
     bool closeApproved = false;    // the window may close now
     std::string closeReason;       // why the draft could not be written
     std::string savedText;         // the text as last opened or saved
