@@ -211,11 +211,20 @@ void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscri
     std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, found.needles, from, newEnd);
     for (size_t k = 0; k < found.places.size(); ++k) {
         std::vector<size_t>& places = found.places[k];
+        // Several suggestions with one original (a word flagged in many places) share what the first one found.
+        size_t same = std::find(found.needles.begin(), found.needles.begin() + k, found.needles[k]) - found.needles.begin();
+        if (same < k) {
+            places = found.places[same];
+            continue;
+        }
         auto before = std::lower_bound(places.begin(), places.end(), from);
         auto after = std::lower_bound(places.begin(), places.end(), oldEnd);
         for (auto it = after; it != places.end(); ++it)
             *it = *it - oldEnd + newEnd;
-        places.insert(places.erase(before, after), again[k].begin(), again[k].end());
+        if (static_cast<size_t>(after - before) == again[k].size()) // as many as before: written over, nothing moves
+            std::copy(again[k].begin(), again[k].end(), before);
+        else
+            places.insert(places.erase(before, after), again[k].begin(), again[k].end());
     }
 }
 
