@@ -160,6 +160,7 @@ void CountRules(const std::vector<Finding>& open, const std::vector<std::vector<
 void MakeMarks()
 {
     LocalCheckPane& local = Local();
+    ++CurrentScreen().marksGeneration;
     local.marks.resize(local.open.size());
     for (size_t i = 0; i < local.open.size(); ++i) {
         TextMark& mark = local.marks[i];
