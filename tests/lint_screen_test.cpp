@@ -329,6 +329,7 @@ TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
     } edits[] = {
         {0, "見れる", 0, false},           // a new finding at the very start
         {text.size() / 2, "x", 0, false},  // inside a paragraph in the middle
+        {text.find("見れる", text.size() / 4) + 3, "x", 0, false}, // through a finding: it goes, its paragraph's anew
         {text.size() / 2, "", 0, true},    // a paragraph split in two: every paragraph after it moves
         {text.size() / 3, "", 12, false},  // line breaks and more taken away: paragraphs become one
         {text.size(), "見れる", 0, true},   // at the end
@@ -365,6 +366,8 @@ TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
         ASSERT_FALSE(LocalCheckRunning()) << "a small edit is checked on the UI thread";
         std::string followed = snapshot();
         ASSERT_NE(g_textBuffer, text);
+        for (const Finding& f : CurrentScreen().local.all) // none the edit went through is left behind
+            EXPECT_EQ(StateOf(f, g_textBuffer), FindingState::Open) << f.rule << " at " << f.begin << " after " << at;
         CurrentScreen().local.dirty = true;
         MakeLocalList();
         EXPECT_EQ(followed, snapshot()) << "after typing \"" << e.typed << "\" at " << at;

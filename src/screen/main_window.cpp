@@ -202,8 +202,15 @@ void DrawMainWindow(ScreenState& state)
         DrawManuscriptHeading();
         // Ctrl+Enter checks; a plain Enter (also the one that confirms an input method's conversion) is a line break.
         std::vector<TextMark>& marks = state.marks;
-        marks = SuggestionMarks();
-        marks.insert(marks.end(), LocalCheckMarks().begin(), LocalCheckMarks().end());
+        const std::vector<TextMark>& suggestionMarks = SuggestionMarks();
+        const std::vector<TextMark>& localMarks = LocalCheckMarks(); // (both made again first, if they need it)
+        if (state.marksMade != state.marksGeneration || state.marksFrom != &suggestionMarks) {
+            marks = suggestionMarks;
+            marks.insert(marks.end(), localMarks.begin(), localMarks.end());
+            state.marksMade = state.marksGeneration;
+            state.marksFrom = &suggestionMarks;
+            state.allMarksMade = ~0u;
+        }
         editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), marks);
         bool ctrlEnter = editor.submit;
         bool running = CheckRunning();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 static const size_t kNone = std::string::npos;
 
@@ -188,6 +189,9 @@ SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::
         if (suggestions[i].applicable)
             found.needles[i] = Needle(suggestions[i].original);
     found.places = FindAllLoose(manuscript, found.needles, 0, manuscript.size());
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < found.needles.size(); ++i)
+        found.sameAs.push_back(first.emplace(found.needles[i], i).first->second);
     return found;
 }
 
@@ -211,11 +215,19 @@ void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscri
     std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, found.needles, from, newEnd);
     for (size_t k = 0; k < found.places.size(); ++k) {
         std::vector<size_t>& places = found.places[k];
+        // Several suggestions with one original (a word flagged in many places) share what the first one found.
+        if (k < found.sameAs.size() && found.sameAs[k] < k) {
+            places = found.places[found.sameAs[k]];
+            continue;
+        }
         auto before = std::lower_bound(places.begin(), places.end(), from);
         auto after = std::lower_bound(places.begin(), places.end(), oldEnd);
         for (auto it = after; it != places.end(); ++it)
             *it = *it - oldEnd + newEnd;
-        places.insert(places.erase(before, after), again[k].begin(), again[k].end());
+        if (static_cast<size_t>(after - before) == again[k].size()) // as many as before: written over, nothing moves
+            std::copy(again[k].begin(), again[k].end(), before);
+        else
+            places.insert(places.erase(before, after), again[k].begin(), again[k].end());
     }
 }
 

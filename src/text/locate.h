@@ -23,6 +23,7 @@ std::vector<Located> LocateSuggestions(const std::string& manuscript, const std:
 struct SuggestionPlaces {
     std::vector<std::string> needles;        // each original without its white space; empty when not applicable
     std::vector<std::vector<size_t>> places; // where each matches, in order
+    std::vector<size_t> sameAs;              // the first needle equal to each (itself when none before it)
 };
 SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::vector<Suggestion>& suggestions);
 // After manuscript[begin, oldEnd) was replaced, so that it is now manuscript[begin, newEnd).

@@ -84,11 +84,15 @@ static bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again).
-void Follow(std::vector<Finding>& list, const TextChange& change)
+// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again). Those
+// of them beginning at `keepFrom` or later stay, followed, for the caller to replace with its paragraph's findings:
+// the thousands after them then move once, not twice.
+void Follow(std::vector<Finding>& list, const TextChange& change, size_t keepFrom = std::string::npos)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Finding& f) { return f.end > change.begin && f.begin < change.oldEnd; }),
+                              [&](const Finding& f) {
+                                  return f.end > change.begin && f.begin < change.oldEnd && f.begin < keepFrom;
+                              }),
                list.end());
     for (Finding& f : list)
         FollowChange(f, change);
@@ -160,6 +164,7 @@ void CountRules(const std::vector<Finding>& open, const std::vector<std::vector<
 void MakeMarks()
 {
     LocalCheckPane& local = Local();
+    ++CurrentScreen().marksGeneration;
     local.marks.resize(local.open.size());
     for (size_t i = 0; i < local.open.size(); ++i) {
         TextMark& mark = local.marks[i];
@@ -258,7 +263,14 @@ void FollowManuscript(const TextChange& change)
     const std::string& now = ManuscriptView().doc.text;
     size_t begin = change.begin, newEnd = change.newEnd;
     bool listCurrent = !local.dirty;
-    Follow(local.all, change);
+    bool whole = newEnd - begin > kParagraphCheckLimit ||
+                 std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere;
+    // The touched findings from the start of the first paragraph checked again on lie in it once followed (at or
+    // before the change's start), so its stretch below replaces them.
+    size_t firstParagraph = std::string::npos, firstEnd;
+    if (!whole)
+        LintParagraphRange(now, begin, &firstParagraph, &firstEnd);
+    Follow(local.all, change, firstParagraph);
     // The spans an open suggestion holds move with the same edit (the suggestions follow it too).
     std::vector<std::pair<size_t, size_t>> spans;
     for (auto span : local.sharedSpans) {
@@ -272,8 +284,7 @@ void FollowManuscript(const TextChange& change)
         spans.emplace_back(f.begin, f.end);
     }
     local.sharedSpans = std::move(spans);
-    if (newEnd - begin > kParagraphCheckLimit ||
-        std::count(now.begin() + begin, now.begin() + newEnd, '\n') > kParagraphsCheckedHere) {
+    if (whole) {
         local.dirty = true;
         StartWholeCheck();
         return;

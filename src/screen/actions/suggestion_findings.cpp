@@ -77,6 +77,7 @@ void RelocateSuggestions()
             PlaceFinding(Pane().findings[i], doc.text, located[i].begin, located[i].end);
     }
     Pane().markedVersion = doc.version;
+    ++CurrentScreen().marksGeneration;
     Pane().marks.clear();
     for (size_t i = 0; i < Pane().findings.size(); ++i) {
         const Finding& f = Pane().findings[i];
@@ -128,8 +129,10 @@ void ResetSuggestionList()
 {
     Pane().stream = SuggestionStream();
     Pane().findings.clear();
+    Pane().itemHeights.clear();
     Pane().followed = ManuscriptView().doc.version;
     Pane().marks.clear();
+    ++CurrentScreen().marksGeneration;
     Pane().notes.clear();
     Pane().applyNote.clear();
     Pane().highlight = -1;

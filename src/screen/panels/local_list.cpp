@@ -129,13 +129,23 @@ void DrawItems(bool withHeading)
     float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
     const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
     float cursor = ImGui::GetCursorScreenPos().y; // where the next item drawn begins, before the gap
-    for (size_t i = 0; i < Local().open.size(); ++i) {
-        if (ItemHidden(i))
+    LocalCheckPane& local = Local();
+    const bool anyHidden = !local.hiddenRules.empty();
+    const size_t count = local.open.size();
+    // Past the view with no jump to come: the rest is only their heights added up.
+    const size_t jumpTo = local.scrollToHighlight && local.highlight >= 0 ? static_cast<size_t>(local.highlight) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (anyHidden && ItemHidden(i))
             continue;
-        bool heading = Local().paragraphs[i] != paragraph;
-        paragraph = Local().paragraphs[i];
-        float height = Local().itemHeights[i] > 0.0f ? Local().itemHeights[i] : fourLines;
-        bool jumpedTo = Local().scrollToHighlight && static_cast<int>(i) == Local().highlight;
+        if (!anyHidden && i >= jumpTo && cursor + gap > clip.Max.y) {
+            for (; i < count; ++i)
+                gap += (local.itemHeights[i] > 0.0f ? local.itemHeights[i] : fourLines) + spacing;
+            break;
+        }
+        bool heading = local.paragraphs[i] != paragraph;
+        paragraph = local.paragraphs[i];
+        float height = local.itemHeights[i] > 0.0f ? local.itemHeights[i] : fourLines;
+        bool jumpedTo = local.scrollToHighlight && static_cast<int>(i) == local.highlight;
         // Where it would be: only arithmetic for the thousands out of view.
         float y = cursor + gap;
         if (!jumpedTo && (y + height < clip.Min.y || y > clip.Max.y)) {

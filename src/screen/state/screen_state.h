@@ -171,6 +171,7 @@ struct SuggestionPane {
     bool scrollToHighlight = false;
     int card = -1;                 // the suggestion whose card is open over the manuscript
     ImVec2 cardPos;
+    std::vector<float> itemHeights; // each item's height when last drawn (0: never drawn), for those out of view
 };
 
 // The advice pane: the advice text as its renderer lays it out, and what is said above it.
@@ -233,6 +234,11 @@ struct ScreenState {
     Jobs jobs;
     SettingsDialog settings;
     std::vector<TextMark> marks; // the editor's marks this frame
+    // Bumped whenever the suggestions', the local findings' or the matches' marks are made again, so that `marks`
+    // and the find bar's `allMarks` are put together only then, not copied every frame.
+    unsigned marksGeneration = 0;
+    unsigned marksMade = ~0u, allMarksMade = ~0u;
+    const std::vector<TextMark>* marksFrom = nullptr; // the suggestions' marks `marks` began with (none unless shown)
 };
 
 // The current state (set by CreateScreenContext, or by a caller owning several).
