@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from service_client import TestService  # noqa: E402
+from service_client import ServiceTestCase  # noqa: E402
 
 CHECK, SCRIPT, DATA = os.path.abspath(sys.argv[1]), sys.argv[2], os.path.abspath(sys.argv[3])
 FAULTS = os.path.join(DATA, "lint_faults.md")
@@ -28,23 +28,8 @@ def page(names, token=None):
     return {"body": json.dumps(document)}
 
 
-class Output(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SCRIPT)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
-    def setUp(self):
-        self.service.reset()
-        self.dir = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
-            key.write("AIzaCliKey\n")
-
-    def tearDown(self):
-        self.dir.cleanup()
+class Output(ServiceTestCase):
+    service_script = SCRIPT
 
     def run_check(self, args, stdin=b"", stdout=subprocess.PIPE):
         return subprocess.run([CHECK, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=self.dir.name,

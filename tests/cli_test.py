@@ -10,29 +10,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from service_client import TestService  # noqa: E402
+from service_client import ServiceTestCase  # noqa: E402
 
 CHECK, SCRIPT = sys.argv[1], sys.argv[2]
 ADVICE = '{"candidates":[{"content":{"parts":[{"text":"誤字はありません。\\n"}]}}]}'
 
 
-class BrevitaCheck(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SCRIPT)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
-
-    def setUp(self):
-        self.service.reset()
-        self.dir = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
-            key.write("AIzaCliKey\n")
-
-    def tearDown(self):
-        self.dir.cleanup()
+class BrevitaCheck(ServiceTestCase):
+    service_script = SCRIPT
 
     def run_check(self, *args, stdin=b""):
         return subprocess.run([CHECK, *args], input=stdin, capture_output=True, cwd=self.dir.name,

@@ -11,7 +11,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
 from lsp_client import LspClient  # noqa: E402
-from service_client import TestService  # noqa: E402
+from service_client import ServiceTestCase, TestService  # noqa: E402
 
 CHECK, SERVICE_SCRIPT, SARIF_SCHEMA = sys.argv[1], sys.argv[2], sys.argv[3]
 RANUKI = "𠮷😀の人は朝早く起きれる。"
@@ -40,21 +40,13 @@ def apply_edits(text, edits, unit="utf-16"):
     return text
 
 
-class LanguageServer(unittest.TestCase):
+class LanguageServer(ServiceTestCase):
     maxDiff = None
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SERVICE_SCRIPT)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
+    service_script = SERVICE_SCRIPT
+    key = "AIzaLspKey"
 
     def setUp(self):
-        self.service.reset()
-        self.dir = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
-            key.write("AIzaLspKey\n")
+        super().setUp()
         self.env = {**self.service.env(), "XDG_CONFIG_HOME": self.dir.name, "BREVITA_HOME": self.dir.name}
         self.env.pop("GEMINI_API_KEY", None)
         self.clients = []
@@ -66,7 +58,7 @@ class LanguageServer(unittest.TestCase):
             c.process.wait()
             for stream in (c.process.stdin, c.process.stdout, c.process.stderr):
                 stream.close()
-        self.dir.cleanup()
+        super().tearDown()
 
     def start(self, capabilities=None, **init):
         c = LspClient([CHECK, "--lsp"], env=self.env, cwd=self.dir.name)

@@ -581,6 +581,7 @@ TEST_F(Screen, TodaysUsageAndThePriceTableAreInTheSettingsAndKept)
 // settings dialog says the same beside its field; a saved key ends the line.
 TEST_F(Screen, AFirstStartSaysWhereTheKeyGoesAndWhereToGetOne)
 {
+    ScopedEnv home{"BREVITA_HOME", dir.path.c_str()}; // the key saved below stays in this test's folder
     std::filesystem::remove("api_key.txt");
     SetApiKeyBuffer("");
     screen.Frame();

@@ -4,6 +4,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import unittest
 import urllib.request
 
 
@@ -38,3 +39,26 @@ class TestService:
     def stop(self):
         self.process.stdin.close()
         self.process.wait(timeout=10)
+
+
+class ServiceTestCase(unittest.TestCase):
+    """One test service for the class, and for each test a fresh working folder holding a key file."""
+    service_script = None  # test_service.py's path, set by the test module
+    key = "AIzaCliKey"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = TestService(cls.service_script)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def setUp(self):
+        self.service.reset()
+        self.dir = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.dir.name, "api_key.txt"), "w") as key:
+            key.write(self.key + "\n")
+
+    def tearDown(self):
+        self.dir.cleanup()

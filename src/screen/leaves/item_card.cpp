@@ -4,6 +4,8 @@
 
 #include "text/lint.h"
 
+#include <imgui_internal.h>
+
 #include <cfloat>
 #include <cstdio>
 
@@ -110,4 +112,33 @@ void DrawErrorLine(const std::string& text)
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 140, 100, 255));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
+}
+
+ItemRun BeginItemRun()
+{
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    return {ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.y, clip.Min.y, clip.Max.y,
+            ImGui::GetCursorScreenPos().y};
+}
+
+bool SkipItem(ItemRun& run, float height, bool wanted)
+{
+    float y = run.cursor + run.gap;
+    if (wanted || (y + height >= run.clipTop && y <= run.clipBottom))
+        return false;
+    run.gap += height + run.spacing;
+    return true;
+}
+
+void PlaceSkipped(ItemRun& run)
+{
+    if (run.gap > 0.0f)
+        ImGui::Dummy(ImVec2(run.width, run.gap - run.spacing));
+    run.gap = 0.0f;
+}
+
+float ItemDrawn(ItemRun& run, float top)
+{
+    run.cursor = ImGui::GetCursorScreenPos().y;
+    return ImGui::GetCursorPosY() - top - run.spacing;
 }

@@ -39,5 +39,20 @@ const char* LintRuleName(const char* id);
 // Under an item: the other findings at its span, each with its rule, its message and its fix when it differs.
 void DrawOtherFindings(const Finding& lead, const std::vector<Finding>& others);
 
+// A long list's items out of view are passed over by arithmetic alone: each takes the height it had when last drawn,
+// and a run of them is one gap.
+struct ItemRun {
+    float width, spacing, clipTop, clipBottom;
+    float cursor; // where the next item drawn begins, before the gap
+    float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
+};
+ItemRun BeginItemRun();
+// True, and the item counted in the gap, when an item of `height` would lie out of view (and is not `wanted` there).
+bool SkipItem(ItemRun& run, float height, bool wanted);
+// Before an item is drawn, and after the last: the room of the run skipped.
+void PlaceSkipped(ItemRun& run);
+// After an item is drawn from `top` (its GetCursorPosY before it): its height, for the next frame.
+float ItemDrawn(ItemRun& run, float top);
+
 // A line in the error colour, wrapped (a dictionary that cannot be read).
 void DrawErrorLine(const std::string& text);

@@ -124,11 +124,8 @@ void DrawItems(bool withHeading)
     int paragraph = 0; // of the item listed last
     // Thousands of findings: those out of view take their height from the last time they were drawn (those never
     // drawn count as four lines), and a run of them is one gap.
-    const float width = ImGui::GetContentRegionAvail().x, spacing = ImGui::GetStyle().ItemSpacing.y;
     const float fourLines = ImGui::GetTextLineHeightWithSpacing() * 4.0f;
-    float gap = 0.0f; // of the items skipped since the last one drawn, each with its spacing
-    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
-    float cursor = ImGui::GetCursorScreenPos().y; // where the next item drawn begins, before the gap
+    ItemRun run = BeginItemRun();
     LocalCheckPane& local = Local();
     const bool anyHidden = !local.hiddenRules.empty();
     const size_t count = local.open.size();
@@ -137,24 +134,18 @@ void DrawItems(bool withHeading)
     for (size_t i = 0; i < count; ++i) {
         if (anyHidden && ItemHidden(i))
             continue;
-        if (!anyHidden && i >= jumpTo && cursor + gap > clip.Max.y) {
+        if (!anyHidden && i >= jumpTo && run.cursor + run.gap > run.clipBottom) {
             for (; i < count; ++i)
-                gap += (local.itemHeights[i] > 0.0f ? local.itemHeights[i] : fourLines) + spacing;
+                run.gap += (local.itemHeights[i] > 0.0f ? local.itemHeights[i] : fourLines) + run.spacing;
             break;
         }
         bool heading = local.paragraphs[i] != paragraph;
         paragraph = local.paragraphs[i];
         float height = local.itemHeights[i] > 0.0f ? local.itemHeights[i] : fourLines;
         bool jumpedTo = local.scrollToHighlight && static_cast<int>(i) == local.highlight;
-        // Where it would be: only arithmetic for the thousands out of view.
-        float y = cursor + gap;
-        if (!jumpedTo && (y + height < clip.Min.y || y > clip.Max.y)) {
-            gap += height + spacing;
+        if (SkipItem(run, height, jumpedTo)) // only arithmetic for the thousands out of view
             continue;
-        }
-        if (gap > 0.0f)
-            ImGui::Dummy(ImVec2(width, gap - spacing));
-        gap = 0.0f;
+        PlaceSkipped(run);
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
         if (heading) { // at the right of the first item's row: the list keeps its rows
@@ -166,11 +157,9 @@ void DrawItems(bool withHeading)
         }
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Local().open[i].begin, Local().open[i].end);
-        Local().itemHeights[i] = ImGui::GetCursorPosY() - top - spacing;
-        cursor = ImGui::GetCursorScreenPos().y;
+        Local().itemHeights[i] = ItemDrawn(run, top);
     }
-    if (gap > 0.0f)
-        ImGui::Dummy(ImVec2(width, gap - spacing));
+    PlaceSkipped(run);
     FixOrIgnoreLocal(fix, ignore);
 }
 } // namespace

@@ -135,28 +135,19 @@ void DrawSuggestionList(ImVec2 size, void (*drawBelow)())
     // never drawn is drawn (so each is measured, and submitted, at least once).
     std::vector<float>& heights = Pane().itemHeights;
     heights.resize(Pane().findings.size(), 0.0f);
-    const float width = ImGui::GetContentRegionAvail().x, spacing = ImGui::GetStyle().ItemSpacing.y;
-    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
-    float gap = 0.0f, cursor = ImGui::GetCursorScreenPos().y;
+    ItemRun run = BeginItemRun();
     for (size_t i = 0; i < Pane().findings.size(); ++i) {
-        float y = cursor + gap;
         bool jumpedTo = Pane().scrollToHighlight && static_cast<int>(i) == Pane().highlight;
-        if (heights[i] > 0.0f && !jumpedTo && (y + heights[i] < clip.Min.y || y > clip.Max.y)) {
-            gap += heights[i] + spacing;
+        if (heights[i] > 0.0f && SkipItem(run, heights[i], jumpedTo)) // one never drawn is drawn to measure it
             continue;
-        }
-        if (gap > 0.0f)
-            ImGui::Dummy(ImVec2(width, gap - spacing));
-        gap = 0.0f;
+        PlaceSkipped(run);
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
         if (DrawItem(i, false)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Pane().findings[i].begin, Pane().findings[i].end);
-        heights[i] = ImGui::GetCursorPosY() - top - spacing;
-        cursor = ImGui::GetCursorScreenPos().y;
+        heights[i] = ItemDrawn(run, top);
     }
-    if (gap > 0.0f)
-        ImGui::Dummy(ImVec2(width, gap - spacing));
+    PlaceSkipped(run);
     if (!Pane().notes.empty()) {
         ImGui::Separator();
         ImGui::TextWrapped("%s", Pane().notes.c_str());
