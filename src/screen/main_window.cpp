@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "screen/actions/change_review.h"
 #include "screen/actions/local_findings.h"
 #include "screen/actions/manuscript_files.h"
 #include "screen/actions/settings.h"
@@ -7,6 +8,7 @@
 #include "screen/leaves/style.h"
 #include "screen/leaves/texts.h"
 #include "screen/panels/advice_pane.h"
+#include "screen/panels/change_view.h"
 #include "screen/panels/file_bar.h"
 #include "screen/panels/local_list.h"
 #include "screen/panels/manuscript_pane.h"
@@ -57,6 +59,7 @@ static void RunCheck()
     bool suggestions = CurrentScreen().prefs.mode == CheckMode::Suggestions;
     StartCheck(g_textBuffer, state.prefs.model, suggestions ? CheckKind::Suggestions : CheckKind::Advice, state.prefs.thinking,
                ListedModelTraits(state.prefs.model));
+    NoteCheckStarted(g_textBuffer);
     g_feedbackBuffer = kCheckingText;
     Pane().modelHint = false;
     Pane().explanation.clear();
@@ -105,6 +108,10 @@ static void ShowAdviceAs(bool markdown)
 // The advice pane's heading: the title, the choice of check, and the copy button at the right edge.
 static void DrawAdviceHeading()
 {
+    if (CurrentScreen().changes.shown) {
+        DrawChangeSwitch();
+        return;
+    }
     ImGui::AlignTextToFramePadding();
     ImGui::Text("%s", kAdviceHeading);
     ImGui::SameLine();
@@ -121,6 +128,8 @@ static void DrawAdviceHeading()
             ImGui::PopStyleColor();
         ImGui::SameLine(0.0f, mode == CheckMode::Suggestions ? 0.0f : -1.0f);
     }
+    DrawChangeSwitch();
+    ImGui::SameLine();
     float copyWidth = ImGui::CalcTextSize(kCopyAdviceButton).x + ImGui::GetStyle().FramePadding.x * 2.0f;
     if (ImGui::GetContentRegionAvail().x < copyWidth)
         ImGui::NewLine(); // a narrow pane (or a large scale): below, rather than over the buttons before it
@@ -138,6 +147,7 @@ void DrawMainWindow(ScreenState& state)
     TextViewSync(ManuscriptView(), g_textBuffer, TextViewFlags_OwnText);
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     UpdateLocalChecks(); // before anything reads the findings this frame
+    UpdateChangeReview();
     ProofreadingResult result;
     bool replaced = false;
     if (TakeCheckResult(result, &Pane().offeredModel)) {
@@ -258,7 +268,9 @@ void DrawMainWindow(ScreenState& state)
                 StartPartRecheck(part);
         }
         float below = Pane().modelHint ? ImGui::GetFrameHeightWithSpacing() : FLT_MIN;
-        if (CurrentScreen().prefs.mode == CheckMode::Suggestions)
+        if (state.changes.shown)
+            DrawChangeView(ImVec2(-FLT_MIN, -below));
+        else if (CurrentScreen().prefs.mode == CheckMode::Suggestions)
             DrawSuggestionList(ImVec2(-FLT_MIN, -below), DrawLocalCheckItems);
         else {
             float local = LocalCheckSectionHeight(ImGui::GetContentRegionAvail().y - below);
@@ -312,7 +324,9 @@ void DrawMainWindow(ScreenState& state)
     ImGui::PopStyleVar(1);
     DrawSuggestionCard(editor);
     DrawLocalCheckCard(editor);
-    if (ImGui::IsKeyPressed(ImGuiKey_F8, false))
+    if (ImGui::IsKeyPressed(ImGuiKey_F8, false) && state.changes.shown)
+        GoToChange(ImGui::GetIO().KeyShift);
+    else if (ImGui::IsKeyPressed(ImGuiKey_F8, false))
         GoToFinding(ImGui::GetIO().KeyShift);
     TakeKeysWhereverTheFocusIs();
 }

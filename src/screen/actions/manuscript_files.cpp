@@ -1,5 +1,6 @@
 #include "manuscript_files.h"
 
+#include "change_review.h"
 #include "local_findings.h"
 #include "screen/leaves/texts.h"
 #include "screen/state/screen_state.h"
@@ -121,6 +122,7 @@ static void OpenNow(const std::string& path)
     SetManuscriptText(std::move(opened.text));
     F().savedText = g_textBuffer;
     F().savedKnown = true;
+    NoteManuscriptOpened(g_textBuffer);
     if (ImGui::GetCurrentContext())
         ImGui::ClearActiveID(); // an editor being typed in would keep its own copy of the old text
     Notice(opened.notice.empty() ? std::string(kOpenedNotice) + ": " + FileName(F().path) : opened.notice,

@@ -156,3 +156,18 @@ inline constexpr char kDictionaryAddButton[] = "追加##dict";
 inline constexpr char kDictionaryRemoveButton[] = "外す";
 inline constexpr char kDictionaryPathHint[] = "辞書ファイルのパス";
 inline constexpr char kDictionaryBrokenPrefix[] = "辞書を読めません: ";
+
+// 変更の確認: the manuscript against what it was.
+inline constexpr char kAdviceTab[] = "アドバイス";
+inline constexpr char kChangesTab[] = "変更の確認";
+inline constexpr char kChangesTabFormat[] = "変更の確認 (%d)";
+inline constexpr char kChangeBaseLabel[] = "比べる相手:";
+inline constexpr char kChangeBaseOpened[] = "開いたとき";
+inline constexpr char kChangeBaseSaved[] = "保存したとき";
+inline constexpr char kChangeBaseBeforeCheck[] = "チェックの前";
+inline constexpr char kRevertChangeButton[] = "元に戻す";
+inline constexpr char kRevertAllChangesButton[] = "すべて元に戻す";
+inline constexpr char kComparingText[] = "比べています…";
+inline constexpr char kNoChangesText[] = "変更はありません";
+inline constexpr char kChangeLineFormat[] = "%d 行目";
+inline constexpr char kAddedText[] = "（追加）";

@@ -224,6 +224,28 @@ struct SettingsDialog {
     CostSettings costsDraft;       // the price table being edited
 };
 
+struct ChangeJob;
+
+// What the manuscript is compared with in 変更の確認.
+enum class ChangeBase { Opened, Saved, BeforeCheck };
+
+// The change view beside the advice: the manuscript against a base, as a diff made on a worker.
+struct ChangeView {
+    bool shown = false;              // the side shows the changes instead of the advice
+    ChangeBase base = ChangeBase::Opened;
+    std::string openedText;          // the manuscript as last opened (or as the program started with it)
+    bool openedKnown = false;
+    std::string checkedText;         // as the last check started
+    bool checkedKnown = false;
+    unsigned baseGeneration = 0;     // grows when a base's text is set anew (a file opened, a check started)
+    std::shared_ptr<ChangeJob> job;    // the diff being made, if any
+    std::shared_ptr<ChangeJob> result; // the last one made: its texts, changes, the view's text and marks
+    TextViewState view;              // the diff, read-only
+    const ChangeJob* viewHolds = nullptr; // the diff `view` was last given
+    int current = -1;                // the change F8 or a click went to
+    bool scrollToCurrent = false;
+};
+
 struct ScreenState {
     Prefs prefs;
     Manuscript manuscript;
@@ -239,6 +261,7 @@ struct ScreenState {
     unsigned marksGeneration = 0;
     unsigned marksMade = ~0u, allMarksMade = ~0u;
     const std::vector<TextMark>* marksFrom = nullptr; // the suggestions' marks `marks` began with (none unless shown)
+    ChangeView changes;
 };
 
 // The current state (set by CreateScreenContext, or by a caller owning several).
