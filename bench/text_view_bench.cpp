@@ -12,6 +12,8 @@
 #include "screen/main_window.h"
 #include "screen/panels/manuscript_pane.h"
 #include "screen/actions/suggestion_findings.h"
+#include "screen/actions/change_review.h"
+#include "screen/state/change_job.h"
 #include "shell/fonts.h"
 
 #include <imgui.h>
@@ -68,6 +70,51 @@ static double Frame()
 static void Row(const char* measure, double value, double goal)
 {
     std::printf("| %s | %.2f ms | ≤ %g ms | %s |\n", measure, value, goal, value <= goal ? "yes" : "no");
+}
+
+// 変更の確認 over a 1 MiB manuscript with 1,000 changes against the file as opened: wall time from the click that
+// shows the view to the end of the frame listing them, the text changed just before (so the diff is made after the
+// click, on its worker), five times with other changes each time. Leaves the view shown, with 1,000 changes.
+static bool ChangeViewFirstShown(const std::string& line)
+{
+    // Numbered lines: a diff of many equal lines may pair them otherwise than a reader would.
+    std::vector<std::string> numbered;
+    std::string base;
+    while (base.size() + line.size() + 8 <= (1u << 20)) {
+        numbered.push_back(std::to_string(numbered.size()) + line);
+        base += numbered.back();
+    }
+    const size_t lines = numbered.size(), every = lines / 1000;
+    NoteManuscriptOpened(base);
+    std::vector<double> shown;
+    for (int round = 0; round < 5; ++round) {
+        ShowChanges(false);
+        std::string text;
+        text.reserve(base.size() + 4000);
+        for (size_t n = 0; n < lines; ++n) {
+            std::string l = numbered[n];
+            if (n % every == size_t(round) % every && n / every < 1000)
+                l.replace(l.find("名前"), 0, "お");
+            text += l;
+        }
+        g_textBuffer = text;
+        TextViewSync(ManuscriptView(), g_textBuffer, 0);
+        auto start = std::chrono::steady_clock::now();
+        ShowChanges(true);
+        do
+            Frame();
+        while (!ChangesCurrent() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10));
+        shown.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!ChangesCurrent() || LastChanges()->changes.size() != 1000) {
+            std::fprintf(stderr, "the change view did not list 1,000 changes\n");
+            return false;
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    Row("1 MiB, 1,000 changes: the change view first shown (click to the frame listing them, wall, median of 5)",
+        shown[2], 100.0);
+    Row("1 MiB, 1,000 changes: the change view first shown (slowest of 5)", shown.back(), 200.0);
+    return true;
 }
 
 int main()
@@ -279,6 +326,23 @@ int main()
     }
     Row("1 MiB: its undo, one Ctrl+Z (the frame and the next)", undo, 20.0);
     press(ImGuiKey_Escape, {});
+
+    // Typing with the change view open beside the editor: each edit's diff is made again on the worker.
+    if (!ChangeViewFirstShown(line))
+        return 1;
+    io.AddMousePosEvent(300.0f, 400.0f);
+    Frame();
+    io.AddMouseButtonEvent(0, true);
+    Frame();
+    io.AddMouseButtonEvent(0, false);
+    Frame();
+    middle = g_textBuffer.rfind('\n', g_textBuffer.size() / 2) + 1;
+    TextViewSelect(ManuscriptView(), middle, middle);
+    typed.clear();
+    if (!type60("1 MiB, change view open with 1,000 changes")) {
+        std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
 
     FinishFiles();
     ImGui::DestroyContext();

@@ -147,7 +147,7 @@ void DrawMainWindow(ScreenState& state)
     TextViewSync(ManuscriptView(), g_textBuffer, TextViewFlags_OwnText);
     // A finished request is taken at the start of a frame, so the whole frame shows the same state.
     UpdateLocalChecks(); // before anything reads the findings this frame
-    UpdateChangeReview();
+    UpdateChangeReview(ImGui::GetTime());
     ProofreadingResult result;
     bool replaced = false;
     if (TakeCheckResult(result, &Pane().offeredModel)) {

@@ -52,7 +52,11 @@ static void HoldInView()
     v.viewHolds = v.result.get();
 }
 
-void UpdateChangeReview()
+// A text this small is copied for the worker in microseconds.
+static const size_t kSmallText = 64 * 1024;
+static const double kPauseSeconds = 0.3;
+
+void UpdateChangeReview(double now)
 {
     ChangeView& v = View();
     const Manuscript& m = CurrentScreen().manuscript;
@@ -69,8 +73,21 @@ void UpdateChangeReview()
         v.job.reset();
     }
     HoldInView();
-    if (!v.job && !Fresh(v.result.get()))
-        v.job = StartChangeJob(BaseText(), ManuscriptView().doc.text, ManuscriptView().doc.version, BaseKey());
+    const Document& doc = ManuscriptView().doc;
+    if (doc.version != v.editSeen) {
+        v.typing = v.editAt >= 0.0 && now - v.editAt < kPauseSeconds;
+        v.editSeen = doc.version;
+        v.editAt = now;
+    }
+    bool due = doc.text.size() < kSmallText || !v.typing || now - v.editAt >= kPauseSeconds;
+    if (!v.job && due && !Fresh(v.result.get())) {
+        unsigned long long key = BaseKey();
+        if (!v.baseCopy || v.baseCopyKey != key) { // copied once per base, not per edit
+            v.baseCopy = std::make_shared<const std::string>(BaseText());
+            v.baseCopyKey = key;
+        }
+        v.job = StartChangeJob(v.baseCopy, ManuscriptView().doc.text, ManuscriptView().doc.version, key);
+    }
 }
 
 const ChangeJob* LastChanges()
@@ -114,7 +131,7 @@ bool RevertChange(int index)
     const ChangeJob* r = View().result.get();
     if (!Fresh(r) || index < 0 || index >= int(r->changes.size()))
         return false;
-    TextEdit edit = RevertEdit(r->changes[size_t(index)], r->base);
+    TextEdit edit = RevertEdit(r->changes[size_t(index)], *r->base);
     if (!TextViewReplace(ManuscriptView(), g_textBuffer, {edit}))
         return false;
     TextViewSelect(ManuscriptView(), edit.begin, edit.begin + edit.replacement.size());
@@ -128,7 +145,7 @@ bool RevertAllChanges()
     if (!Fresh(r) || r->changes.empty())
         return false;
     View().current = -1;
-    return TextViewReplace(ManuscriptView(), g_textBuffer, RevertAllEdits(r->changes, r->base));
+    return TextViewReplace(ManuscriptView(), g_textBuffer, RevertAllEdits(r->changes, *r->base));
 }
 
 void SelectChange(int index)

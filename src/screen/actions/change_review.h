@@ -8,9 +8,10 @@ struct ChangeJob;
 // 変更の確認: the manuscript against a base (as opened, as saved, as the last check started), its changes reverted
 // one by one or all at once, each as one undo step of the manuscript. The diff is made on a worker.
 
-// At the start of a frame: takes a finished diff, and starts another when the text or the base has moved on since
-// (one at a time, so typing never waits for one).
-void UpdateChangeReview();
+// At the start of a frame (`now`: ImGui's time): takes a finished diff, and starts another when the text or the base
+// has moved on since, one at a time. A large text being typed into waits until the typing pauses, so that a
+// keystroke never pays for copying it; a single edit (a revert, an apply) is compared again at once.
+void UpdateChangeReview(double now);
 
 // The last diff made (null before the first); ChangesCurrent: it is of the text and the base as they are now.
 const ChangeJob* LastChanges();

@@ -67,7 +67,7 @@ static std::string ChangeLine(const ChangeJob& r, const DiffChange& c)
 {
     char line[32];
     std::snprintf(line, sizeof line, kChangeLineFormat, int(c.textLine));
-    std::string was = Excerpt(r.base, c.baseBegin, c.baseEnd), now = Excerpt(r.text, c.textBegin, c.textEnd);
+    std::string was = Excerpt(*r.base, c.baseBegin, c.baseEnd), now = Excerpt(r.text, c.textBegin, c.textEnd);
     std::string what = std::string(line) + "  ";
     if (was.empty())
         return what + kAddedText + " 「" + now + "」";

@@ -23,7 +23,7 @@ void MakeChangeDisplay(ChangeJob& job)
         if (c.baseEnd > c.baseBegin) {
             TextMark m;
             m.begin = job.shown.size();
-            job.shown.append(job.base, c.baseBegin, c.baseEnd - c.baseBegin);
+            job.shown.append(*job.base, c.baseBegin, c.baseEnd - c.baseBegin);
             m.end = job.shown.size();
             m.text = kDeletedText;
             m.background = kDeletedBackground;
@@ -45,7 +45,7 @@ void MakeChangeDisplay(ChangeJob& job)
     job.shown.append(job.text, from, std::string::npos);
 }
 
-std::shared_ptr<ChangeJob> StartChangeJob(std::string base, std::string text, unsigned version,
+std::shared_ptr<ChangeJob> StartChangeJob(std::shared_ptr<const std::string> base, std::string text, unsigned version,
                                           unsigned long long baseKey)
 {
     auto job = std::make_shared<ChangeJob>();
@@ -55,7 +55,7 @@ std::shared_ptr<ChangeJob> StartChangeJob(std::string base, std::string text, un
     job->baseKey = baseKey;
     WorkerStarted(false); // ends soon (the diff's work is bounded): waited for at shutdown
     std::thread([job]() mutable {
-        job->changes = DiffTexts(job->base, job->text);
+        job->changes = DiffTexts(*job->base, job->text);
         MakeChangeDisplay(*job);
         job->done = true;
         WakeUpScreen();

@@ -238,8 +238,13 @@ struct ChangeView {
     std::string checkedText;         // as the last check started
     bool checkedKnown = false;
     unsigned baseGeneration = 0;     // grows when a base's text is set anew (a file opened, a check started)
+    std::shared_ptr<const std::string> baseCopy; // the chosen base as the workers read it
+    unsigned long long baseCopyKey = 0;
     std::shared_ptr<ChangeJob> job;    // the diff being made, if any
     std::shared_ptr<ChangeJob> result; // the last one made: its texts, changes, the view's text and marks
+    unsigned editSeen = ~0u;         // the document version last seen, and when it was first seen
+    double editAt = -1.0;
+    bool typing = false;             // that edit came soon after the one before
     TextViewState view;              // the diff, read-only
     const ChangeJob* viewHolds = nullptr; // the diff `view` was last given
     int current = -1;                // the change F8 or a click went to
