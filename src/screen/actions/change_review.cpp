@@ -109,6 +109,7 @@ void ShowChanges(bool shown)
 void ChooseChangeBase(ChangeBase base)
 {
     View().base = base;
+    View().baseChosen = true;
     View().current = -1;
 }
 
@@ -123,6 +124,8 @@ void NoteCheckStarted(const std::string& text)
 {
     View().checkedText = text;
     View().checkedKnown = true;
+    if (!View().baseChosen) // what a writer reviews after a check: what it changed (a pasted text was never opened)
+        View().base = ChangeBase::BeforeCheck;
     View().baseGeneration++;
 }
 

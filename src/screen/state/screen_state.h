@@ -232,7 +232,8 @@ enum class ChangeBase { Opened, Saved, BeforeCheck };
 // The change view beside the advice: the manuscript against a base, as a diff made on a worker.
 struct ChangeView {
     bool shown = false;              // the side shows the changes instead of the advice
-    ChangeBase base = ChangeBase::Opened;
+    ChangeBase base = ChangeBase::Opened; // until the writer chooses: the text before the last check, once there is one
+    bool baseChosen = false;
     std::string openedText;          // the manuscript as last opened (or as the program started with it)
     bool openedKnown = false;
     std::string checkedText;         // as the last check started
