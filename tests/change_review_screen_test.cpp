@@ -86,8 +86,10 @@ TEST_F(ChangeReview, RevertOneAllAndUndoAfterApplyAll)
     const std::string fixed = "遠くへ行きました。\n\n次の段落は意外と短い。\n𠮷野家で食べられる。\nここは変えない行です。追記";
     ASSERT_EQ(g_textBuffer, fixed);
 
-    UntilListed(4); // counted before the view is shown, in its switch
-    screen.Click("変更の確認 (4)###changes");
+    UntilListed(3); // after a check: against its text, counted before the view is shown, in its switch
+    screen.Click("変更の確認 (3)###changes");
+    screen.Click("開いたとき");
+    UntilListed(4);
     for (const char* listed : {"1 行目  「まで」 → 「へ」", "3 行目  「以」 → 「意」", "4 行目  （追加） 「ら」",
                                "5 行目  （追加） 「追記」"})
         EXPECT_NE(screen.Texts().find(listed), std::string::npos) << listed;
@@ -122,6 +124,34 @@ TEST_F(ChangeReview, RevertOneAllAndUndoAfterApplyAll)
     screen.Press(ImGuiKey_F8, ImGuiMod_Shift);
     EXPECT_EQ(Selection(), std::make_pair(changes[2].textBegin, changes[2].textEnd));
     EXPECT_EQ(g_textBuffer, fixed); // walking changes nothing
+}
+
+// 保存したとき follows each save; opening another file compares with it, never with the last manuscript's check.
+TEST_F(ChangeReview, SavedAndOpenedBases)
+{
+    WriteFile("a.txt", "一行目。\n二行目。");
+    OpenDroppedFile("a.txt");
+    ASSERT_EQ(g_textBuffer, "一行目。\n二行目。");
+    NoteCheckStarted(g_textBuffer);
+    Keys(ImGuiKey_End);
+    screen.Type("追加");
+    UntilListed(1);
+    screen.Click(std::string("変更の確認 (1)###changes"));
+    screen.Click("保存したとき");
+    UntilListed(1);
+    SaveManuscriptFile();
+    ASSERT_EQ(ReadFile("a.txt"), "一行目。\n二行目。追加");
+    UntilListed(0);
+    screen.Click("開いたとき");
+    UntilListed(1);
+
+    screen.Click("チェックの前");
+    WriteFile("b.txt", "別の原稿です。");
+    OpenDroppedFile("b.txt");
+    ASSERT_EQ(g_textBuffer, "別の原稿です。");
+    UntilListed(0);
+    EXPECT_EQ(CurrentScreen().changes.base, ChangeBase::Opened);
+    EXPECT_TRUE(screen.ItemDisabled("チェックの前"));
 }
 
 // A diff made for an older text is never shown as the current one, and reverting waits for the new one.

@@ -117,6 +117,9 @@ void NoteManuscriptOpened(const std::string& text)
 {
     View().openedText = text;
     View().openedKnown = true;
+    View().checkedKnown = false; // another manuscript: the last check's text was of the one before
+    if (View().base == ChangeBase::BeforeCheck)
+        View().base = ChangeBase::Opened;
     View().baseGeneration++;
 }
 
