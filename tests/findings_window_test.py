@@ -1,7 +1,8 @@
 """Applying suggestions and local fixes in the real window on a virtual display, with real keys: すべて適用 of an
 out-of-order reply, one Ctrl+Z and Ctrl+Y; a reply's span across a paragraph break is never joined; 修正 after a
 line break typed in another paragraph fixes the text it flagged; after a suggestions check 「アドバイス文」 and 「コピー」
-give the list as readable advice, never the reply's JSON."""
+give the list as readable advice, never the reply's JSON; 「変更の確認」 after すべて適用 shows each change, 「元に戻す」 gives
+back exactly one stretch and 「すべて元に戻す」 all of them, each taken back by Ctrl+Z."""
 import json
 import os
 import subprocess
@@ -31,6 +32,10 @@ class Applying(unittest.TestCase, WindowUser):
     apply_all = (752, 162)  # すべて適用, beside the list's count
     advice_mode, copy = (903, 124), (1237, 124)  # 「アドバイス文」 and 「コピー」 in the advice pane's heading
     first_fix = (680, 667)  # 修正 of the first local finding, under the splitter (ListSplit=0.5)
+    changes = (1008, 124)     # 「変更の確認 (N)」 in the advice pane's heading, after the check's two modes
+    diff = (950, 350)         # the change view's diff, read-only
+    revert_all = (1212, 162)  # 「すべて元に戻す」 at the right of the change view's base choice
+    revert_third = (677, 612)  # 「元に戻す」 of the third change listed under the diff
 
     @classmethod
     def setUpClass(cls):
@@ -141,6 +146,29 @@ class Applying(unittest.TestCase, WindowUser):
             self.assertIn(part, advice)
         self.assertNotIn('"suggestions"', advice)
         self.assertNotIn("{", advice)
+
+    def test_change_view_after_apply_all_reverts_one_change_and_all(self):
+        manuscript = "遠くまで行きました。\n\n　次の段落は以外と短い。\n𠮷野家で食べれる。"
+        fixed = "遠くへ行きました。\n\n　次の段落は意外と短い。\n𠮷野家で食べられる。"
+        self.service.queue(suggestions_reply([
+            {"category": "文法", "original": "食べれる", "replacement": "食べられる", "reason": "ら抜き"},
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換"},
+            {"category": "冗長", "original": "遠くまで", "replacement": "遠くへ", "reason": "r"}]))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        self.until_editor_shows(fixed, lambda: self.click(self.apply_all))
+        # Each change in the diff against the text before the check: what went, struck through, before what came.
+        shown = "遠くまでへ行きました。\n\n　次の段落は以意外と短い。\n𠮷野家で食べられる。"
+        wait_for(lambda: self.click(self.changes) or self.copy_from(self.diff) == shown, 20, "the diff",
+                 seen=lambda: self.copy_from(self.diff))
+        # The last change listed: clicked again it would hit nothing, as the list is one shorter once it is back.
+        self.until_editor_shows("遠くへ行きました。\n\n　次の段落は意外と短い。\n𠮷野家で食べれる。",
+                                lambda: self.click(self.revert_third))
+        self.desktop.key("ctrl+z")
+        self.until_editor_shows(fixed)
+        self.until_editor_shows(manuscript, lambda: self.click(self.revert_all))
+        self.desktop.key("ctrl+z")
+        self.until_editor_shows(fixed)
 
     def test_local_fix_after_a_line_break_typed_in_another_paragraph(self):
         self.paste_manuscript("一段落目です。\n最初はｱﾗｰﾄの対象にする。")
