@@ -499,6 +499,26 @@ class Window(unittest.TestCase, WindowUser):
             return self.copy_from(self.editor) == text
         wait_for(typed, 30, "the typed text in the editor", seen=lambda: self.copy_from(self.editor))
 
+    def test_change_view_reverts_an_edit_after_the_check(self):
+        manuscript, edited = "吾輩は猫である。名前はまだ無い。", "吾輩は犬である。名前はまだ無い。"
+        self.service.queue(advice_reply("よい文章です。"))
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == "よい文章です。", 30, "the advice", seen=self.copy_advice)
+        self.paste_manuscript(edited)
+        # 「変更の確認 (N)」 after the check's two modes (Wine's fonts place it), then the diff against the text the
+        # check had: the deleted 猫 before the added 犬.
+        switch, diff = (self.width // 2 + 430, 122), (self.width * 3 // 4, self.height // 3)
+        wait_for(lambda: self.click(switch) or self.copy_from(diff) == "吾輩は猫犬である。名前はまだ無い。", 30,
+                 "the diff", seen=lambda: self.copy_from(diff))
+        self.desktop.screenshot(os.path.join(BUILD, "wine-window-changes.png"))
+        revert_all = (self.width - 60, 160)  # 「すべて元に戻す」 at the right of the base choice
+        wait_for(lambda: self.click(revert_all) or self.copy_from(self.editor) == manuscript, 30, "the text back",
+                 seen=lambda: self.copy_from(self.editor))
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: self.copy_from(self.editor) == edited, 30, "the revert undone",
+                 seen=lambda: self.copy_from(self.editor))
+
     def test_close_during_a_slow_request(self):
         self.service.queue({**advice_reply("遅い返事"), "delay": 20})
         self.paste_manuscript("原稿です。")
