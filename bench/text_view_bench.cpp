@@ -330,17 +330,22 @@ int main()
     // Typing with the change view open beside the editor: each edit's diff is made again on the worker.
     if (!ChangeViewFirstShown(line))
         return 1;
-    io.AddMousePosEvent(300.0f, 400.0f);
-    Frame();
-    io.AddMouseButtonEvent(0, true);
-    Frame();
-    io.AddMouseButtonEvent(0, false);
+    ManuscriptView().focus = true; // the keyboard back in the editor
     Frame();
     middle = g_textBuffer.rfind('\n', g_textBuffer.size() / 2) + 1;
     TextViewSelect(ManuscriptView(), middle, middle);
     typed.clear();
     if (!type60("1 MiB, change view open with 1,000 changes")) {
         std::fprintf(stderr, "the typed characters did not land in the middle of the manuscript\n");
+        return 1;
+    }
+    auto paused = std::chrono::steady_clock::now(); // the typing paused: the view follows within moments
+    while (!ChangesCurrent() && std::chrono::steady_clock::now() - paused < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Frame();
+    }
+    if (!ChangesCurrent() || LastChanges()->changes.size() < 1000) {
+        std::fprintf(stderr, "the change view did not follow the typing\n");
         return 1;
     }
 
