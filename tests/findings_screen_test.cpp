@@ -495,6 +495,18 @@ TEST_F(Applying, ChangeViewRevertOneAllAndUndoAfterApplyAll)
     const std::vector<TextMark>& marks = LastChanges()->marks;
     EXPECT_TRUE(marks[0].strike && marks[0].begin == 6 && marks[0].end == 12);
     EXPECT_TRUE(!marks[1].strike && marks[1].begin == 12);
+    // Without its struck stretches the view's text is the manuscript; without the others, the file as opened.
+    for (bool struck : {true, false}) {
+        std::string without;
+        size_t from = 0;
+        for (const TextMark& m : marks)
+            if (m.strike == struck) {
+                without.append(view.doc.text, from, m.begin - from);
+                from = m.end;
+            }
+        without.append(view.doc.text, from, std::string::npos);
+        EXPECT_EQ(without, struck ? fixed : opened);
+    }
 
     screen.Click("チェックの前");
     ASSERT_TRUE(UntilChangesListed(screen, 3));
