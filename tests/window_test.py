@@ -162,6 +162,51 @@ class Window(unittest.TestCase, WindowUser):
                 return None
         return self.last if min(self.last) >= 5 else None
 
+    def test_a_markdown_table_in_the_advice_is_drawn_as_a_grid(self):
+        advice = ("表にまとめました。\n\n| 原文 | 提案 | 理由 |\n|---|---|---|\n| 名前わ | 名前は | 助詞の誤り |\n"
+                  "| 生れた | 生まれた | " + "送り仮名は本則に合わせると読みやすくなります。" * 4 + " |\n\n以上です。")
+        self.service.queue(advice_reply(advice))
+        self.paste_manuscript("吾輩は猫である。名前わまだ無い。")
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == advice, 20, "the advice", seen=self.copy_advice)
+        self.click((self.advice[0], 700))  # below the advice's text: nothing stays selected
+        wait_for(lambda: self.grid_on_screen(), 10, "the table as a grid", seen=lambda: self.last)
+        columns, rows, inked = self.last
+        self.assertEqual(len(columns), 4)  # three columns between four borders
+        self.assertEqual(len(rows), 4)     # header, two rows
+        self.assertEqual(inked, 3)
+
+    def grid_on_screen(self):
+        """Border lines in the advice pane: long vertical and horizontal runs of the grid's grey, and glyphs in
+        every column."""
+        shot = Shot(self.desktop, self.window, os.path.join(BUILD, "window-grid.png"))
+        left, top, right, bottom = shot.pane(self.advice[0], 700)
+
+        def grey(x, y):
+            r, g, b = shot.at(x, y)
+            return abs(r - 140) <= 24 and abs(g - 145) <= 24 and abs(b - 165) <= 24
+
+        def runs(count, length, at):
+            lines, longest, previous = [], 0, False
+            for i in range(count):
+                run = best = 0
+                for j in range(length):
+                    run = run + 1 if at(i, j) else 0
+                    best = max(best, run)
+                line = best >= 40
+                if line and not previous:
+                    lines.append(i)
+                previous = line
+            return lines
+
+        columns = [left + x for x in runs(right - left, bottom - top, lambda i, j: grey(left + i, top + j))]
+        rows = [top + y for y in runs(bottom - top, right - left, lambda i, j: grey(left + j, top + i))]
+        inked = 0
+        if len(columns) >= 2 and len(rows) >= 2:
+            inked = sum(shot.ink_in(a + 2, rows[0] + 2, b - 1, rows[-1] - 1) for a, b in zip(columns, columns[1:]))
+        self.last = (columns, rows, inked)
+        return len(columns) == 4 and len(rows) == 4 and inked == 3
+
     def test_the_manuscript_round_trips_byte_exact(self):
         # (Line breaks are the editor's LF: a pasted CR LF becomes LF, and the file's own are written on save.)
         manuscript = "一行目\n\tタブの後\n𠮷野家で🙂を食べた。e\u0301\n\n最後の行"

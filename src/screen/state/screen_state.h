@@ -193,6 +193,7 @@ struct AdvicePane {
     bool closeDetails = false;     // a new error: 「詳細」 starts folded
     bool adviceIsText = true;      // the pane holds advice (Markdown), not an error text or a notice
     const char* fontNotice = nullptr;
+    AdviceDisplay unplaced;        // the renderer's display, before its tables were placed as grids into `display`
 };
 
 struct CheckJob;
