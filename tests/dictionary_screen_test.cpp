@@ -202,3 +202,57 @@ TEST_F(Dictionaries, AMarkdownFileIsCheckedAsMarkdown)
     screen.Frame();
     EXPECT_TRUE(LocalFindings().empty());
 }
+
+// 「参照…」 opens the chooser on dictionaries only (here the in-window one: no desktop chooser is set); the file
+// chosen joins the list, and 保存 keeps it.
+TEST_F(Dictionaries, AFileChosenWithBrowseJoinsTheListAndIsSaved)
+{
+    Write("team.yml", "rules:\n  - expected: Web\n");
+    Write("notes.txt", "not a dictionary");
+    OpenLocalCheckSettings();
+    screen.Click("参照…##dict");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("開く##chooser"); }, 5s));
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("team.yml"), std::string::npos) << screen.Texts();
+    EXPECT_EQ(screen.Texts().find("notes.txt"), std::string::npos) << "the chooser lists only dictionaries";
+    screen.Click("##chooserpath");
+    screen.Type("team.yml");
+    screen.Click("開く##chooser");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("開く##chooser"));
+    EXPECT_EQ(CurrentScreen().settings.dictionariesDraft, std::vector<std::string>{Absolute("team.yml")});
+    EXPECT_TRUE(CurrentScreen().prefs.dictionaries.empty()); // a draft until saved
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(CurrentScreen().prefs.dictionaries, std::vector<std::string>{Absolute("team.yml")});
+}
+
+// The settings list what 無視 set aside, with its rule and text; 元に戻す gives one back, すべて消去 the rest, and
+// the findings are in the list again.
+TEST_F(Dictionaries, TheIgnoreListShowsWhatWasSetAsideAndEmptyingItBringsItBack)
+{
+    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
+    screen.Frame();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Flagged("ra-nuki"), (std::vector<std::string>{"見れる", "食べれる"}));
+    IgnoreFinding(*FlaggedFinding("見れる"));
+    IgnoreFinding(*FlaggedFinding("食べれる"));
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+
+    screen.Click("⚙ 設定");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("無視した指摘 (2)###ignored"); }, 5s));
+    screen.Click("無視した指摘 (2)###ignored");
+    screen.Frame();
+    for (const char* shown : {"見れる", "食べれる", "ら抜き"})
+        EXPECT_NE(screen.Texts().find(shown), std::string::npos) << shown << "\n" << screen.Texts();
+    unsigned generation = IgnoredGeneration();
+    screen.Click("元に戻す"); // the last entry's
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 10s));
+    EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"食べれる"});
+    EXPECT_NE(IgnoredGeneration(), generation); // the draft hears of it
+    screen.Click("すべて消去##ignored");
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 2; }, 10s));
+    EXPECT_TRUE(CurrentScreen().local.ignores.ignored.empty());
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("無視した指摘はありません。"), std::string::npos);
+}

@@ -223,6 +223,9 @@ struct SettingsDialog {
     char dictionaryPath[1024] = {}; // the field for another dictionary
     bool keepDictionaryFieldInView = false;
     CostSettings costsDraft;       // the price table being edited
+    FileChooser dictionaryChooser; // 「参照…」's, where no desktop chooser answers
+    bool waitingForDictionary = false; // the desktop's chooser is up for a dictionary
+    std::string dictionaryChooserStart;
 };
 
 struct ScreenState {
