@@ -256,3 +256,36 @@ TEST_F(Dictionaries, TheIgnoreListShowsWhatWasSetAsideAndEmptyingItBringsItBack)
     screen.Frame();
     EXPECT_NE(screen.Texts().find("無視した指摘はありません。"), std::string::npos);
 }
+
+// Where the desktop has a chooser, 「参照…」 asks it for a dictionary (its own filter) and takes its answer on a later
+// frame; where it answers that it is not there, the in-window chooser opens instead.
+static FileKind g_askedKind = FileKind::Text;
+static DialogAnswer g_dictionaryAnswer = DialogAnswer::Pending;
+static std::string g_dictionaryPick;
+
+TEST_F(Dictionaries, BrowseAsksTheDesktopsChooserForADictionary)
+{
+    Write("team.yml", "rules:\n  - expected: Web\n");
+    SetAsyncFileDialog([](bool save, const std::string&, const std::string&, FileKind kind) {
+        g_askedKind = save ? FileKind::Text : kind;
+        g_dictionaryAnswer = DialogAnswer::Pending;
+        return true;
+    }, [](std::string& picked) {
+        picked = g_dictionaryPick;
+        return g_dictionaryAnswer;
+    });
+    OpenLocalCheckSettings();
+    screen.Click("参照…##dict");
+    EXPECT_EQ(g_askedKind, FileKind::Dictionary);
+    screen.Frame();
+    EXPECT_TRUE(screen.ItemDisabled("参照…##dict")); // while the desktop's dialog is up
+    g_dictionaryPick = Absolute("team.yml");
+    g_dictionaryAnswer = DialogAnswer::Picked;
+    screen.Frame();
+    EXPECT_EQ(CurrentScreen().settings.dictionariesDraft, std::vector<std::string>{Absolute("team.yml")});
+
+    screen.Click("参照…##dict");
+    g_dictionaryAnswer = DialogAnswer::Unavailable;
+    EXPECT_TRUE(screen.FramesUntil([&] { return screen.HasItem("開く##chooser"); }, 5s));
+    SetAsyncFileDialog(nullptr, nullptr);
+}

@@ -146,7 +146,7 @@ void BrowseDictionary()
     const Manuscript& files = CurrentScreen().manuscript;
     d.dictionaryChooserStart = ChooserStart();
     d.dictionaryChooser.dictionaries = true;
-    if (files.startDialog && files.pollDialog && files.startDialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart)) {
+    if (files.startDialog && files.pollDialog && files.startDialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart, FileKind::Dictionary)) {
         d.waitingForDictionary = true;
         return;
     }
@@ -155,7 +155,7 @@ void BrowseDictionary()
         return;
     }
     std::string picked;
-    if (files.dialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart, picked))
+    if (files.dialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart, picked, FileKind::Dictionary))
         AddDictionaryToDraft(picked);
 }
 
