@@ -10,55 +10,12 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
-from window_user import WindowUser, advice_reply  # noqa: E402
+from window_user import Shot, WindowUser, advice_reply  # noqa: E402
 
 PROGRAM, SCRIPT, BUILD = (os.path.abspath(arg) for arg in sys.argv[1:4])
 
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 NOTICE = "校正中... AIに問い合わせています..."
-
-
-class Shot:
-    """A screenshot of the window, read pixel by pixel."""
-
-    def __init__(self, desktop, window, path):
-        self.width, self.height, self.rgb = desktop.pixels(window, path)
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    def bright(self, x, y):
-        return sum(self.at(x, y)) > 3 * 170  # glyphs; backgrounds, borders and the scrollbar are darker
-
-    def pane(self, x, y):
-        """The text area of the pane around an empty spot: from its left border to its scrollbar, top to bottom
-        border (followed along the left padding, where neither glyphs nor selection are drawn)."""
-        background = self.at(x, y)
-        left = x
-        while self.at(left - 1, y) == background:
-            left -= 1
-        right = x
-        while self.at(right + 1, y) == background:
-            right += 1
-        top = bottom = y
-        while self.at(left + 1, top - 1) == background:
-            top -= 1
-        while self.at(left + 1, bottom + 1) == background:
-            bottom += 1
-        return left, top, right + 1, bottom + 1
-
-    def text_rows(self, left, top, right, bottom):
-        """Bands of lines with glyphs on them."""
-        rows, inside = 0, False
-        for y in range(top, bottom):
-            ink = any(self.bright(x, y) for x in range(left, right))
-            rows += ink and not inside
-            inside = ink
-        return rows
-
-    def ink_in(self, left, top, right, bottom):
-        return any(self.bright(x, y) for y in range(top, bottom) for x in range(left, right))
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -163,49 +120,15 @@ class Window(unittest.TestCase, WindowUser):
         return self.last if min(self.last) >= 5 else None
 
     def test_a_markdown_table_in_the_advice_is_drawn_as_a_grid(self):
-        advice = ("表にまとめました。\n\n| 原文 | 提案 | 理由 |\n|---|---|---|\n| 名前わ | 名前は | 助詞の誤り |\n"
-                  "| 生れた | 生まれた | " + "送り仮名は本則に合わせると読みやすくなります。" * 4 + " |\n\n以上です。")
-        self.service.queue(advice_reply(advice))
+        self.service.queue(advice_reply(self.TABLE_ADVICE))
         self.paste_manuscript("吾輩は猫である。名前わまだ無い。")
         self.press_check()
-        wait_for(lambda: self.copy_advice() == advice, 20, "the advice", seen=self.copy_advice)
+        wait_for(lambda: self.copy_advice() == self.TABLE_ADVICE, 20, "the advice", seen=self.copy_advice)
         self.click((self.advice[0], 700))  # below the advice's text: nothing stays selected
-        wait_for(lambda: self.grid_on_screen(), 10, "the table as a grid", seen=lambda: self.last)
-        columns, rows, inked = self.last
-        self.assertEqual(len(columns), 4)  # three columns between four borders
-        self.assertEqual(len(rows), 4)     # header, two rows
-        self.assertEqual(inked, 3)
-
-    def grid_on_screen(self):
-        """Border lines in the advice pane: long vertical and horizontal runs of the grid's grey, and glyphs in
-        every column."""
-        shot = Shot(self.desktop, self.window, os.path.join(BUILD, "window-grid.png"))
-        left, top, right, bottom = shot.pane(self.advice[0], 700)
-
-        def grey(x, y):
-            r, g, b = shot.at(x, y)
-            return abs(r - 140) <= 24 and abs(g - 145) <= 24 and abs(b - 165) <= 24
-
-        def runs(count, length, at):
-            lines, longest, previous = [], 0, False
-            for i in range(count):
-                run = best = 0
-                for j in range(length):
-                    run = run + 1 if at(i, j) else 0
-                    best = max(best, run)
-                line = best >= 40
-                if line and not previous:
-                    lines.append(i)
-                previous = line
-            return lines
-
-        columns = [left + x for x in runs(right - left, bottom - top, lambda i, j: grey(left + i, top + j))]
-        rows = [top + y for y in runs(bottom - top, right - left, lambda i, j: grey(left + j, top + i))]
-        inked = 0
-        if len(columns) >= 2 and len(rows) >= 2:
-            inked = sum(shot.ink_in(a + 2, rows[0] + 2, b - 1, rows[-1] - 1) for a, b in zip(columns, columns[1:]))
-        self.last = (columns, rows, inked)
-        return len(columns) == 4 and len(rows) == 4 and inked == 3
+        # Three columns between four borders; the header and two rows between four lines; text in every column.
+        path = os.path.join(BUILD, "window-grid.png")
+        wait_for(lambda: self.grid_on_screen(path, (self.advice[0], 700), 4, 4), 10, "the table as a grid",
+                 seen=lambda: self.last)
 
     def test_the_manuscript_round_trips_byte_exact(self):
         # (Line breaks are the editor's LF: a pasted CR LF becomes LF, and the file's own are written on save.)
