@@ -1,6 +1,7 @@
 #include "advice_pane.h"
 
 #include "screen/leaves/style.h"
+#include "screen/state/check_worker.h"
 #include "screen/state/screen_state.h"
 
 static AdvicePane& Pane()
@@ -12,6 +13,29 @@ void SetAdviceRenderer(AdviceRenderer renderer)
 {
     Pane().renderer = renderer;
     Pane().renderedOnce = false;
+}
+
+// While the advice streams in, a table whose delimiter row has not arrived would show as a line of pipes and then
+// turn into a grid: its lines wait until they are the one or the other. How much of the advice to show.
+static size_t ShownWhileStreaming(const std::string& advice)
+{
+    size_t run = std::string::npos; // the first of the trailing lines that start with '|'
+    int complete = 0;               // how many of them end in a line break
+    for (size_t line = 0; line < advice.size();) {
+        size_t end = advice.find('\n', line);
+        size_t first = advice.find_first_not_of(" \t", line);
+        bool pipe = first < advice.size() && first < end && advice[first] == '|';
+        if (!pipe) {
+            run = std::string::npos;
+            complete = 0;
+        } else if (run == std::string::npos) {
+            run = line;
+        }
+        if (pipe && end != std::string::npos)
+            ++complete;
+        line = end == std::string::npos ? advice.size() : end + 1;
+    }
+    return run != std::string::npos && complete < 2 ? run : advice.size();
 }
 
 // The tables as grids for the width and text size the view draws at: its width as last laid out (before the first
@@ -38,11 +62,13 @@ static void PlaceTables(AdvicePane& pane, ImVec2 size, bool rendered)
 TextViewResult DrawAdviceView(ImVec2 size)
 {
     AdvicePane& pane = Pane();
-    bool rendered = !pane.renderedOnce || pane.rendered != g_feedbackBuffer;
+    bool rendered = !pane.renderedOnce || pane.rendered != g_feedbackBuffer || (pane.heldBack && !CheckRunning());
     if (rendered) {
         pane.rendered = g_feedbackBuffer;
         if (pane.renderer) {
-            pane.unplaced = pane.renderer(pane.rendered);
+            size_t shown = CheckRunning() ? ShownWhileStreaming(pane.rendered) : pane.rendered.size();
+            pane.heldBack = shown < pane.rendered.size();
+            pane.unplaced = pane.renderer(pane.heldBack ? pane.rendered.substr(0, shown) : pane.rendered);
         } else {
             pane.unplaced = AdviceDisplay();
             pane.unplaced.text = pane.rendered;

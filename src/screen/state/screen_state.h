@@ -194,6 +194,7 @@ struct AdvicePane {
     bool adviceIsText = true;      // the pane holds advice (Markdown), not an error text or a notice
     const char* fontNotice = nullptr;
     AdviceDisplay unplaced;        // the renderer's display, before its tables were placed as grids into `display`
+    bool heldBack = false;         // `display` leaves out a table still arriving (its rows before the delimiter row)
 };
 
 struct CheckJob;
