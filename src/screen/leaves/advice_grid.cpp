@@ -67,19 +67,21 @@ static AdviceGrid LayOutGrid(const std::string& text, const MarkdownTable& table
     return grid;
 }
 
+// The last grid whose table begins before pos, or null (found by halves: an advice may hold a table per section).
+static const AdviceGrid* GridBefore(const std::vector<AdviceGrid>& grids, size_t pos)
+{
+    auto it = std::lower_bound(grids.begin(), grids.end(), pos,
+                               [](const AdviceGrid& g, size_t p) { return g.sourceBegin < p; });
+    return it == grids.begin() ? nullptr : &*(it - 1);
+}
+
 // Where a byte of the unplaced text is in the placed one: a byte inside a table at its grid's first row.
 static size_t PlacedOffset(const std::vector<AdviceGrid>& grids, size_t pos)
 {
-    size_t shiftedFrom = 0, shiftedTo = 0; // the last grid wholly before pos: where its table ended, where its grid ends
-    for (const AdviceGrid& grid : grids) {
-        if (pos <= grid.sourceBegin)
-            break;
-        if (pos < grid.sourceEnd)
-            return grid.begin;
-        shiftedFrom = grid.sourceEnd;
-        shiftedTo = grid.end;
-    }
-    return pos - shiftedFrom + shiftedTo;
+    const AdviceGrid* grid = GridBefore(grids, pos);
+    if (!grid)
+        return pos;
+    return pos < grid->sourceEnd ? grid->begin : pos - grid->sourceEnd + grid->end;
 }
 
 AdviceDisplay PlaceAdviceTables(const AdviceDisplay& base, float width, float fontSize, const GlyphAdvance& advance)
@@ -107,10 +109,8 @@ AdviceDisplay PlaceAdviceTables(const AdviceDisplay& base, float width, float fo
     }
     out.text.append(base.text, at, std::string::npos);
     for (const TextMark& mark : base.marks) {
-        bool inTable = std::any_of(out.grids.begin(), out.grids.end(), [&](const AdviceGrid& g) {
-            return mark.begin >= g.sourceBegin && mark.end <= g.sourceEnd;
-        });
-        if (inTable)
+        const AdviceGrid* grid = GridBefore(out.grids, mark.begin + 1);
+        if (grid && mark.begin >= grid->sourceBegin && mark.end <= grid->sourceEnd)
             continue; // the grid draws it
         TextMark moved = mark;
         moved.begin = PlacedOffset(out.grids, mark.begin);
