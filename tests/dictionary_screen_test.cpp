@@ -230,28 +230,34 @@ TEST_F(Dictionaries, AFileChosenWithBrowseJoinsTheListAndIsSaved)
 // the findings are in the list again.
 TEST_F(Dictionaries, TheIgnoreListShowsWhatWasSetAsideAndEmptyingItBringsItBack)
 {
-    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。";
+    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。\n明日は来れる。\n今夜は寝れる。";
     screen.Frame();
     ASSERT_TRUE(Settled());
-    ASSERT_EQ(Flagged("ra-nuki"), (std::vector<std::string>{"見れる", "食べれる"}));
-    IgnoreFinding(*FlaggedFinding("見れる"));
-    IgnoreFinding(*FlaggedFinding("食べれる"));
+    const std::vector<std::string> all = {"見れる", "食べれる", "来れる", "寝れる"};
+    ASSERT_EQ(Flagged("ra-nuki"), all);
+    for (const std::string& flagged : all)
+        IgnoreFinding(*FlaggedFinding(flagged));
     screen.Frame();
     EXPECT_TRUE(Flagged("ra-nuki").empty());
 
     screen.Click("⚙ 設定");
-    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("無視した指摘 (2)###ignored"); }, 5s));
-    screen.Click("無視した指摘 (2)###ignored");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("無視した指摘 (4)###ignored"); }, 5s));
+    screen.Click("無視した指摘 (4)###ignored");
+    screen.Click("ローカルチェック"); // both sections open: the dialog still fits in the window
     screen.Frame();
-    for (const char* shown : {"見れる", "食べれる", "ら抜き"})
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("SettingsPopup");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GE(dialog->Pos.y, 0.0f);
+    EXPECT_LE(dialog->Pos.y + dialog->Size.y, ImGui::GetIO().DisplaySize.y);
+    for (const char* shown : {"見れる", "寝れる", "ら抜き"})
         EXPECT_NE(screen.Texts().find(shown), std::string::npos) << shown << "\n" << screen.Texts();
     unsigned generation = IgnoredGeneration();
     screen.Click("元に戻す"); // the last entry's
     ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 10s));
-    EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"食べれる"});
+    EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"寝れる"});
     EXPECT_NE(IgnoredGeneration(), generation); // the draft hears of it
     screen.Click("すべて消去##ignored");
-    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 2; }, 10s));
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 4; }, 10s));
     EXPECT_TRUE(CurrentScreen().local.ignores.ignored.empty());
     screen.Frame();
     EXPECT_NE(screen.Texts().find("無視した指摘はありません。"), std::string::npos);

@@ -94,7 +94,7 @@ static void DrawIgnoreList()
         return;
     }
     int restored = -1;
-    float rows = static_cast<float>(std::min<size_t>(ignored.size(), 5));
+    float rows = static_cast<float>(std::min<size_t>(ignored.size(), 3)); // the dialog stays within the window
     ImGui::BeginChild("##ignoredlist", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * rows),
                       ImGuiChildFlags_Borders);
     for (size_t i = 0; i < ignored.size(); ++i) {
