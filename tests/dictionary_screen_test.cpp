@@ -202,3 +202,96 @@ TEST_F(Dictionaries, AMarkdownFileIsCheckedAsMarkdown)
     screen.Frame();
     EXPECT_TRUE(LocalFindings().empty());
 }
+
+// 「参照…」 opens the chooser on dictionaries only (here the in-window one: no desktop chooser is set); the file
+// chosen joins the list, and 保存 keeps it.
+TEST_F(Dictionaries, AFileChosenWithBrowseJoinsTheListAndIsSaved)
+{
+    Write("team.yml", "rules:\n  - expected: Web\n");
+    Write("notes.txt", "not a dictionary");
+    OpenLocalCheckSettings();
+    screen.Click("参照…##dict");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("開く##chooser"); }, 5s));
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("team.yml"), std::string::npos) << screen.Texts();
+    EXPECT_EQ(screen.Texts().find("notes.txt"), std::string::npos) << "the chooser lists only dictionaries";
+    screen.Click("##chooserpath");
+    screen.Type("team.yml");
+    screen.Click("開く##chooser");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("開く##chooser"));
+    EXPECT_EQ(CurrentScreen().settings.dictionariesDraft, std::vector<std::string>{Absolute("team.yml")});
+    EXPECT_TRUE(CurrentScreen().prefs.dictionaries.empty()); // a draft until saved
+    screen.Click("保存して閉じる");
+    EXPECT_EQ(CurrentScreen().prefs.dictionaries, std::vector<std::string>{Absolute("team.yml")});
+}
+
+// The settings list what 無視 set aside, with its rule and text; 元に戻す gives one back, すべて消去 the rest, and
+// the findings are in the list again.
+TEST_F(Dictionaries, TheIgnoreListShowsWhatWasSetAsideAndEmptyingItBringsItBack)
+{
+    g_textBuffer = "ここから富士山が見れる。\nこの魚は食べれる。\n明日は来れる。\n今夜は寝れる。";
+    screen.Frame();
+    ASSERT_TRUE(Settled());
+    const std::vector<std::string> all = {"見れる", "食べれる", "来れる", "寝れる"};
+    ASSERT_EQ(Flagged("ra-nuki"), all);
+    for (const std::string& flagged : all)
+        IgnoreFinding(*FlaggedFinding(flagged));
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+
+    screen.Click("⚙ 設定");
+    ASSERT_TRUE(screen.FramesUntil([&] { return screen.HasItem("無視した指摘 (4)###ignored"); }, 5s));
+    screen.Click("無視した指摘 (4)###ignored");
+    screen.Click("ローカルチェック"); // both sections open: the dialog still fits in the window
+    screen.Frame();
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("SettingsPopup");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GE(dialog->Pos.y, 0.0f);
+    EXPECT_LE(dialog->Pos.y + dialog->Size.y, ImGui::GetIO().DisplaySize.y);
+    for (const char* shown : {"見れる", "寝れる", "ら抜き"})
+        EXPECT_NE(screen.Texts().find(shown), std::string::npos) << shown << "\n" << screen.Texts();
+    unsigned generation = IgnoredGeneration();
+    screen.Click("元に戻す"); // the last entry's
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 1; }, 10s));
+    EXPECT_EQ(Flagged("ra-nuki"), std::vector<std::string>{"寝れる"});
+    EXPECT_NE(IgnoredGeneration(), generation); // the draft hears of it
+    screen.Click("すべて消去##ignored");
+    ASSERT_TRUE(screen.FramesUntil([] { return Flagged("ra-nuki").size() == 4; }, 10s));
+    EXPECT_TRUE(CurrentScreen().local.ignores.ignored.empty());
+    screen.Frame();
+    EXPECT_NE(screen.Texts().find("無視した指摘はありません。"), std::string::npos);
+}
+
+// Where the desktop has a chooser, 「参照…」 asks it for a dictionary (its own filter) and takes its answer on a later
+// frame; where it answers that it is not there, the in-window chooser opens instead.
+static FileKind g_askedKind = FileKind::Text;
+static DialogAnswer g_dictionaryAnswer = DialogAnswer::Pending;
+static std::string g_dictionaryPick;
+
+TEST_F(Dictionaries, BrowseAsksTheDesktopsChooserForADictionary)
+{
+    Write("team.yml", "rules:\n  - expected: Web\n");
+    SetAsyncFileDialog([](bool save, const std::string&, const std::string&, FileKind kind) {
+        g_askedKind = save ? FileKind::Text : kind;
+        g_dictionaryAnswer = DialogAnswer::Pending;
+        return true;
+    }, [](std::string& picked) {
+        picked = g_dictionaryPick;
+        return g_dictionaryAnswer;
+    });
+    OpenLocalCheckSettings();
+    screen.Click("参照…##dict");
+    EXPECT_EQ(g_askedKind, FileKind::Dictionary);
+    screen.Frame();
+    EXPECT_TRUE(screen.ItemDisabled("参照…##dict")); // while the desktop's dialog is up
+    g_dictionaryPick = Absolute("team.yml");
+    g_dictionaryAnswer = DialogAnswer::Picked;
+    screen.Frame();
+    EXPECT_EQ(CurrentScreen().settings.dictionariesDraft, std::vector<std::string>{Absolute("team.yml")});
+
+    screen.Click("参照…##dict");
+    g_dictionaryAnswer = DialogAnswer::Unavailable;
+    EXPECT_TRUE(screen.FramesUntil([&] { return screen.HasItem("開く##chooser"); }, 5s));
+    SetAsyncFileDialog(nullptr, nullptr);
+}

@@ -403,7 +403,7 @@ static int g_desktopStarts = 0;
 static DialogAnswer g_desktopAnswer = DialogAnswer::Pending;
 static std::string g_desktopPick;
 
-static bool StartDesktopChooser(bool, const std::string&, const std::string&)
+static bool StartDesktopChooser(bool, const std::string&, const std::string&, FileKind)
 {
     g_desktopStarts++;
     g_desktopAnswer = DialogAnswer::Pending;
@@ -525,7 +525,7 @@ TEST(IniFile, WrittenOwnerOnlyAndReadBack)
 
 // 「保存」 of a manuscript that has no file yet proposes a name from its first heading, .md when it reads as Markdown.
 static std::string g_proposed;
-static bool ProposingDialog(bool, const std::string&, const std::string& start, std::string&)
+static bool ProposingDialog(bool, const std::string&, const std::string& start, std::string&, FileKind)
 {
     g_proposed = start;
     return false; // cancelled

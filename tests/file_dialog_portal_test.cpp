@@ -336,7 +336,7 @@ TEST_F(PortalChooser, TheCallCarriesWhatTheDialogShows)
     std::string picked;
     ASSERT_EQ(Answer(picked), DialogAnswer::Cancelled);
     ResetWakeUps();
-    ASSERT_TRUE(StartPortalFileDialog(false, "ファイルを開く", folder));
+    ASSERT_TRUE(StartPortalFileDialog(false, "ファイルを開く", folder, FileKind::Dictionary)); // the settings' 参照…
     ASSERT_EQ(Answer(picked), DialogAnswer::Cancelled);
 
     std::vector<Call> calls = portal.Calls();
@@ -359,6 +359,8 @@ TEST_F(PortalChooser, TheCallCarriesWhatTheDialogShows)
     EXPECT_EQ(open.method, "OpenFile");
     EXPECT_EQ(open.title, "ファイルを開く");
     EXPECT_EQ(Printed(open.options, "current_name"), "(none)");
+    EXPECT_EQ(Printed(open.options, "filters"),
+              "[('辞書 (*.yml, *.yaml)', [(0, '*.yml'), (0, '*.yaml')]), ('すべてのファイル', [(0, '*')])]");
     EXPECT_EQ(Bytes(open.options, "current_folder"), folder + std::string(1, '\0'));
     EXPECT_NE(Printed(open.options, "handle_token"), Printed(save.options, "handle_token"));
 }

@@ -595,3 +595,23 @@ TEST_F(Screen, AFirstStartSaysWhereTheKeyGoesAndWhereToGetOne)
     screen.Frame();
     EXPECT_EQ(screen.Texts().find(source), std::string::npos);
 }
+
+// A table streaming in never shows as a line of pipes: its rows wait for the delimiter row, then show as a grid.
+TEST_F(Screen, ATableStreamingInWaitsForItsDelimiterRow)
+{
+    service->Queue({{"headers", {{"Content-Type", "text/event-stream"}}},
+                    {"chunks", {{{"data", Advice("前置きです。\n\n| 原文 | 提案 |\n")}},
+                                {{"data", Advice("|---|---|\n| 名前わ | 名前は |\n")}, {"delay", 1.0}}}}});
+    TypeManuscript("原稿");
+    screen.Click(kCheck);
+    const AdvicePane& pane = CurrentScreen().advice;
+    ASSERT_TRUE(screen.FramesUntil([&] { return pane.display.text.find("前置き") != std::string::npos; }, 10s));
+    for (int i = 0; i < 5 && CheckRunning(); ++i) {
+        EXPECT_EQ(pane.display.text.find('|'), std::string::npos) << pane.display.text;
+        screen.Frame();
+    }
+    ASSERT_TRUE(AdviceArrives());
+    screen.Frame();
+    EXPECT_EQ(pane.display.grids.size(), 1u);
+    EXPECT_EQ(pane.display.text.find('|'), std::string::npos) << pane.display.text;
+}

@@ -10,55 +10,12 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
-from window_user import WindowUser, advice_reply  # noqa: E402
+from window_user import Shot, WindowUser, advice_reply  # noqa: E402
 
 PROGRAM, SCRIPT, BUILD = (os.path.abspath(arg) for arg in sys.argv[1:4])
 
 WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を入力して「校正を実行する」ボタンを押してね。"
 NOTICE = "校正中... AIに問い合わせています..."
-
-
-class Shot:
-    """A screenshot of the window, read pixel by pixel."""
-
-    def __init__(self, desktop, window, path):
-        self.width, self.height, self.rgb = desktop.pixels(window, path)
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i:i + 3])
-
-    def bright(self, x, y):
-        return sum(self.at(x, y)) > 3 * 170  # glyphs; backgrounds, borders and the scrollbar are darker
-
-    def pane(self, x, y):
-        """The text area of the pane around an empty spot: from its left border to its scrollbar, top to bottom
-        border (followed along the left padding, where neither glyphs nor selection are drawn)."""
-        background = self.at(x, y)
-        left = x
-        while self.at(left - 1, y) == background:
-            left -= 1
-        right = x
-        while self.at(right + 1, y) == background:
-            right += 1
-        top = bottom = y
-        while self.at(left + 1, top - 1) == background:
-            top -= 1
-        while self.at(left + 1, bottom + 1) == background:
-            bottom += 1
-        return left, top, right + 1, bottom + 1
-
-    def text_rows(self, left, top, right, bottom):
-        """Bands of lines with glyphs on them."""
-        rows, inside = 0, False
-        for y in range(top, bottom):
-            ink = any(self.bright(x, y) for x in range(left, right))
-            rows += ink and not inside
-            inside = ink
-        return rows
-
-    def ink_in(self, left, top, right, bottom):
-        return any(self.bright(x, y) for y in range(top, bottom) for x in range(left, right))
 
 
 class Window(unittest.TestCase, WindowUser):
@@ -161,6 +118,17 @@ class Window(unittest.TestCase, WindowUser):
             if shot.ink_in(right, top, right + 24, bottom):
                 return None
         return self.last if min(self.last) >= 5 else None
+
+    def test_a_markdown_table_in_the_advice_is_drawn_as_a_grid(self):
+        self.service.queue(advice_reply(self.TABLE_ADVICE))
+        self.paste_manuscript("吾輩は猫である。名前わまだ無い。")
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == self.TABLE_ADVICE, 20, "the advice", seen=self.copy_advice)
+        self.click((self.advice[0], 700))  # below the advice's text: nothing stays selected
+        # Three columns between four borders; the header and two rows between four lines; text in every column.
+        path = os.path.join(BUILD, "window-grid.png")
+        wait_for(lambda: self.grid_on_screen(path, (self.advice[0], 700), 4, 4), 10, "the table as a grid",
+                 seen=lambda: self.last)
 
     def test_the_manuscript_round_trips_byte_exact(self):
         # (Line breaks are the editor's LF: a pasted CR LF becomes LF, and the file's own are written on save.)

@@ -32,9 +32,9 @@ add_test(NAME windows_imports
   COMMAND ${BREVITA_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.py
           $<TARGET_FILE:BrevitaProof> $<TARGET_FILE:brevita-check>)
 
-# The Markdown renderer on the Windows build of MD4C.
-add_executable(markdown_tests markdown_test.cpp file_name_test.cpp)
-target_link_libraries(markdown_tests PRIVATE brevita_markdown gtest_main)
+# The Markdown renderer on the Windows build of MD4C, and its tables placed as grids.
+add_executable(markdown_tests markdown_test.cpp file_name_test.cpp advice_grid_place_test.cpp)
+target_link_libraries(markdown_tests PRIVATE brevita_markdown brevita_screen gtest_main)
 add_test(NAME wine_markdown COMMAND ${WINE_TEST} markdown)
 set_tests_properties(wine_markdown PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 # A team's dictionary on the Windows builds of yaml-cpp and PCRE2 (its JIT too), and through brevita-check.exe.

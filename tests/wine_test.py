@@ -458,6 +458,16 @@ class Window(unittest.TestCase, WindowUser):
         with open(os.path.join(self.dir.name, "imgui.ini")) as ini:
             self.assertIn("[Window][MainWIndow]", ini.read())
 
+    def test_a_markdown_table_in_the_advice_is_drawn_as_a_grid(self):
+        self.service.queue(advice_reply(self.TABLE_ADVICE))
+        self.paste_manuscript("吾輩は猫である。名前わまだ無い。")
+        self.press_check()
+        wait_for(lambda: self.copy_advice() == self.TABLE_ADVICE, 30, "the advice", seen=self.copy_advice)
+        spot = (self.advice[0], self.height * 7 // 8)  # below the advice's text: nothing stays selected
+        self.click(spot)
+        path = os.path.join(BUILD, "wine-grid.png")
+        wait_for(lambda: self.grid_on_screen(path, spot, 4, 4), 30, "the table as a grid", seen=lambda: self.last)
+
     def test_finds_a_japanese_font_whatever_its_file_is_called(self):
         # Found through the system's font list (the planted files' names are in no list of the program's; Wine also
         # lists the host's fonts): no line about a missing font at the top.

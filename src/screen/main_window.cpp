@@ -194,6 +194,8 @@ void DrawMainWindow(ScreenState& state)
     ImGui::SameLine(ImGui::GetWindowWidth() - 100.0f * g_uiScale, -1.0f);
     if (ImGui::Button(kSettingsButton, ImVec2(0.0f, 0.0f)))
         ImGui::OpenPopup("SettingsPopup", 0);
+    // Kept in the middle as its sections open and close, so that it grows into the window rather than out of it.
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     if (ImGui::BeginPopupModal("SettingsPopup", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         DrawSettingsDialog();
     if (g_apiKeyBuffer[0] == '\0' && !ImGui::IsPopupOpen("SettingsPopup")) {

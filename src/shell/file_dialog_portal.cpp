@@ -16,6 +16,8 @@ static const char kRequest[] = "org.freedesktop.portal.Request";
 static const int kAnswerMs = 5000;
 static const char kFilters[] = "[('テキスト (*.txt, *.md)', [(uint32 0, '*.txt'), (uint32 0, '*.md')]),"
                                " ('すべてのファイル', [(uint32 0, '*')])]";
+static const char kDictionaryFilters[] = "[('辞書 (*.yml, *.yaml)', [(uint32 0, '*.yml'), (uint32 0, '*.yaml')]),"
+                                         " ('すべてのファイル', [(uint32 0, '*')])]";
 
 static std::string g_parent;
 static void (*g_wakeUp)() = nullptr;
@@ -33,6 +35,7 @@ static std::atomic<bool> g_portalHung{false};
 
 struct Ask {
     bool save;
+    FileKind kind;
     std::string title, start, parent, token;
 };
 
@@ -148,7 +151,7 @@ static GVariant* Options(const Ask& ask)
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(ask.token.c_str()));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
-    g_variant_builder_add(&options, "{sv}", "filters", g_variant_new_parsed(kFilters));
+    g_variant_builder_add(&options, "{sv}", "filters", g_variant_new_parsed(ask.kind == FileKind::Dictionary ? kDictionaryFilters : kFilters));
     // Open starts in a folder; Save starts at a file's name in its folder. The folder is bytes ending in NUL.
     std::string folder = ask.start;
     if (ask.save && !ask.start.empty()) {
@@ -300,7 +303,7 @@ static void Release()
     g_context = nullptr;
 }
 
-bool StartPortalFileDialog(bool save, const std::string& title, const std::string& start)
+bool StartPortalFileDialog(bool save, const std::string& title, const std::string& start, FileKind kind)
 {
     std::string address = SessionBusAddress();
     if (address.empty() || g_portalHung)
@@ -317,7 +320,7 @@ bool StartPortalFileDialog(bool save, const std::string& title, const std::strin
     g_cancel = g_cancellable_new();
     // The token names the request's object: letters, digits and '_' only.
     std::string token = "brevita" + std::to_string(++g_requests) + "_" + std::to_string(g_random_int());
-    g_worker = std::thread(Work, Ask{save, title, start, g_parent, token}, address, g_context, g_cancel);
+    g_worker = std::thread(Work, Ask{save, kind, title, start, g_parent, token}, address, g_context, g_cancel);
     return true;
 }
 

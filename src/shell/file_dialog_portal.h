@@ -14,7 +14,8 @@ void SetPortalWakeUp(void (*wakeUp)());
 
 // False when there is no session bus to ask (the in-window chooser opens at once). Otherwise the answer comes
 // through PollPortalFileDialog: Unavailable within a few seconds when no portal answers.
-bool StartPortalFileDialog(bool save, const std::string& title, const std::string& start);
+bool StartPortalFileDialog(bool save, const std::string& title, const std::string& start,
+                           FileKind kind = FileKind::Text);
 DialogAnswer PollPortalFileDialog(std::string& picked);
 
 // Closes a dialog that is still up and waits for the worker; before the program ends.

@@ -8,7 +8,8 @@
 
 #include <vector>
 
-bool SystemFileDialog(bool save, const std::string& title, const std::string& start, std::string& picked)
+bool SystemFileDialog(bool save, const std::string& title, const std::string& start, std::string& picked,
+                      FileKind kind)
 {
     // Long paths fit: the buffer is the dialog's answer, not a limit we pick by guess.
     std::vector<wchar_t> file(32768, L'\0');
@@ -23,10 +24,11 @@ bool SystemFileDialog(bool save, const std::string& title, const std::string& st
     }
     std::wstring titleWide = WideFromUtf8(title);
     static const wchar_t kFilter[] = L"テキスト (*.txt, *.md)\0*.txt;*.md\0すべてのファイル (*.*)\0*.*\0";
+    static const wchar_t kDictionaryFilter[] = L"辞書 (*.yml, *.yaml)\0*.yml;*.yaml\0すべてのファイル (*.*)\0*.*\0";
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = GetActiveWindow();
-    dialog.lpstrFilter = kFilter;
+    dialog.lpstrFilter = kind == FileKind::Dictionary ? kDictionaryFilter : kFilter;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();

@@ -227,7 +227,7 @@ void ChooseFile(Manuscript::Purpose purpose)
     if (purpose == Manuscript::Purpose::Open && !start.empty())
         start = fs::u8path(start).parent_path().u8string();
     F().choosing = purpose;
-    if (F().startDialog && F().pollDialog && F().startDialog(save, title, start)) {
+    if (F().startDialog && F().pollDialog && F().startDialog(save, title, start, FileKind::Text)) {
         F().waitingForDesktop = true;
         F().chooserStart = start;
         return;
@@ -237,7 +237,7 @@ void ChooseFile(Manuscript::Purpose purpose)
         return;
     }
     std::string picked;
-    if (F().dialog(save, title, start, picked) && !picked.empty())
+    if (F().dialog(save, title, start, picked, FileKind::Text) && !picked.empty())
         PickedFile(picked);
     else
         ChoiceCancelled();

@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include "local_findings.h"
 #include "screen/leaves/style.h"
+#include "screen/leaves/texts.h"
 #include "screen/state/screen_state.h"
 
 #include <imgui.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 ModelTraits ListedModelTraits(const std::string& model)
 {
@@ -114,4 +117,73 @@ void RegisterSettingsHandler()
     handler.ReadLineFn = ReadSettingsLine;
     handler.WriteAllFn = WriteSettings;
     ImGui::AddSettingsHandler(&handler);
+}
+
+void AddDictionaryToDraft(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+    std::string full = ec ? path : absolute.lexically_normal().u8string();
+    std::vector<std::string>& draft = CurrentScreen().settings.dictionariesDraft;
+    if (std::find(draft.begin(), draft.end(), full) == draft.end())
+        draft.push_back(full);
+    CurrentScreen().settings.keepDictionaryFieldInView = true;
+}
+
+// Where the chooser starts: the folder of the dictionary added last, else the manuscript's.
+static std::string ChooserStart()
+{
+    const std::vector<std::string>& draft = CurrentScreen().settings.dictionariesDraft;
+    const std::string& from = draft.empty() ? CurrentScreen().manuscript.path : draft.back();
+    return from.empty() ? std::string() : std::filesystem::u8path(from).parent_path().u8string();
+}
+
+void BrowseDictionary()
+{
+    SettingsDialog& d = CurrentScreen().settings;
+    const Manuscript& files = CurrentScreen().manuscript;
+    d.dictionaryChooserStart = ChooserStart();
+    d.dictionaryChooser.dictionaries = true;
+    if (files.startDialog && files.pollDialog && files.startDialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart, FileKind::Dictionary)) {
+        d.waitingForDictionary = true;
+        return;
+    }
+    if (!files.dialog) {
+        OpenFileChooser(d.dictionaryChooser, ChooserMode::Open, kDictionaryChooserTitle, d.dictionaryChooserStart);
+        return;
+    }
+    std::string picked;
+    if (files.dialog(false, kDictionaryChooserTitle, d.dictionaryChooserStart, picked, FileKind::Dictionary))
+        AddDictionaryToDraft(picked);
+}
+
+void PollDictionaryChooser()
+{
+    SettingsDialog& d = CurrentScreen().settings;
+    if (!d.waitingForDictionary)
+        return;
+    std::string picked;
+    DialogAnswer answer = CurrentScreen().manuscript.pollDialog(picked);
+    if (answer == DialogAnswer::Pending)
+        return;
+    d.waitingForDictionary = false;
+    if (answer == DialogAnswer::Picked)
+        AddDictionaryToDraft(picked);
+    else if (answer == DialogAnswer::Unavailable)
+        OpenFileChooser(d.dictionaryChooser, ChooserMode::Open, kDictionaryChooserTitle, d.dictionaryChooserStart);
+}
+
+void UnignoreEntry(size_t index)
+{
+    const std::vector<Finding>& ignored = CurrentScreen().local.ignores.ignored;
+    if (index < ignored.size())
+        UnignoreFinding(Finding(ignored[index])); // a copy: the entry goes while it is read
+}
+
+void ClearIgnoreList()
+{
+    while (!CurrentScreen().local.ignores.ignored.empty())
+        UnignoreEntry(CurrentScreen().local.ignores.ignored.size() - 1);
 }

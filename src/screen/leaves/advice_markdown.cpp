@@ -46,6 +46,7 @@ AdviceDisplay RenderAdviceMarkdown(const std::string& advice)
         float x = ImGui::CalcTextSize(line + indent.lineBegin, line + indent.textBegin).x;
         display.indents.push_back({indent.lineBegin, x});
     }
+    display.tables = std::move(rendered.tables);
     display.text = std::move(rendered.text);
     return display;
 }

@@ -9,11 +9,11 @@
 namespace fs = std::filesystem;
 using Entry = FileChooser::Entry;
 
-static bool IsTextFile(const std::string& name)
+static bool IsWantedFile(const FileChooser& c, const std::string& name)
 {
     std::string ext = fs::u8path(name).extension().u8string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".txt" || ext == ".md";
+    return c.dictionaries ? ext == ".yml" || ext == ".yaml" : ext == ".txt" || ext == ".md";
 }
 
 static void ListFolder(FileChooser& c, const fs::path& folder)
@@ -27,7 +27,7 @@ static void ListFolder(FileChooser& c, const fs::path& folder)
         std::error_code typeError;
         bool folderEntry = it->is_directory(typeError);
         std::string name = it->path().filename().u8string();
-        if (folderEntry || !c.textOnly || IsTextFile(name))
+        if (folderEntry || !c.textOnly || IsWantedFile(c, name))
             c.entries.push_back({name, folderEntry});
     }
     std::sort(c.entries.begin(), c.entries.end(), [](const Entry& a, const Entry& b) {
@@ -154,7 +154,7 @@ bool DrawFileChooser(FileChooser& c, std::string& picked)
         ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", kOverwriteQuestion);
     }
     int filter = c.textOnly ? 0 : 1;
-    const char* filters[] = {kTextFilter, kAllFilter};
+    const char* filters[] = {c.dictionaries ? kDictionaryFilter : kTextFilter, kAllFilter};
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 14.0f);
     if (ImGui::Combo("##chooserfilter", &filter, filters, 2)) {
         c.textOnly = filter == 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The in-window file chooser: a path field, the folder's list and a .txt/.md filter. Used where no desktop chooser
+// The in-window file chooser: a path field, the folder's list and a .txt/.md (or .yml/.yaml) filter. Used where no desktop chooser
 // answers, and the one the tests drive.
 
 enum class ChooserMode { Open, Save };
@@ -24,6 +24,7 @@ struct FileChooser {
     bool textOnly = true;
     bool askOverwrite = false;
     bool focusField = false;
+    bool dictionaries = false; // the filter lists dictionaries (.yml, .yaml) in place of texts
 };
 
 void OpenFileChooser(FileChooser& c, ChooserMode mode, const char* title, const std::string& startPath);

@@ -293,7 +293,11 @@ static void Copy(const TextViewState& state)
     if (!HasSelection(doc))
         return;
     bool whole = SelectionBegin(doc) == 0 && SelectionEnd(doc) == doc.text.size();
-    ImGui::SetClipboardText(whole && !state.wholeCopy.empty() ? state.wholeCopy.c_str() : SelectedText(doc).c_str());
+    if (whole && !state.wholeCopy.empty())
+        ImGui::SetClipboardText(state.wholeCopy.c_str());
+    else
+        ImGui::SetClipboardText(state.copyAs ? state.copyAs(SelectionBegin(doc), SelectionEnd(doc)).c_str()
+                                             : SelectedText(doc).c_str());
 }
 
 static size_t WordLeft(const std::string& text, size_t pos)
@@ -798,6 +802,8 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
         DrawRow(draw, ImGui::GetFont(), fontSize * scale, ImVec2(origin.x, origin.y + row * lineHeight), doc.text, span,
                 geometry, onRow, SelectionBegin(doc), SelectionEnd(doc), lineHeight, width);
     }
+    if (state.drawOver)
+        state.drawOver(draw, origin);
 
     // The caret, or the input method's composition in its place, and where the candidate window should go.
     if (active && !readOnly) {

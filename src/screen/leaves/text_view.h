@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct TextViewState {
     std::vector<ScaledText> scaled; // ordered by begin; a read-only view's
     std::string wholeCopy;        // copied in place of the shown text when all of it is selected (empty: the shown text)
     std::vector<TextRecord> changesMade; // the latest changes of the text, oldest first (see TextViewChangesSince)
+    // A read-only view's own: what copying text[begin, end) gives (unset: that text), and what it draws over the rows
+    // in sight (`origin`: the first row's top left, scrolled). The advice's tables, as their Markdown and as grids.
+    std::function<std::string(size_t begin, size_t end)> copyAs;
+    std::function<void(ImDrawList* draw, ImVec2 origin)> drawOver;
 };
 
 // Draws and runs the view on `text` (edited in place unless read-only). The text may change elsewhere between

@@ -156,6 +156,14 @@ inline constexpr char kDictionaryAddButton[] = "追加##dict";
 inline constexpr char kDictionaryRemoveButton[] = "外す";
 inline constexpr char kDictionaryPathHint[] = "辞書ファイルのパス";
 inline constexpr char kDictionaryBrokenPrefix[] = "辞書を読めません: ";
+inline constexpr char kDictionaryBrowseButton[] = "参照…##dict";
+inline constexpr char kDictionaryChooserTitle[] = "辞書ファイルを選ぶ";
+inline constexpr char kDictionaryFilter[] = "辞書 (*.yml, *.yaml)";
+inline constexpr char kIgnoredHeading[] = "無視した指摘";
+inline constexpr char kIgnoredNone[] = "無視した指摘はありません。";
+inline constexpr char kClearIgnoredButton[] = "すべて消去##ignored";
+inline constexpr char kIgnoredLocalTag[] = "ローカル";
+inline constexpr char kIgnoredAiTag[] = "AI";
 
 // 変更の確認: the manuscript against what it was.
 inline constexpr char kAdviceTab[] = "アドバイス";

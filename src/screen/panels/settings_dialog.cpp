@@ -54,8 +54,9 @@ static void DrawDictionarySettings()
             DrawDictionaryStatus(file.path);
         }
     const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::SetNextItemWidth(-(ImGui::CalcTextSize(kDictionaryAddButton, nullptr, true).x + style.FramePadding.x * 2.0f +
-                              style.ItemSpacing.x));
+    ImGui::SetNextItemWidth(-(ImGui::CalcTextSize(kDictionaryAddButton, nullptr, true).x +
+                              ImGui::CalcTextSize(kDictionaryBrowseButton, nullptr, true).x + style.FramePadding.x * 4.0f +
+                              style.ItemSpacing.x * 2.0f));
     bool entered = ImGui::InputTextWithHint("##dictpath", kDictionaryPathHint, CurrentScreen().settings.dictionaryPath,
                                             sizeof CurrentScreen().settings.dictionaryPath, ImGuiInputTextFlags_EnterReturnsTrue);
     bool& keepInView = CurrentScreen().settings.keepDictionaryFieldInView; // the field, after the list grew over it
@@ -66,15 +67,53 @@ static void DrawDictionarySettings()
     std::string path = CurrentScreen().settings.dictionaryPath;
     ImGui::BeginDisabled(path.empty());
     if ((ImGui::Button(kDictionaryAddButton) || entered) && !path.empty()) {
-        std::error_code ec;
-        std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
-        path = ec ? path : absolute.lexically_normal().u8string();
-        if (std::find(CurrentScreen().settings.dictionariesDraft.begin(), CurrentScreen().settings.dictionariesDraft.end(), path) == CurrentScreen().settings.dictionariesDraft.end())
-            CurrentScreen().settings.dictionariesDraft.push_back(path);
+        AddDictionaryToDraft(path);
         CurrentScreen().settings.dictionaryPath[0] = '\0';
-        keepInView = true;
     }
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Dialog().waitingForDictionary);
+    if (ImGui::Button(kDictionaryBrowseButton))
+        BrowseDictionary();
+    ImGui::EndDisabled();
+    PollDictionaryChooser();
+    std::string picked;
+    if (DrawFileChooser(Dialog().dictionaryChooser, picked))
+        AddDictionaryToDraft(picked);
+}
+
+// What 無視 set aside, of both kinds: each with its rule or category, its text and 元に戻す; すべて消去 for all.
+static void DrawIgnoreList()
+{
+    const std::vector<Finding>& ignored = CurrentScreen().local.ignores.ignored;
+    std::string heading = std::string(kIgnoredHeading) + " (" + std::to_string(ignored.size()) + ")###ignored";
+    if (!ImGui::CollapsingHeader(heading.c_str()))
+        return;
+    if (ignored.empty()) {
+        ImGui::TextDisabled("%s", kIgnoredNone);
+        return;
+    }
+    int restored = -1;
+    float rows = static_cast<float>(std::min<size_t>(ignored.size(), 3)); // the dialog stays within the window
+    ImGui::BeginChild("##ignoredlist", ImVec2(ImGui::GetFontSize() * 26.0f, ImGui::GetFrameHeightWithSpacing() * rows),
+                      ImGuiChildFlags_Borders);
+    for (size_t i = 0; i < ignored.size(); ++i) {
+        const Finding& f = ignored[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::SmallButton(kRestoreButton))
+            restored = static_cast<int>(i);
+        ImGui::SameLine();
+        bool local = f.source == FindingSource::Local;
+        ImGui::TextDisabled("%s %s", local ? kIgnoredLocalTag : kIgnoredAiTag, local ? LintRuleName(f.rule.c_str()) : f.rule.c_str());
+        ImGui::SameLine();
+        ImGui::TextUnformatted(FindingExcerpt(f).c_str());
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+    if (restored >= 0)
+        UnignoreEntry(static_cast<size_t>(restored));
+    if (ImGui::Button(kClearIgnoredButton))
+        ClearIgnoreList();
 }
 
 static void DrawLintSettings(bool appearing)
@@ -270,6 +309,7 @@ void DrawSettingsDialog()
     ImGui::TextDisabled("%s", kApiKeyNote);
     ImGui::TextDisabled("%s", KeyFilePath().c_str()); // where it actually is (app_dirs.h)
     DrawLintSettings(appearing);
+    DrawIgnoreList();
     DrawCostSettings();
     ImGui::Spacing();
     ImGui::Separator();

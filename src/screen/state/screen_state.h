@@ -193,6 +193,8 @@ struct AdvicePane {
     bool closeDetails = false;     // a new error: 「詳細」 starts folded
     bool adviceIsText = true;      // the pane holds advice (Markdown), not an error text or a notice
     const char* fontNotice = nullptr;
+    AdviceDisplay unplaced;        // the renderer's display, before its tables were placed as grids into `display`
+    bool heldBack = false;         // `display` leaves out a table still arriving (its rows before the delimiter row)
 };
 
 struct CheckJob;
@@ -222,6 +224,9 @@ struct SettingsDialog {
     char dictionaryPath[1024] = {}; // the field for another dictionary
     bool keepDictionaryFieldInView = false;
     CostSettings costsDraft;       // the price table being edited
+    FileChooser dictionaryChooser; // 「参照…」's, where no desktop chooser answers
+    bool waitingForDictionary = false; // the desktop's chooser is up for a dictionary
+    std::string dictionaryChooserStart;
 };
 
 struct ChangeJob;
