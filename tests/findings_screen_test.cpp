@@ -120,12 +120,12 @@ TEST_F(Applying, ApplyAllOfAnOutOfOrderReplyUndoesAndRedoesAsOneStep)
         EXPECT_EQ(g_textBuffer, manuscript);
         screen.Frame();
         EXPECT_EQ(SuggestionMarks().size(), 3u);
-        EXPECT_TRUE(screen.HasItem("適用##0"));
+        EXPECT_TRUE(screen.HasItem("適用##3")); // the first in the text's order
         Keys(ImGuiKey_Y);
         EXPECT_EQ(g_textBuffer, fixed);
         screen.Frame();
         EXPECT_TRUE(SuggestionMarks().empty());
-        EXPECT_TRUE(screen.HasItem("元に戻す##0"));
+        EXPECT_TRUE(screen.HasItem("元に戻す##3"));
     }
 }
 
