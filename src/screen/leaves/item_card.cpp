@@ -198,6 +198,7 @@ void DrawLineHeading(int line)
     ImVec2 at = ImGui::GetCursorScreenPos();
     at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
     ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
+    ImGui::LogRenderedText(&at, label);
 }
 
 std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan)
