@@ -177,13 +177,15 @@ void CheckStyle(Checker& c, const Unit& u)
     std::string message =
         std::string(preferred == S_Desumasu ? "「だ・である」調の文が混ざっています（" : "「です・ます」調の文が混ざっています（") +
         where + "は「" + (preferred == S_Desumasu ? "です・ます" : "だ・である") + "」調）";
-    // With one sure form the fix is the ending alone (the rest of the sentence is the writer's); else the sentence.
+    // With one sure form the fix is the sentence with that ending: only those words change (the finding keeps the
+    // whole sentence, where its column has always been).
     bool particle;
     std::string_view ending = Ending(s, &particle);
-    std::string fix;
-    size_t length = particle ? 0 : SureOtherForm(ending, preferred, &fix);
+    std::string form;
+    size_t length = particle ? 0 : SureOtherForm(ending, preferred, &form);
     if (length > 0)
-        c.AddFix(R_StyleMix, u.begin + ending.size() - length, u.begin + ending.size(), message, fix);
+        c.AddFix(R_StyleMix, u.begin, u.end, message,
+                 std::string(s.substr(0, ending.size() - length)) + form + std::string(s.substr(ending.size())));
     else
         c.Add(R_StyleMix, u.begin, u.end, message);
 }
