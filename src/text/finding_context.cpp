@@ -3,6 +3,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -85,7 +86,11 @@ std::vector<int> LineNumbers(const std::string& text, const std::vector<size_t>&
     int line = 1;
     for (size_t pos : positions) {
         size_t to = std::max(at, std::min(pos, text.size()));
-        line += static_cast<int>(std::count(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(to), '\n'));
+        // memchr rather than a byte loop: this runs over a long manuscript on every edit while the list is shown.
+        for (const void* nl; at < to && (nl = std::memchr(text.data() + at, '\n', to - at)) != nullptr;) {
+            at = static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
+            ++line;
+        }
         at = to;
         lines.push_back(line);
     }
