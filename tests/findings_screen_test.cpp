@@ -507,6 +507,16 @@ TEST_F(Applying, ACategoryIsAppliedOrIgnoredAsOne)
     screen.Frame();
     EXPECT_TRUE(screen.HasItem("適用##1"));
     EXPECT_FALSE(screen.HasItem(kApplyCategoryButton));
+    screen.Click("文法 1##chip.文法");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("適用##0"));
+    RestoreSuggestion(0); // open again, marked
+    screen.Frame();
+    TextViewSelect(ManuscriptView(), 0, 0);
+    GoToFinding(false); // to 以外と, which the chip leaves out: the list shows all again, with it
+    screen.Frame();
+    EXPECT_TRUE(CurrentScreen().suggestions.category.empty());
+    EXPECT_TRUE(screen.HasItem("適用##0"));
 }
 
 // Items of both lists show the sentence their span stands in, not the span alone.

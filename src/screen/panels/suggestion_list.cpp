@@ -139,6 +139,9 @@ void DrawCategoryChips()
     SuggestionPane& pane = Pane();
     if (pane.findings.empty())
         return;
+    if (pane.scrollToHighlight && pane.highlight >= 0 && static_cast<size_t>(pane.highlight) < pane.findings.size() &&
+        pane.findings[pane.highlight].rule != pane.category)
+        pane.category.clear(); // F8 went to a suggestion the chip left out: all are listed again
     if (ImGui::SmallButton(CurrentScreen().prefs.replyOrder ? kReplyOrderButton : kTextOrderButton)) {
         CurrentScreen().prefs.replyOrder = !CurrentScreen().prefs.replyOrder;
         ImGui::MarkIniSettingsDirty();
