@@ -25,6 +25,9 @@ TEST(SentenceAround, ReachesTheSentenceAndNoFurther)
         {"a span at the start of its line", "前の文。\n誤字です。", "誤字", "誤字です。", false, false},
         {"cut at the reach either side", longRun + "X" + longRun + "。", "X", longRun.substr(0, 40) + "X" + longRun.substr(0, 40), true, true},
         {"multi-byte characters counted as one", std::string(50, 'a') + "𠮷野家で𠮷" + std::string(3, 'b'), "野家", std::string(39, 'a') + "𠮷野家で𠮷bbb", true, false},
+        {"a paragraph's indent and the space after a sentence left out", "前の文。 \n　字下げの誤字です。 次に誤字", "字下げ",
+         "字下げの誤字です。", false, false},
+        {"a span in the indent keeps its own", "\u3000\u3000字下げ", "\u3000字", "\u3000字下げ", false, false},
         {"an empty span", "東京に行った。次。", "", "東京に行った。", false, false},
     };
     for (const Case& c : cases) {

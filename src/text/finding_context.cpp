@@ -54,6 +54,13 @@ SpanContext SentenceAround(const std::string& text, size_t begin, size_t end, si
         }
         from = start;
     }
+    // A paragraph's indent (　) or the space after the last sentence is not the sentence's.
+    for (char32_t c = 0; from < begin;) {
+        size_t next = NextBoundary(text, from, &c);
+        if (c != U' ' && c != U'\t' && c != U'\u3000')
+            break;
+        from = next;
+    }
     // On to its end: through its 。！？ and any closing brackets after it. A span that ends a sentence itself ends it.
     size_t to = end;
     char32_t last = 0;

@@ -7,7 +7,8 @@
 
 // The stretch of `text` around [begin, end) that an item shows: back to the start of the sentence and on to its end
 // (after its 。．！？ and the closing brackets right after it), never across a line break, and at most `reach`
-// characters each side. Always on code-point boundaries, from <= begin <= end <= to.
+// characters each side; the white space it begins with (a paragraph's indent) left out. Always on code-point
+// boundaries, from <= begin <= end <= to.
 struct SpanContext {
     size_t from = 0, to = 0;
     bool cutBefore = false, cutAfter = false; // the sentence goes on past the reach: shown with …
