@@ -541,6 +541,7 @@ TEST_F(Applying, ListsFollowTheTextSize)
     ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
     auto height = [&](const char* label) { return screen.ItemRect(label).GetHeight(); };
     const float apply = height("適用##0"), fixAll = height("すべて修正"), applyAll = height("すべて適用");
+    const float summaryRow = CurrentScreen().suggestions.summaryView.lineHeight;
     for (int steps : {5, 7}) { // 28 and 36 pixels: about 150 % and 200 % of 18
         StepTextSize(0);
         for (int i = 0; i < steps; ++i)
@@ -551,7 +552,10 @@ TEST_F(Applying, ListsFollowTheTextSize)
         for (auto [label, was] : {std::pair{"適用##0", apply}, {"すべて修正", fixAll}, {"すべて適用", applyAll}}) {
             SCOPED_TRACE(label);
             EXPECT_GT(height(label), was * (1.0f + (scale - 1.0f) * 0.5f)); // the frame padding stays
+            EXPECT_LE(height(label), was * scale + 1.0f);                   // a list inside a list: not twice
         }
+        // The summary's view inside the list, too, at the panes' size once.
+        EXPECT_NEAR(CurrentScreen().suggestions.summaryView.lineHeight, summaryRow * scale, 2.0f);
     }
     StepTextSize(0);
     screen.Frame();
