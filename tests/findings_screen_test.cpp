@@ -472,6 +472,14 @@ TEST_F(Applying, SuggestionsAreListedInTheTextsOrderOrTheReplys)
     EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("SuggestionOrder=reply\n"), std::string::npos);
     screen.Click("並び: 回答順");
     EXPECT_FALSE(CurrentScreen().prefs.replyOrder);
+    // A new check of the same text with as many suggestions, in another order: listed in the text's order again.
+    Check({{{"category", "誤字脱字"}, {"original", "誤字が"}, {"replacement", "誤りが"}, {"reason", "r"}},
+           {{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}},
+           {{"category", "表現"}, {"original", "どこにもない"}, {"replacement", "x"}, {"reason", "r"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "r"}}});
+    EXPECT_LT(top(0), top(1));
+    EXPECT_LT(top(1), top(3));
+    EXPECT_LT(top(3), top(2));
 }
 
 // A category's chip lists only its suggestions; 「このカテゴリをすべて適用」 is one undo step, 「…無視」 sets its open ones

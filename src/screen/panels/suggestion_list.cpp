@@ -107,12 +107,12 @@ void DrawSummary()
 }
 
 // The findings in the order listed (the text's, or the reply's as the writer chose) and the line of each, made
-// again when the text, the list or the choice changed.
+// again when the marks were (the text, a place or the list changed: a new check's too) or the choice changed.
 void MakeOrder()
 {
     SuggestionPane& pane = Pane();
     bool byReply = CurrentScreen().prefs.replyOrder;
-    unsigned version = ManuscriptView().doc.version;
+    unsigned version = CurrentScreen().marksGeneration;
     if (pane.orderVersion == version && pane.orderCount == pane.findings.size() && pane.orderByReply == byReply)
         return;
     pane.orderVersion = version;
