@@ -59,11 +59,14 @@ TEST(SentenceAround, StaysOnCharacterBoundaries)
         }
 }
 
-TEST(LineNumbers, CountLineBreaksBeforeEachPosition)
+// Lines counted on from the last position asked for, or from the start again for one before it.
+TEST(LineAt, CountsLineBreaksBeforeThePosition)
 {
     const std::string text = "一\r\n二\n\n四行目\n";
-    size_t four = text.find("四");
-    EXPECT_EQ(LineNumbers(text, {0, 3, text.find("二"), four, four + 3, text.size(), text.size() + 9}),
-              (std::vector<int>{1, 1, 2, 4, 4, 5, 5}));
-    EXPECT_TRUE(LineNumbers(text, {}).empty());
+    const size_t four = text.find("四");
+    const std::pair<size_t, int> asked[] = {{0, 1}, {3, 1}, {text.find("二"), 2}, {four, 4}, {four + 3, 4},
+                                            {text.size(), 5}, {text.size() + 9, 5}, {text.find("二"), 2}, {0, 1}};
+    LineCounter counter;
+    for (auto [pos, line] : asked)
+        EXPECT_EQ(LineAt(counter, text, pos), line) << pos;
 }

@@ -85,21 +85,16 @@ SpanContext SentenceAround(const std::string& text, size_t begin, size_t end, si
     return context;
 }
 
-std::vector<int> LineNumbers(const std::string& text, const std::vector<size_t>& positions)
+int LineAt(LineCounter& counter, const std::string& text, size_t pos)
 {
-    std::vector<int> lines;
-    lines.reserve(positions.size());
-    size_t at = 0;
-    int line = 1;
-    for (size_t pos : positions) {
-        size_t to = std::max(at, std::min(pos, text.size()));
-        // memchr rather than a byte loop: this runs over a long manuscript on every edit while the list is shown.
-        for (const void* nl; at < to && (nl = std::memchr(text.data() + at, '\n', to - at)) != nullptr;) {
-            at = static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
-            ++line;
-        }
-        at = to;
-        lines.push_back(line);
+    pos = std::min(pos, text.size());
+    if (pos < counter.at)
+        counter = LineCounter();
+    // memchr rather than a byte loop: the lines of a long manuscript's list are counted on every edit.
+    for (const void* nl; counter.at < pos && (nl = std::memchr(text.data() + counter.at, '\n', pos - counter.at));) {
+        counter.at = static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
+        ++counter.line;
     }
-    return lines;
+    counter.at = pos;
+    return counter.line;
 }

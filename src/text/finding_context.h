@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <vector>
 
 // What a list item shows around its span: the sentence it stands in, and where in the text it is.
 
@@ -15,5 +14,11 @@ struct SpanContext {
 };
 SpanContext SentenceAround(const std::string& text, size_t begin, size_t end, size_t reach = 40);
 
-// The line (from 1) of each of `positions`, which are in text order; one beyond the text counts as its end.
-std::vector<int> LineNumbers(const std::string& text, const std::vector<size_t>& positions);
+// The line (from 1) of byte `pos`, counted on from where the counter last stood: a list in text order asks for
+// its items' lines in turn and the text is read once, only as far as the items asked for (those drawn). A position
+// before the last one asked for counts from the start again; one beyond the text counts as its end.
+struct LineCounter {
+    size_t at = 0;
+    int line = 1;
+};
+int LineAt(LineCounter& counter, const std::string& text, size_t pos);

@@ -1,6 +1,6 @@
 // Fuzz target: the sentence an item shows around a span, for any text (bytes that are not UTF-8 too) and any span,
 // lies around the span on the boundaries the editor has, holds no line break beside the span, reaches no farther
-// than asked, and the line numbers of positions count the line breaks before each.
+// than asked, and the line of a position counts the line breaks before it.
 //   libFuzzer: clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc
 //              tests/fuzz/finding_context_fuzz.cpp src/text/finding_context.cpp src/text/utf8.cpp
 //   replay (with replay_main.cpp, run by ctest on tests/fuzz/corpus/finding_context): finding_context_fuzz_replay FILE...
@@ -51,12 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(noBreak(context.from, b) && noBreak(e, context.to), "a line break beside the span");
     Check(Characters(text, context.from, b) <= reach && Characters(text, e, context.to) <= reach, "past the reach");
 
-    std::vector<size_t> positions = {0, b, e, context.to, text.size() + 5};
-    std::sort(positions.begin(), positions.end());
-    std::vector<int> lines = LineNumbers(text, positions);
-    for (size_t k = 0; k < positions.size(); ++k) {
-        size_t to = std::min(positions[k], text.size());
-        Check(lines[k] == 1 + std::count(text.begin(), text.begin() + long(to), '\n'), "a line number");
+    // Lines asked for in any order: each the count of line breaks before it.
+    LineCounter counter;
+    for (size_t pos : {b, e, size_t(0), context.to, context.from, text.size() + 5}) {
+        size_t to = std::min(pos, text.size());
+        Check(LineAt(counter, text, pos) == 1 + std::count(text.begin(), text.begin() + long(to), '\n'), "a line number");
     }
     return 0;
 }

@@ -106,8 +106,8 @@ void DrawSummary()
              TextViewFlags_ReadOnly);
 }
 
-// The findings in the order listed (the text's, or the reply's as the writer chose) and the line of each, made
-// again when the marks were (the text, a place or the list changed: a new check's too) or the choice changed.
+// The findings in the order listed (the text's, or the reply's as the writer chose), made again when the marks
+// were (the text, a place or the list changed: a new check's too) or the choice changed.
 void MakeOrder()
 {
     SuggestionPane& pane = Pane();
@@ -119,14 +119,6 @@ void MakeOrder()
     pane.orderCount = pane.findings.size();
     pane.orderByReply = byReply;
     pane.order = TextOrder(pane.findings);
-    std::vector<size_t> places;
-    for (size_t i : pane.order)
-        if (pane.findings[i].placed)
-            places.push_back(pane.findings[i].begin);
-    std::vector<int> lines = LineNumbers(Text(), places);
-    pane.orderLines.assign(pane.findings.size(), 0);
-    for (size_t k = 0; k < places.size(); ++k)
-        pane.orderLines[pane.order[k]] = lines[k];
     if (byReply)
         for (size_t i = 0; i < pane.order.size(); ++i)
             pane.order[i] = i;
@@ -234,20 +226,28 @@ void DrawSuggestionList(ImVec2 size, void (*drawBelow)())
     std::vector<float>& heights = Pane().itemHeights;
     heights.resize(Pane().findings.size(), 0.0f);
     ItemRun run = BeginItemRun();
-    int line = 0; // of the item listed last: in the text's order each line is named once, at its first item
+    // In the text's order each line is named once, at its first item: only the lines of the items drawn (and of
+    // the one listed before each) are counted, in one pass as far as the last drawn.
+    LineCounter lines;
+    const Finding* before = nullptr; // the item listed last
     for (size_t i : Pane().order) {
-        if (!Pane().category.empty() && Pane().findings[i].rule != Pane().category)
+        const Finding& f = Pane().findings[i];
+        if (!Pane().category.empty() && f.rule != Pane().category)
             continue;
-        bool heading = !Pane().orderByReply && Pane().orderLines[i] != line;
-        line = Pane().orderLines[i];
+        const Finding* previous = before;
+        before = &f;
         bool jumpedTo = Pane().scrollToHighlight && static_cast<int>(i) == Pane().highlight;
         if (heights[i] > 0.0f && SkipItem(run, heights[i], jumpedTo)) // one never drawn is drawn to measure it
             continue;
         PlaceSkipped(run);
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
-        if (heading && line > 0)
-            DrawLineHeading(line);
+        if (!Pane().orderByReply && f.placed) {
+            int was = previous && previous->placed ? LineAt(lines, Text(), previous->begin) : 0;
+            int line = LineAt(lines, Text(), f.begin);
+            if (line != was)
+                DrawLineHeading(line);
+        }
         if (DrawItem(i, false)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Pane().findings[i].begin, Pane().findings[i].end);
         heights[i] = ItemDrawn(run, top);

@@ -174,8 +174,7 @@ struct SuggestionPane {
     ImVec2 cardPos;
     std::vector<float> itemHeights; // each item's height when last drawn (0: never drawn), for those out of view
     std::string category;          // the category chip chosen: only its suggestions are listed ("": all)
-    std::vector<size_t> order;     // the listed order of the findings, and each one's line in the text (0: not found)
-    std::vector<int> orderLines;
+    std::vector<size_t> order;     // the listed order of the findings
     unsigned orderVersion = ~0u;   // the marksGeneration `order` was made at, ...
     size_t orderCount = 0;         // ... of that many findings, ...
     bool orderByReply = false;     // ... in the reply's order
