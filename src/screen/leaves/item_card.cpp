@@ -103,6 +103,7 @@ void DrawPieces(const std::vector<TextPiece>& pieces, bool strike)
     const float width = ImGui::CalcWrapWidthForPos(start, window->DC.TextWrapPos < 0.0f ? 0.0f : window->DC.TextWrapPos);
     const float row = ImGui::GetTextLineHeight();
     ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImFontBaked* baked = ImGui::GetFontBaked(); // its advances, as the editor measures (not a whole text per glyph)
     float x = 0.0f, widest = 0.0f;
     int rows = 1;
     for (const TextPiece& piece : pieces) {
@@ -132,7 +133,8 @@ void DrawPieces(const std::vector<TextPiece>& pieces, bool strike)
                 runX = x;
                 continue;
             }
-            float advance = ImGui::CalcTextSize(text + at, text + next).x;
+            float advance = c <= 0xFFFF ? baked->GetCharAdvance(static_cast<ImWchar>(c))
+                                        : ImGui::CalcTextSize(text + at, text + next).x;
             if (x > 0.0f && x + advance > width) {
                 flush(at);
                 ++rows, x = 0.0f;
