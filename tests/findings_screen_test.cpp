@@ -8,6 +8,8 @@
 #include "screen/actions/suggestion_findings.h"
 #include "screen/actions/change_review.h"
 #include "screen/state/change_job.h"
+#include "screen/leaves/style.h"
+#include "screen/leaves/texts.h"
 #include "support/screen_driver.h"
 #include "support/test_service.h"
 
@@ -122,12 +124,12 @@ TEST_F(Applying, ApplyAllOfAnOutOfOrderReplyUndoesAndRedoesAsOneStep)
         EXPECT_EQ(g_textBuffer, manuscript);
         screen.Frame();
         EXPECT_EQ(SuggestionMarks().size(), 3u);
-        EXPECT_TRUE(screen.HasItem("適用##0"));
+        EXPECT_TRUE(screen.HasItem("適用##3")); // the first in the text's order
         Keys(ImGuiKey_Y);
         EXPECT_EQ(g_textBuffer, fixed);
         screen.Frame();
         EXPECT_TRUE(SuggestionMarks().empty());
-        EXPECT_TRUE(screen.HasItem("元に戻す##0"));
+        EXPECT_TRUE(screen.HasItem("元に戻す##3"));
     }
 }
 
@@ -577,4 +579,126 @@ TEST_F(Applying, ChangeViewAnOlderTextsDiffIsDropped)
     ASSERT_TRUE(UntilChangesListed(screen, 1));
     EXPECT_TRUE(RevertChange(0));
     EXPECT_EQ(g_textBuffer, "一行目です。");
+}
+
+// The suggestions in the text's order, each line named at its first item; the reply's order as a choice, kept.
+TEST_F(Applying, SuggestionsAreListedInTheTextsOrderOrTheReplys)
+{
+    g_textBuffer = "一行目に誤字がある。\n二行目は以外と短い。\n三行目で食べれる。";
+    CurrentScreen().prefs.listSplit = 0.95f; // room for all four
+    screen.Frame();
+    Check({{{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "r"}},
+           {{"category", "表現"}, {"original", "どこにもない"}, {"replacement", "x"}, {"reason", "r"}},
+           {{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}},
+           {{"category", "誤字脱字"}, {"original", "誤字が"}, {"replacement", "誤りが"}, {"reason", "r"}}});
+    auto top = [&](int i) { return screen.ItemRect("適用##" + std::to_string(i)).Min.y; };
+    EXPECT_LT(top(3), top(2));
+    EXPECT_LT(top(2), top(0));
+    EXPECT_LT(top(0), top(1)); // not found in the text: last
+    const std::string& texts = screen.Texts();
+    EXPECT_LT(texts.find("1 行目"), texts.find("2 行目"));
+    EXPECT_LT(texts.find("2 行目"), texts.find("3 行目"));
+    screen.Click("並び: 本文順");
+    screen.Frame();
+    EXPECT_TRUE(CurrentScreen().prefs.replyOrder);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(top(i), top(i + 1));
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find("SuggestionOrder=reply\n"), std::string::npos);
+    screen.Click("並び: 回答順");
+    EXPECT_FALSE(CurrentScreen().prefs.replyOrder);
+    // A new check of the same text with as many suggestions, in another order: listed in the text's order again.
+    Check({{{"category", "誤字脱字"}, {"original", "誤字が"}, {"replacement", "誤りが"}, {"reason", "r"}},
+           {{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}},
+           {{"category", "表現"}, {"original", "どこにもない"}, {"replacement", "x"}, {"reason", "r"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "r"}}});
+    EXPECT_LT(top(0), top(1));
+    EXPECT_LT(top(1), top(3));
+    EXPECT_LT(top(3), top(2));
+}
+
+// A category's chip lists only its suggestions; 「このカテゴリをすべて適用」 is one undo step, 「…無視」 sets its open ones
+// aside and leaves the others.
+TEST_F(Applying, ACategoryIsAppliedOrIgnoredAsOne)
+{
+    const std::string manuscript = "次の段落は以外と短い。食べれる。誤字がある。";
+    g_textBuffer = manuscript;
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}},
+           {{"category", "文法"}, {"original", "食べれる"}, {"replacement", "食べられる"}, {"reason", "r"}},
+           {{"category", "誤字脱字"}, {"original", "誤字が"}, {"replacement", "誤りが"}, {"reason", "r"}}});
+    EXPECT_FALSE(screen.HasItem(kApplyCategoryButton));
+    screen.Click("誤字脱字 2##chip.誤字脱字");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("適用##0"));
+    EXPECT_FALSE(screen.HasItem("適用##1"));
+    EXPECT_TRUE(screen.HasItem("適用##2"));
+    screen.Click(kApplyCategoryButton);
+    EXPECT_EQ(g_textBuffer, "次の段落は意外と短い。食べれる。誤りがある。");
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("誤字脱字 0##chip.誤字脱字"));
+    Keys(ImGuiKey_Z); // the category's apply at once
+    EXPECT_EQ(g_textBuffer, manuscript);
+    screen.Frame();
+    screen.Click(kIgnoreCategoryButton);
+    screen.Frame();
+    EXPECT_EQ(SuggestionState(0), FindingState::Ignored);
+    EXPECT_EQ(SuggestionState(1), FindingState::Open);
+    EXPECT_EQ(SuggestionState(2), FindingState::Ignored);
+    EXPECT_EQ(g_textBuffer, manuscript);
+    screen.Click("誤字脱字 0##chip.誤字脱字"); // chosen again: all listed
+    screen.Frame();
+    EXPECT_TRUE(screen.HasItem("適用##1"));
+    EXPECT_FALSE(screen.HasItem(kApplyCategoryButton));
+    screen.Click("文法 1##chip.文法");
+    screen.Frame();
+    EXPECT_FALSE(screen.HasItem("適用##0"));
+    RestoreSuggestion(0); // open again, marked
+    screen.Frame();
+    TextViewSelect(ManuscriptView(), 0, 0);
+    GoToFinding(false); // to 以外と, which the chip leaves out: the list shows all again, with it
+    screen.Frame();
+    EXPECT_TRUE(CurrentScreen().suggestions.category.empty());
+    EXPECT_TRUE(screen.HasItem("適用##0"));
+}
+
+// Items of both lists show the sentence their span stands in, not the span alone.
+TEST_F(Applying, ItemsShowTheirSentence)
+{
+    g_textBuffer = "前の文です。今日は東京に大阪に行った。\n次の行では以外と短い。";
+    screen.Frame();
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
+    ASSERT_GE(IndexOf("doubled-joshi"), 0);
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}}});
+    const std::string& texts = screen.Texts();
+    EXPECT_NE(texts.find("「今日は東京に大阪に行った。」"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("「次の行では以外と短い。」"), std::string::npos) << texts;
+}
+
+// The lists, their items' buttons and the card follow the panes' text size.
+TEST_F(Applying, ListsFollowTheTextSize)
+{
+    g_textBuffer = "次の段落は以外と短い。食べれる。";
+    screen.Frame();
+    Check({{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "r"}}});
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 10s));
+    auto height = [&](const char* label) { return screen.ItemRect(label).GetHeight(); };
+    const float apply = height("適用##0"), fixAll = height("すべて修正"), applyAll = height("すべて適用");
+    const float summaryRow = CurrentScreen().suggestions.summaryView.lineHeight;
+    for (int steps : {5, 7}) { // 28 and 36 pixels: about 150 % and 200 % of 18
+        StepTextSize(0);
+        for (int i = 0; i < steps; ++i)
+            StepTextSize(+1);
+        screen.Frame();
+        screen.Frame();
+        float scale = PaneTextSize() / ImGui::GetStyle().FontSizeBase;
+        for (auto [label, was] : {std::pair{"適用##0", apply}, {"すべて修正", fixAll}, {"すべて適用", applyAll}}) {
+            SCOPED_TRACE(label);
+            EXPECT_GT(height(label), was * (1.0f + (scale - 1.0f) * 0.5f)); // the frame padding stays
+            EXPECT_LE(height(label), was * scale + 1.0f);                   // a list inside a list: not twice
+        }
+        // The summary's view inside the list, too, at the panes' size once.
+        EXPECT_NEAR(CurrentScreen().suggestions.summaryView.lineHeight, summaryRow * scale, 2.0f);
+    }
+    StepTextSize(0);
+    screen.Frame();
 }

@@ -85,7 +85,8 @@ class LocalCheck(unittest.TestCase):
         with open(FAULTS, "rb") as f:
             text = f.read()
         expected = (text.replace("ｶﾌｪ".encode(), "カフェ".encode()).replace("見れる".encode(), "見られる".encode())
-                    .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode()))
+                    .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode())
+                    .replace("美味しいのである".encode(), "美味しいのです".encode()))
         done = self.run_check("--local", "--fix", FAULTS)
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stdout, expected)

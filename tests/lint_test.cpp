@@ -56,9 +56,24 @@ static const RuleCase kRuleCases[] = {
     {"kanji-run", "東京都知事選に行く。", "東京都知事選", nullptr},
     {"kanji-run", "人々生活様式変化。", "人々生活様式変化", nullptr}, // 々 counts as a kanji
     // style-mix: the minority style of each kind of unit; a tie keeps です・ます; quotes do not count
-    {"style-mix", "今日は晴れです。公園に行きました。猫がいました。これは良い日である。", "これは良い日である。", nullptr},
+    // With one sure form of the other style its fix is the sentence with that ending; where the word before
+    // decides, none.
+    {"style-mix", "今日は晴れです。公園に行きました。猫がいました。これは良い日である。", "これは良い日である。", "これは良い日です。"},
     {"style-mix", "今日は晴れだ。公園に行った。猫がいたのだ。楽しかったです。", "楽しかったです。", nullptr},
-    {"style-mix", "雨の日は静かである。私は雨が好きです。", "雨の日は静かである。", nullptr},
+    {"style-mix", "雨の日は静かである。私は雨が好きです。", "雨の日は静かである。", "雨の日は静かです。"},
+    {"style-mix", "晴れです。雨です。昨日は雪だった。", "昨日は雪だった。", "昨日は雪でした。"},
+    {"style-mix", "晴れです。雨です。これは問題だ！", "これは問題だ！", "これは問題です！"},
+    {"style-mix", "晴れです。雨です。それは簡単ではない。", "それは簡単ではない。", "それは簡単ではありません。"},
+    {"style-mix", "晴れです。雨です。明日は晴れるだろう。", "明日は晴れるだろう。", "明日は晴れるでしょう。"},
+    {"style-mix", "晴れです。雨です。答えはまだ。", "答えはまだ。", nullptr},       // まだ is no だ調
+    {"style-mix", "晴れです。雨です。そうだよね。", "そうだよね。", nullptr},       // a particle after it: unsure
+    {"style-mix", "晴れである。雨である。明日は風です。", "明日は風です。", "明日は風である。"},
+    {"style-mix", "晴れである。雨である。明日は寒いです。", "明日は寒いです。", nullptr}, // 寒いである is wrong
+    {"style-mix", "晴れである。雨である。明日は晴れるでしょう。", "明日は晴れるでしょう。", "明日は晴れるだろう。"},
+    {"style-mix", "晴れである。雨である。問題ではありません。", "問題ではありません。", "問題ではない。"},
+    {"style-mix", "晴れである。雨である。昨日は雪でした。", "昨日は雪でした。", "昨日は雪であった。"},
+    {"style-mix", "晴れである。雨である。昨日は行ったです。", "昨日は行ったです。", nullptr},
+    {"style-mix", "晴れである。雨である。朝に起きます。", "朝に起きます。", nullptr}, // a verb's ending: no sure form
     {"style-mix", "# はじめに読むべきことだ\n\n本を読みました。面白かったです。「つまらないのだ。」\n", nullptr, nullptr},
     {"style-mix", "本を読んだ。川で泳いだ。とても楽しかったです。", nullptr, nullptr}, // 読んだ is not だ調
     {"style-mix", "昨日は寒かったであるが、今日は暖かいです。", nullptr, nullptr}, // only sentence ends count

@@ -175,7 +175,8 @@ def run_local_check():
     with open(fixture, "rb") as f:
         text = f.read()
     fixed = (text.replace("ｶﾌｪ".encode(), "カフェ".encode()).replace("見れる".encode(), "見られる".encode())
-             .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode()))
+             .replace(b"\x01", b"").replace("全ての予定".encode(), "すべての予定".encode())
+             .replace("美味しいのである".encode(), "美味しいのです".encode()))
     exe = os.path.join(BUILD, "brevita-check.exe")
     wine = Wine()
     failures = []

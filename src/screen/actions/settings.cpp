@@ -76,6 +76,8 @@ static void ReadSettingsLine(ImGuiContext*, ImGuiSettingsHandler*, void*, const 
         float split = 0.0f;
         if (std::sscanf(line + 10, "%f", &split) == 1 && split >= 0.05f && split <= 0.95f)
             prefs.listSplit = split;
+    } else if (std::strncmp(line, "SuggestionOrder=", 16) == 0) {
+        prefs.replyOrder = std::strcmp(line + 16, "reply") == 0;
     } else if (std::strncmp(line, "Mode=", 5) == 0) {
         prefs.mode = std::strcmp(line + 5, "suggestions") == 0 ? CheckMode::Suggestions : CheckMode::Advice;
     } else if (!ReadCostSettingLine(CurrentScreen().jobs.costs, line) &&
@@ -101,10 +103,10 @@ static std::string CostLines()
 static void WriteSettings(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out)
 {
     const Prefs& prefs = CurrentScreen().prefs;
-    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\n%s%s\n", handler->TypeName,
-                 prefs.model.c_str(), prefs.mode == CheckMode::Suggestions ? "suggestions" : "advice",
-                 prefs.listSplit, ThinkingName(prefs.thinking), TextSizeSetting().c_str(), LintSettingLines().c_str(),
-                 CostLines().c_str());
+    out->appendf("[%s][Settings]\nModel=%s\nMode=%s\nListSplit=%.3f\nThinking=%s\n%s\nSuggestionOrder=%s\n%s%s\n",
+                 handler->TypeName, prefs.model.c_str(), prefs.mode == CheckMode::Suggestions ? "suggestions" : "advice",
+                 prefs.listSplit, ThinkingName(prefs.thinking), TextSizeSetting().c_str(),
+                 prefs.replyOrder ? "reply" : "text", LintSettingLines().c_str(), CostLines().c_str());
 }
 
 void RegisterSettingsHandler()

@@ -1,11 +1,15 @@
 #include "item_card.h"
 
+#include "style.h"
 #include "texts.h"
 
+#include "text/finding_context.h"
 #include "text/lint.h"
+#include "text/utf8.h"
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 
@@ -35,6 +39,7 @@ void DrawItemSpan(const std::string& text, ImU32 colour, bool strike)
 
 void BeginItemCard(const char* id, ImVec2 pos)
 {
+    ImGui::PushFont(nullptr, PaneTextSize()); // at the panes' text size, as the lists
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(ImGui::GetFontSize() * 24.0f, FLT_MAX));
     ImGui::Begin(id, nullptr,
@@ -49,6 +54,7 @@ bool EndItemCard()
     bool hovered =
         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows);
     ImGui::End();
+    ImGui::PopFont();
     return hovered;
 }
 
@@ -78,6 +84,123 @@ void DrawFindingFix(const Finding& f)
 {
     DrawItemSpan(f.replacement.empty() ? kDeletionText : "→ 「" + f.replacement + "」", IM_COL32(110, 220, 120, 255),
                  false);
+}
+
+namespace {
+
+struct TextPiece {
+    std::string text;
+    ImU32 colour;
+    bool marked; // the span: a background, struck through when `strike`
+};
+
+// Pieces of text in their colours, wrapped as TextWrapped wraps (at the wrap position, else the region's edge) and
+// between any two characters, as Japanese is; a line break in them starts a row.
+void DrawPieces(const std::vector<TextPiece>& pieces, bool strike)
+{
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::CalcWrapWidthForPos(start, window->DC.TextWrapPos < 0.0f ? 0.0f : window->DC.TextWrapPos);
+    const float row = ImGui::GetTextLineHeight();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImFontBaked* baked = ImGui::GetFontBaked(); // its advances, as the editor measures (not a whole text per glyph)
+    float x = 0.0f, widest = 0.0f;
+    int rows = 1;
+    for (const TextPiece& piece : pieces) {
+        const char* text = piece.text.c_str();
+        size_t from = 0; // the run of this piece on the current row
+        float runX = x;
+        auto flush = [&](size_t to) {
+            if (to > from) {
+                ImVec2 at(start.x + runX, start.y + row * static_cast<float>(rows - 1));
+                ImVec2 end(start.x + x, at.y + row);
+                if (piece.marked)
+                    draw->AddRectFilled(at, end, (piece.colour & 0x00FFFFFF) | 0x30000000, 2.0f);
+                draw->AddText(at, piece.colour, text + from, text + to);
+                if (piece.marked && strike)
+                    draw->AddLine(ImVec2(at.x, at.y + row * 0.55f), ImVec2(end.x, at.y + row * 0.55f), piece.colour, 1.5f);
+            }
+            widest = std::max(widest, x);
+        };
+        for (size_t at = 0; at < piece.text.size();) {
+            char32_t c = 0;
+            size_t next = at + static_cast<size_t>(DecodeUtf8(text, piece.text.size(), at, &c));
+            if (c == U'\n' || c == U'\r') {
+                flush(at);
+                if (c == U'\n' || next >= piece.text.size() || text[next] != '\n')
+                    ++rows, x = 0.0f;
+                from = at = next;
+                runX = x;
+                continue;
+            }
+            float advance = c <= 0xFFFF ? baked->GetCharAdvance(static_cast<ImWchar>(c))
+                                        : ImGui::CalcTextSize(text + at, text + next).x;
+            if (x > 0.0f && x + advance > width) {
+                flush(at);
+                ++rows, x = 0.0f;
+                from = at;
+                runX = 0.0f;
+            }
+            x += advance;
+            at = next;
+        }
+        flush(piece.text.size());
+    }
+    ImGui::Dummy(ImVec2(std::max(widest, 1.0f), row * static_cast<float>(rows)));
+    std::string all; // drawn in pieces, logged (copied, read by tests) as the one text it is
+    for (const TextPiece& piece : pieces)
+        all += piece.text;
+    ImGui::LogRenderedText(&start, all.c_str(), all.c_str() + all.size());
+}
+
+} // namespace
+
+void DrawFindingInText(const Finding& f, const std::string& text, const std::string& shown)
+{
+    if (!f.placed || f.end > text.size() || f.begin > f.end ||
+        text.compare(f.begin, f.end - f.begin, f.expected) != 0) {
+        DrawFindingChange(f, shown);
+        return;
+    }
+    const ImU32 colour = IM_COL32(240, 110, 110, 255), plain = ImGui::GetColorU32(ImGuiCol_Text);
+    SpanContext context = SentenceAround(text, f.begin, f.end);
+    // A long span (a whole long sentence) is cut short, and then nothing follows it.
+    size_t spanEnd = ClampToCodePoint(text, std::min(f.end, f.begin + 120));
+    bool spanCut = spanEnd < f.end;
+    std::vector<TextPiece> pieces;
+    pieces.push_back({"「" + std::string(context.cutBefore ? "…" : "") + text.substr(context.from, f.begin - context.from),
+                      plain, false});
+    pieces.push_back({text.substr(f.begin, spanEnd - f.begin) + (spanCut ? "…" : ""), colour, true});
+    pieces.push_back({(spanCut ? std::string() : text.substr(f.end, context.to - f.end)) +
+                          (context.cutAfter && !spanCut ? "…" : "") + "」",
+                      plain, false});
+    DrawPieces(pieces, f.hasFix);
+    if (f.hasFix)
+        DrawFindingFix(f);
+}
+
+bool DrawFilterChip(const std::string& label, int count, const std::string& id, ImU32 colour, bool off)
+{
+    std::string text = label + " " + std::to_string(count) + "##chip." + id;
+    float width = ImGui::CalcTextSize(text.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width)
+        ImGui::NewLine(); // chips wrap onto the next rows
+    ImGui::PushStyleColor(ImGuiCol_Button, (colour & 0x00FFFFFF) | (off ? 0x18000000 : 0x60000000));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(off ? ImGuiCol_TextDisabled : ImGuiCol_Text));
+    bool clicked = ImGui::SmallButton(text.c_str());
+    ImGui::PopStyleColor(2);
+    return clicked;
+}
+
+void DrawLineHeading(int line)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, kLineHeadingFormat, line);
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
+    ImGui::LogRenderedText(&at, label);
 }
 
 std::string AppliedNote(const std::vector<Finding>& findings, const ApplyPlan& plan)

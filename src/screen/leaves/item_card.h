@@ -26,6 +26,9 @@ bool EndItemCard();
 void DrawFindingChange(const Finding& f, const std::string& shown);
 // → 「its replacement」 (or （削除）).
 void DrawFindingFix(const Finding& f);
+// The sentence around the finding in `text` with its span in the highlight colour (struck through when it has a
+// fix), then its fix; where the text at its anchor is no longer what it flagged, DrawFindingChange of `shown`.
+void DrawFindingInText(const Finding& f, const std::string& text, const std::string& shown);
 
 // Outlines the last item (a group) as the one a jump went to; with `scroll`, brings it to the middle of the list.
 void HighlightItem(bool scroll);
@@ -56,3 +59,9 @@ float ItemDrawn(ItemRun& run, float top);
 
 // A line in the error colour, wrapped (a dictionary that cannot be read).
 void DrawErrorLine(const std::string& text);
+
+// A filter chip 「label count」 that wraps onto the next row when the row is full; dim while `off`. True when clicked.
+bool DrawFilterChip(const std::string& label, int count, const std::string& id, ImU32 colour, bool off);
+
+// 「N 行目」 at the right of the row about to be drawn (the list keeps its rows).
+void DrawLineHeading(int line);

@@ -58,8 +58,11 @@ static int g_textSize = kUsualTextSize;
 
 float PaneTextSize()
 {
-    // As a share of the usual size, so the font's own size (and a test's) stays the size at step 0.
-    return ImGui::GetStyle().FontSizeBase * kTextSizes[g_textSize] / kTextSizes[kUsualTextSize];
+    // As a share of the usual size, so the font's own size (and a test's) stays the size at step 0. The frame's own
+    // size is the first on the font stack: one pushed since (a list at the panes' size, say) is not multiplied again.
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    float base = g && g->FontStack.Size > 0 ? g->FontStack[0].FontSizeBeforeScaling : ImGui::GetStyle().FontSizeBase;
+    return base * kTextSizes[g_textSize] / kTextSizes[kUsualTextSize];
 }
 
 bool StepTextSize(int step)

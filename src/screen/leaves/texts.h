@@ -55,6 +55,10 @@ inline constexpr char kIgnoredText[] = "無視しました";
 inline constexpr char kNotFoundInManuscriptText[] = "本文中に見つかりません";
 inline constexpr char kSuggestionsWelcomeText[] =
     "「校正を実行する」を押すと、指摘が一覧で表示されます。本文の該当箇所に下線が付き、「適用」で直せます。";
+inline constexpr char kTextOrderButton[] = "並び: 本文順";   // a click: in the reply's order
+inline constexpr char kReplyOrderButton[] = "並び: 回答順";  // a click: in the text's order
+inline constexpr char kApplyCategoryButton[] = "このカテゴリをすべて適用";
+inline constexpr char kIgnoreCategoryButton[] = "このカテゴリをすべて無視";
 
 inline constexpr char kSettingsHeading[] = "Google AI Studio APIキー設定";
 inline constexpr char kApiKeyLabel[] = "API Key:";
@@ -142,7 +146,7 @@ inline constexpr char kCloseAnywayButton[] = "保存せずに閉じる";
 inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";
 inline constexpr char kLocalChecksSettingsHeading[] = "ローカルチェック";
 inline constexpr char kLintFixButton[] = "修正";
-inline constexpr char kParagraphHeadingFormat[] = "第 %d 段落";
+inline constexpr char kLineHeadingFormat[] = "%d 行目"; // the manuscript's line, as the export and the CLI count
 inline constexpr char kLintFixAllButton[] = "すべて修正";
 
 // Applying findings: what one click did, and what it left and why.

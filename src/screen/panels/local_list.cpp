@@ -2,6 +2,7 @@
 
 #include "screen/actions/local_findings.h"
 #include "screen/leaves/item_card.h"
+#include "screen/leaves/style.h"
 #include "screen/leaves/texts.h"
 #include "screen/state/screen_state.h"
 
@@ -31,7 +32,7 @@ bool DrawItem(size_t i, bool onCard, int* fix, int* ignore)
         ImGui::SameLine();
     }
     DrawItemTag(LintRuleName(f.rule.c_str()), kLintColour);
-    DrawFindingChange(f, FindingExcerpt(f));
+    DrawFindingInText(f, ManuscriptView().doc.text, FindingExcerpt(f));
     ImGui::TextWrapped("%s", f.message.c_str());
     DrawOtherFindings(f, Local().also[i]);
     ImGui::EndGroup();
@@ -76,27 +77,20 @@ void DrawRuleChips()
         if (counts[r] == 0)
             continue;
         const LintRuleInfo& rule = LintRules()[r];
-        std::string label = std::string(rule.name) + " " + std::to_string(counts[r]) + "##chip." + rule.id;
-        float width = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
-        ImGui::SameLine();
-        if (ImGui::GetContentRegionAvail().x < width)
-            ImGui::NewLine(); // chips wrap onto the next rows
         bool hidden = Hidden(rule.id);
-        ImGui::PushStyleColor(ImGuiCol_Button, (kLintColour & 0x00FFFFFF) | (hidden ? 0x18000000 : 0x60000000));
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(hidden ? ImGuiCol_TextDisabled : ImGuiCol_Text));
-        if (ImGui::SmallButton(label.c_str())) {
+        if (DrawFilterChip(rule.name, counts[r], rule.id, kLintColour, hidden)) {
             if (hidden)
                 Local().hiddenRules.erase(std::find(Local().hiddenRules.begin(), Local().hiddenRules.end(), rule.id));
             else
                 Local().hiddenRules.push_back(rule.id);
         }
-        ImGui::PopStyleColor(2);
     }
 }
 
 void DrawItems(bool withHeading)
 {
     MakeLocalList();
+    ImGui::PushFont(nullptr, PaneTextSize()); // the list reads at the panes' text size, its buttons too
     bool fixable = false;
     for (const Finding& f : Local().open)
         fixable = fixable || f.hasFix;
@@ -121,7 +115,7 @@ void DrawItems(bool withHeading)
         if (!file.error.empty())
             DrawErrorLine(kDictionaryBrokenPrefix + file.error);
     int fix = -1, ignore = -1;
-    int paragraph = 0; // of the item listed last
+    int paragraph = 0; // the line of the item listed last
     // Thousands of findings: those out of view take their height from the last time they were drawn (those never
     // drawn count as four lines), and a run of them is one gap.
     const float fourLines = ImGui::GetTextLineHeightWithSpacing() * 4.0f;
@@ -148,18 +142,14 @@ void DrawItems(bool withHeading)
         PlaceSkipped(run);
         float top = ImGui::GetCursorPosY();
         ImGui::Separator();
-        if (heading) { // at the right of the first item's row: the list keeps its rows
-            char label[32];
-            std::snprintf(label, sizeof label, kParagraphHeadingFormat, paragraph);
-            ImVec2 at = ImGui::GetCursorScreenPos();
-            at.x += ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x;
-            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), label);
-        }
+        if (heading)
+            DrawLineHeading(paragraph);
         if (DrawItem(i, false, &fix, &ignore)) // to the place in the manuscript, selected
             TextViewSelect(ManuscriptView(), Local().open[i].begin, Local().open[i].end);
         Local().itemHeights[i] = ItemDrawn(run, top);
     }
     PlaceSkipped(run);
+    ImGui::PopFont();
     FixOrIgnoreLocal(fix, ignore);
 }
 } // namespace

@@ -40,6 +40,7 @@ struct Prefs {
     float listSplit = 0.6f;                    // the suggestions' share of the list's height above the local checks
     LintSettings lint = DefaultLintSettings(); // Rule.ID=... lines
     std::vector<std::string> dictionaries;     // the team's dictionaries the writer added (Dict=PATH lines)
+    bool replyOrder = false;                   // the suggestions in the reply's order, not the text's (SuggestionOrder=)
 };
 
 // The find bar (Ctrl+F, Ctrl+H with the replacement field) and the manuscript pane's counts.
@@ -172,6 +173,11 @@ struct SuggestionPane {
     int card = -1;                 // the suggestion whose card is open over the manuscript
     ImVec2 cardPos;
     std::vector<float> itemHeights; // each item's height when last drawn (0: never drawn), for those out of view
+    std::string category;          // the category chip chosen: only its suggestions are listed ("": all)
+    std::vector<size_t> order;     // the listed order of the findings
+    unsigned orderVersion = ~0u;   // the marksGeneration `order` was made at, ...
+    size_t orderCount = 0;         // ... of that many findings, ...
+    bool orderByReply = false;     // ... in the reply's order
 };
 
 // The advice pane: the advice text as its renderer lays it out, and what is said above it.

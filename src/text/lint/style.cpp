@@ -3,6 +3,7 @@
 #include "text/lint/internal.h"
 
 #include <cstring>
+#include <iterator>
 
 enum Style { S_None, S_Desumasu, S_Dearu, S_Plain };
 
@@ -23,9 +24,9 @@ static bool PoliteMasu(std::string_view s)
     return true;
 }
 
-static Style StyleOf(std::string_view s)
+// The sentence without its closing punctuation and brackets, then without a sentence-final particle (`particle`).
+static std::string_view Ending(std::string_view s, bool* particle)
 {
-    // Strip the closing punctuation and brackets, then sentence-final particles.
     for (bool again = true; again && !s.empty();) {
         size_t b;
         uint32_t c = Last(s, &b);
@@ -34,11 +35,20 @@ static Style StyleOf(std::string_view s)
         if (again)
             s = s.substr(0, b);
     }
+    *particle = false;
     for (const char* p : {"よね", "か", "ね", "よ", "な"})
         if (EndsWith(s, p)) {
             s.remove_suffix(std::strlen(p));
+            *particle = true;
             break;
         }
+    return s;
+}
+
+static Style StyleOf(std::string_view s)
+{
+    bool particle;
+    s = Ending(s, &particle);
     if (EndsWith(s, "ます"))
         return PoliteMasu(s) ? S_Desumasu : S_Plain;
     for (const char* p : {"です", "でした", "ました", "ません", "ましょう", "でしょう", "ください"})
@@ -60,6 +70,45 @@ static Style StyleOf(std::string_view s)
             return (before >= u'ぁ' && before <= u'ゖ') || IsKanji(before) ? S_Plain : S_None;
     }
     return S_None;
+}
+
+// The other style's form of a sentence's last words where it is sure without knowing the word before: the copula
+// and its negations (学生である → 学生です, 静かでした → 静かであった). Verb endings (ます, ません, 行った) and
+// です after an adjective (美しいです) have none. Returns the ending's length in `s`, 0 when there is no sure form.
+struct SureForm {
+    const char* from;
+    const char* to;
+    const char* notAfter; // the kana before it that make it unsure (読んだ, 泳いだ, まだ; 楽しいです, 行ったです)
+};
+
+static size_t SureOtherForm(std::string_view s, Style to, std::string* fix)
+{
+    static const SureForm polite[] = {
+        {"ではなかった", "ではありませんでした", ""}, {"ではない", "ではありません", ""}, {"であった", "でした", ""},
+        {"であろう", "でしょう", ""}, {"である", "です", ""}, {"だった", "でした", "ん"}, {"だろう", "でしょう", ""},
+        {"だ", "です", "んいまた"},
+    };
+    static const SureForm plain[] = {
+        {"ではありませんでした", "ではなかった", ""}, {"ではありません", "ではない", ""}, {"でしょう", "だろう", ""},
+        {"でした", "であった", "んいた"}, {"です", "である", "んいた"},
+    };
+    const SureForm* forms = to == S_Desumasu ? polite : plain;
+    size_t count = to == S_Desumasu ? std::size(polite) : std::size(plain);
+    for (size_t i = 0; i < count; ++i) {
+        const SureForm& form = forms[i];
+        if (!EndsWith(s, form.from))
+            continue;
+        std::string_view head = s.substr(0, s.size() - std::strlen(form.from));
+        if (head.empty())
+            return 0;
+        std::string before;
+        Append(&before, Last(head, nullptr));
+        if (std::string_view(form.notAfter).find(before) != std::string_view::npos)
+            return 0;
+        *fix = form.to;
+        return std::strlen(form.from);
+    }
+    return 0;
 }
 
 // A sentence that is all quotation (a line of dialogue) has no style of the body's own.
@@ -125,9 +174,20 @@ void CheckStyle(Checker& c, const Unit& u)
     if (style == preferred)
         return;
     const char* where = group == 0 ? "本文" : group == 1 ? "見出し" : "箇条書き";
-    c.Add(R_StyleMix, u.begin, u.end,
-          std::string(preferred == S_Desumasu ? "「だ・である」調の文が混ざっています（" : "「です・ます」調の文が混ざっています（") +
-              where + "は「" + (preferred == S_Desumasu ? "です・ます" : "だ・である") + "」調）");
+    std::string message =
+        std::string(preferred == S_Desumasu ? "「だ・である」調の文が混ざっています（" : "「です・ます」調の文が混ざっています（") +
+        where + "は「" + (preferred == S_Desumasu ? "です・ます" : "だ・である") + "」調）";
+    // With one sure form the fix is the sentence with that ending: only those words change (the finding keeps the
+    // whole sentence, where its column has always been).
+    bool particle;
+    std::string_view ending = Ending(s, &particle);
+    std::string form;
+    size_t length = particle ? 0 : SureOtherForm(ending, preferred, &form);
+    if (length > 0)
+        c.AddFix(R_StyleMix, u.begin, u.end, message,
+                 std::string(s.substr(0, ending.size() - length)) + form + std::string(s.substr(ending.size())));
+    else
+        c.Add(R_StyleMix, u.begin, u.end, message);
 }
 
 static bool IsEmojiEnd(uint32_t c)
