@@ -93,7 +93,7 @@ struct Manuscript {
     FileDialogFn dialog = nullptr;
     StartDialogFn startDialog = nullptr;
     PollDialogFn pollDialog = nullptr;
-    enum class Purpose { None, Open, SaveAs, SaveAdvice };
+    enum class Purpose { None, Open, SaveAs, SaveAdvice, ExportFindings };
     Purpose choosing = Purpose::None; // what the chooser was opened for
     bool waitingForDesktop = false;   // the desktop's chooser is up; its answer comes on a later frame
     std::string chooserStart;         // where the in-window chooser starts when the desktop's does not answer
@@ -102,6 +102,7 @@ struct Manuscript {
     bool questionRequested = false;
     std::string questionPath;
     FileChooser chooser;
+    size_t seenSuggestions = 0;       // SuggestionListKey() when the draft last heard of the suggestion list
 };
 
 // A dictionary file as last read: empty `error` when it loaded.
@@ -172,6 +173,10 @@ struct SuggestionPane {
     int card = -1;                 // the suggestion whose card is open over the manuscript
     ImVec2 cardPos;
     std::vector<float> itemHeights; // each item's height when last drawn (0: never drawn), for those out of view
+    std::string model;             // the check's model
+    unsigned resets = 0;           // new lists so far
+    KeptSuggestions kept;          // the list as the draft keeps it, its memory reused from draft to draft
+    size_t keptKey = ~size_t(0);   // SuggestionListKey() when kept.check was taken
 };
 
 // The advice pane: the advice text as its renderer lays it out, and what is said above it.
