@@ -651,6 +651,13 @@ void DraftChanged(const std::string& text, const std::string& path, bool modifie
     g_wake.notify_one();
 }
 
+void WriteDraftSoon()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_due = Clock::now();
+    g_wake.notify_one();
+}
+
 std::string DraftWriteError()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

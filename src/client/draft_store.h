@@ -105,6 +105,9 @@ void StartDraftWriter();
 void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
                   const std::vector<IgnoredFinding>& ignored = {}, const FileStamp& stamp = {},
                   const KeptSuggestions& suggestions = {});
+// What DraftChanged handed over last is written at once rather than after the delay: a change that was paid for
+// (a check's result) is not left to the moments a crash may take.
+void WriteDraftSoon();
 std::string DraftWriteError(); // empty while the last write went well (or none was tried)
 // Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
 void FinishDraft();

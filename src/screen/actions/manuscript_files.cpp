@@ -3,6 +3,7 @@
 #include "local_findings.h"
 #include "suggestion_findings.h"
 #include "screen/leaves/texts.h"
+#include "screen/state/check_worker.h"
 #include "screen/state/screen_state.h"
 
 #include "client/app_dirs.h"
@@ -77,6 +78,8 @@ static void NoteDraft()
     KeptSuggestions& kept = CurrentScreen().suggestions.kept;
     KeepSuggestionList(kept); // the places at the text's version, the check shared
     DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, kept);
+    if (SuggestionListKey() != F().seenSuggestions && !CheckRunning())
+        WriteDraftSoon(); // a check's result just came: kept at once
     F().seenVersion = ManuscriptView().doc.version;
     F().seenIgnored = IgnoredGeneration();
     F().seenSuggestions = SuggestionListKey();
