@@ -9,20 +9,14 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
 from desktop import VirtualDisplay, wait_for  # noqa: E402
 from service_client import TestService  # noqa: E402
 from window_user import WindowUser  # noqa: E402
 
-PROGRAM, SCRIPT = (os.path.abspath(arg) for arg in sys.argv[1:3])
-
-
-def suggestions_reply(suggestions):
-    """The service's streamed reply for the suggestions check: the list as the model's JSON text."""
-    text = json.dumps({"summary": "総評です", "suggestions": suggestions}, ensure_ascii=False)
-    event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}, "finishReason": "STOP"}]},
-                       ensure_ascii=False)
-    return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
+import findings_window_test  # noqa: E402
+from findings_window_test import PROGRAM, SCRIPT, suggestions_reply  # noqa: E402
 
 
 class SuggestionRestore(unittest.TestCase, WindowUser):
@@ -78,15 +72,8 @@ class SuggestionRestore(unittest.TestCase, WindowUser):
                     return json.loads(draft.read().decode().split("\n", 1)[0])
         return None
 
-    def editor_text(self):
-        return self.copy_from(self.editor)
-
-    def until_editor_shows(self, text, action=None):
-        def shows():
-            if action:
-                action()
-            return self.editor_text() == text
-        wait_for(shows, 20, repr(text), seen=self.editor_text)
+    editor_text = findings_window_test.Applying.editor_text
+    until_editor_shows = findings_window_test.Applying.until_editor_shows
 
     def advice_copied(self):
         self.desktop.set_clipboard("")
@@ -120,7 +107,7 @@ class SuggestionRestore(unittest.TestCase, WindowUser):
         self.until_editor_shows(typed)
         advice = wait_for(lambda: "## 指摘（2 件）" in self.advice_copied() and self.desktop.clipboard(), 20,
                           "the list's advice text again", seen=self.desktop.clipboard)
-        for part in ("総評です", "「以外と」 → 「意外と」", "ら抜き言葉"):
+        for part in ("総評", "「以外と」 → 「意外と」", "ら抜き言葉"):
             self.assertIn(part, advice)
         fixed = typed.replace("以外と", "意外と").replace("食べれる", "食べられる")
         self.until_editor_shows(fixed, lambda: self.click(self.apply_all))
