@@ -81,17 +81,19 @@ TEST_F(SuggestionRestore, TheListComesBackLocatedAfterARestart)
         screen->Frame();
         screen->Click("無視##1");
         screen->Frame();
-        TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 0, "追記。"}}); // everything after it moves
+        // An edit with the advice text shown (the list out of sight): everything after it moves, in the draft too.
+        screen->Click("アドバイス文");
+        TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 0, "追記。"}});
         screen->Frame();
         // What the background writer puts in the draft, as a kill would find it.
-        ASSERT_TRUE(screen->FramesUntil(
-            [] {
-                std::string header = DraftHeader();
-                return header.find("\"state\":\"ignored\"") != std::string::npos &&
-                       header.find("\"begin\":39") != std::string::npos;
-            },
-            10s))
-            << DraftHeader();
+        auto drafted = [](const char* shown) {
+            std::string header = DraftHeader();
+            return header.find("\"state\":\"ignored\"") != std::string::npos &&
+                   header.find("\"begin\":39") != std::string::npos && header.find(shown) != std::string::npos;
+        };
+        ASSERT_TRUE(screen->FramesUntil([&] { return drafted("\"shown\":false"); }, 10s)) << DraftHeader();
+        screen->Click("指摘リスト");
+        ASSERT_TRUE(screen->FramesUntil([&] { return drafted("\"shown\":true"); }, 10s)) << DraftHeader();
     }
     const std::string edited = "追記。冒頭の文。次の段落は意外と短い。ここから富士山が見れる。𠮷野家に行く。";
     EXPECT_EQ(g_textBuffer, edited);

@@ -75,9 +75,9 @@ static void ClearNoticeAfterEdit()
 static void NoteDraft()
 {
     F().modified = !F().savedKnown || g_textBuffer != F().savedText;
-    KeptSuggestions& kept = CurrentScreen().suggestions.kept;
-    KeepSuggestionList(kept); // the places at the text's version, the check shared
-    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, kept);
+    // The list's places at the text's version; its check shared, not copied.
+    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp,
+                 KeepSuggestionList());
     if (SuggestionListKey() != F().seenSuggestions && !CheckRunning())
         WriteDraftSoon(); // a check's result just came: kept at once
     F().seenVersion = ManuscriptView().doc.version;
@@ -89,7 +89,7 @@ static void NoteDraft()
 static Draft DraftNow()
 {
     Draft draft{g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false};
-    KeepSuggestionList(draft.suggestions);
+    draft.suggestions = KeepSuggestionList();
     return draft;
 }
 
@@ -274,8 +274,10 @@ static void ExportFindingsTo(const std::string& path)
     bool markdown = ext == ".md" || ext == ".markdown";
     std::string target = ext.empty() ? path + ".csv" : path;
     SaveOutcome saved = SaveTextFile(target, ExportedSuggestions(markdown));
-    Notice((saved.ok ? std::string(kExportedNotice) + ": " : "") + FileName(target) + (saved.ok ? "" : ": " + saved.error),
-           !saved.ok);
+    if (saved.ok)
+        Notice(std::string(kExportedNotice) + ": " + FileName(target), false);
+    else
+        Notice(FileName(target) + ": " + saved.error, true); // which file could not be written, and why
 }
 
 void PickedFile(const std::string& path)

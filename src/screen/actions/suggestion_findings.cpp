@@ -226,13 +226,24 @@ size_t SuggestionListKey()
     return key;
 }
 
-void KeepSuggestionList(KeptSuggestions& kept)
+const KeptSuggestions& KeepSuggestionList()
 {
+    KeptSuggestions& kept = Pane().kept;
     if (!Pane().haveList) {
         kept = KeptSuggestions();
-        return;
+        return kept;
     }
-    RelocateSuggestions(); // the places as the text stands now
+    // The places as the text stands now. A list on screen is brought up to the text each frame anyway; one out of
+    // sight has only its anchors followed here, not the matches of each original (thousands in a long text), which
+    // catch up when the list is shown again.
+    bool shown = CurrentScreen().prefs.mode == CheckMode::Suggestions;
+    if (shown || Pane().findings.size() != Pane().stream.suggestions.size()) {
+        RelocateSuggestions();
+    } else if (!FollowDocument(Pane().findings, Pane().followed, ManuscriptView().doc)) {
+        for (Finding& f : Pane().findings)
+            f.placed = false; // placed anew when the list is shown; located anew in a restored draft
+        Pane().followed = ManuscriptView().doc.version;
+    }
     size_t key = SuggestionListKey();
     if (!kept.check || Pane().keptKey != key) {
         auto check = std::make_shared<KeptCheck>();
@@ -244,7 +255,7 @@ void KeepSuggestionList(KeptSuggestions& kept)
         kept.check = std::move(check);
         Pane().keptKey = key;
     }
-    kept.shown = CurrentScreen().prefs.mode == CheckMode::Suggestions;
+    kept.shown = shown;
     kept.places.resize(Pane().findings.size());
     for (size_t i = 0; i < Pane().findings.size(); ++i) {
         const Finding& f = Pane().findings[i];
@@ -257,6 +268,7 @@ void KeepSuggestionList(KeptSuggestions& kept)
         static constexpr char kCodes[] = {'o', 'a', 'i', 's', 'n'}; // in FindingState's order
         place.state = kCodes[static_cast<int>(SuggestionState(i))];
     }
+    return kept;
 }
 
 void RestoreSuggestionList(const KeptSuggestions& kept)
@@ -303,5 +315,6 @@ std::string ExportedSuggestions(bool markdown)
 {
     RelocateSuggestions();
     const IgnoreRegistry& ignores = CurrentScreen().local.ignores;
-    return markdown ? FindingsMarkdown(Pane().findings, Text(), ignores) : FindingsCsv(Pane().findings, Text(), ignores);
+    return markdown ? FindingsMarkdown(Pane().findings, Text(), ignores)
+                    : FindingsCsv(Pane().findings, Text(), ignores);
 }

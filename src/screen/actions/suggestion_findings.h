@@ -40,8 +40,8 @@ ImU32 SuggestionColour(const std::string& category);
 void GoToFinding(bool backwards);
 
 // The list as the draft keeps it: what the check said (copied again only when SuggestionListKey changed) and where
-// each suggestion stands in the manuscript now. Fills `kept`, reusing its memory; empty when no list was made.
-void KeepSuggestionList(KeptSuggestions& kept);
+// each suggestion stands in the manuscript now, in memory kept from the last time; empty when no list was made.
+const KeptSuggestions& KeepSuggestionList();
 // Changes whenever the list changes other than by the manuscript's edits: a new check, a suggestion or the summary
 // streamed in, the notes, the list shown or not.
 size_t SuggestionListKey();
