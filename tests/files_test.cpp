@@ -343,7 +343,8 @@ TEST(Draft, VersionStampAndDamagedText)
         {"{\"version\":1}\nold", DraftRead::Ok, "old", false},
         {"{\"path\":\"/a.txt\"}\nno version", DraftRead::Ok, "no version", false},
         {"{\"version\":3}\nlater", DraftRead::Newer, "", false},
-        {"{\"version\":2,\"required\":[\"suggestions\"]}\nlater", DraftRead::Newer, "", false},
+        {"{\"version\":2,\"required\":[\"comments\"]}\nlater", DraftRead::Newer, "", false},
+        {"{\"version\":2,\"required\":[\"suggestions\"]}\nknown", DraftRead::Ok, "known", false},
         {"{\"version\":2,\"required\":\"path\"}\nlater", DraftRead::Newer, "", false},
         {"{\"version\":2,\"required\":[\"path\",\"file\"],\"extra\":1}\nknown", DraftRead::Ok, "known", false},
         {"{\"version\":\"2\"}\nx", DraftRead::Damaged, "", false},
@@ -359,6 +360,90 @@ TEST(Draft, VersionStampAndDamagedText)
             continue;
         EXPECT_EQ(read.text, c.text);
         EXPECT_EQ(read.repaired, c.repaired) << c.bytes;
+    }
+}
+
+// A suggestions check kept with the draft comes back with each item's place in the draft's own text and its state;
+// a draft without one (an older program's) has none; one that cannot be read is left out and the text still reads.
+TEST(Draft, SuggestionListComesBackWithItsPlaces)
+{
+    const std::string text = "冒頭。以外と短い。食べれる。𠮷野家。";
+    auto at = [&](const char* what) { return text.find(what); };
+    auto check = std::make_shared<KeptCheck>();
+    check->summary = "## 総評\n読みやすい文章です。";
+    check->model = "gemini-2.5-flash";
+    check->notes = "一部の指摘は届きませんでした";
+    check->items = {{"誤字脱字", "以外と", "意外と", "誤変換", true},
+                    {"文法", "食べれる", "食べられる", "ら抜き\n言葉", true},
+                    {"表現", "𠮷野家", "", "削除", true},
+                    {"構成", "全体", "", "", false},
+                    {"その他", "\"引用\"", "「引用」", "記号, カンマ", true}};
+    Draft draft;
+    draft.text = text;
+    draft.suggestions.check = check;
+    draft.suggestions.shown = true;
+    draft.suggestions.places = {{true, at("以外と"), at("以外と") + 9, "以外と", "意外と", 'o'},
+                                {true, at("食べれる"), at("食べれる") + 12, "食べれる", "食べられる", 'i'},
+                                {true, at("𠮷"), at("𠮷") + 10, "𠮷野家", "", 'a'},
+                                {false, 0, 0, "", "", 'n'},
+                                {true, 0, 3, "x", "「引用」", 's'}};
+    Draft back;
+    ASSERT_TRUE(ParseDraft(SerializeDraft(draft), back));
+    EXPECT_EQ(back.text, text);
+    EXPECT_FALSE(back.suggestionsDropped);
+    ASSERT_TRUE(back.suggestions.check);
+    EXPECT_TRUE(back.suggestions.shown);
+    EXPECT_EQ(std::tie(back.suggestions.check->summary, back.suggestions.check->model, back.suggestions.check->notes),
+              std::tie(check->summary, check->model, check->notes));
+    ASSERT_EQ(back.suggestions.check->items.size(), check->items.size());
+    ASSERT_EQ(back.suggestions.places.size(), check->items.size());
+    for (size_t i = 0; i < check->items.size(); ++i) {
+        const KeptSuggestion &want = check->items[i], &got = back.suggestions.check->items[i];
+        EXPECT_EQ(std::tie(got.category, got.original, got.replacement, got.reason, got.applicable),
+                  std::tie(want.category, want.original, want.replacement, want.reason, want.applicable));
+        const KeptPlace &where = draft.suggestions.places[i], &found = back.suggestions.places[i];
+        EXPECT_EQ(std::tie(found.placed, found.begin, found.end, found.expected, found.fixed, found.state),
+                  std::tie(where.placed, where.begin, where.end, where.expected, where.fixed, where.state))
+            << i;
+    }
+    std::string header = SerializeDraft(draft).substr(0, SerializeDraft(draft).find('\n'));
+    for (const char* state : {"\"open\"", "\"ignored\"", "\"applied\"", "\"not_found\"", "\"stale\""})
+        EXPECT_NE(header.find(state), std::string::npos) << state; // readable by other programs too
+    EXPECT_EQ(header.find("required"), std::string::npos);           // an older program still reads the text
+
+    // An empty list stays a list; a draft without the field has none.
+    auto empty = std::make_shared<KeptCheck>();
+    draft.suggestions = {empty, {}, false};
+    ASSERT_TRUE(ParseDraft(SerializeDraft(draft), back));
+    ASSERT_TRUE(back.suggestions.check);
+    EXPECT_TRUE(back.suggestions.check->items.empty());
+    ASSERT_TRUE(ParseDraft("{\"version\":2}\n本文", back));
+    EXPECT_FALSE(back.suggestions.check);
+    EXPECT_FALSE(back.suggestionsDropped);
+
+    // A place outside the text or inside a character is forgotten (the item is located anew), not the list.
+    ASSERT_TRUE(ParseDraft("{\"suggestions\":{\"items\":[{\"original\":\"本\",\"begin\":1,\"end\":3},"
+                           "{\"original\":\"文\",\"begin\":3,\"end\":99},{\"original\":\"本文\",\"begin\":0,"
+                           "\"end\":6,\"expected\":\"本文\",\"state\":\"applied\"}]}}\n本文",
+                           back));
+    ASSERT_EQ(back.suggestions.places.size(), 3u);
+    EXPECT_FALSE(back.suggestions.places[0].placed);
+    EXPECT_FALSE(back.suggestions.places[1].placed);
+    EXPECT_TRUE(back.suggestions.places[2].placed);
+    EXPECT_EQ(back.suggestions.places[2].state, 'a');
+
+    // Damaged: the text reads, the list is dropped and the reader is told.
+    for (const char* bytes : {"{\"suggestions\":[]}\n本文", "{\"suggestions\":{\"items\":{}}}\n本文",
+                              "{\"suggestions\":{}}\n本文", "{\"suggestions\":{\"items\":[5]}}\n本文",
+                              "{\"suggestions\":{\"items\":[{\"original\":1}]}}\n本文",
+                              "{\"suggestions\":{\"items\":[{\"begin\":0}]}}\n本文",
+                              "{\"suggestions\":{\"items\":[{\"begin\":-1,\"end\":2}]}}\n本文",
+                              "{\"suggestions\":{\"items\":[{\"state\":\"done\"}]}}\n本文",
+                              "{\"suggestions\":{\"summary\":7,\"items\":[]}}\n本文"}) {
+        ASSERT_TRUE(ParseDraft(bytes, back)) << bytes;
+        EXPECT_EQ(back.text, "本文");
+        EXPECT_TRUE(back.suggestionsDropped) << bytes;
+        EXPECT_FALSE(back.suggestions.check) << bytes;
     }
 }
 

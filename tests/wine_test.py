@@ -3,7 +3,8 @@
     wine_test.py BUILD prefix   a fresh Wine prefix in BUILD/wine-prefix, with a Japanese font and no crash dialog
     wine_test.py BUILD client   BUILD/tests/client_tests.exe against the HTTPS test service, through real WinHTTP
     wine_test.py BUILD markdown BUILD/tests/markdown_tests.exe: the Markdown renderer on MD4C built for Windows
-    wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4
+    wine_test.py BUILD window   BrevitaProof.exe in a window: screenshot, check button, clipboard, Alt+F4, a
+                                suggestion list kept through SIGKILL
     wine_test.py BUILD fixdiff  brevita-check.exe --fix and --fix --diff against the test service: CR LF kept, and
                                 the diff patched into the file gives the --fix output
     wine_test.py BUILD local    brevita-check.exe --local finds the planted faults of the Linux test's fixture, with
@@ -24,6 +25,7 @@ service's CA (the host's store is never touched)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -539,6 +541,69 @@ class Window(unittest.TestCase, WindowUser):
         self.assertEqual(code, 0)
         self.assertLess(seconds, 5.0)  # not the 20 s the service takes
         self.assertTrue(os.path.exists(os.path.join(self.dir.name, "imgui.ini")))
+
+    def killed_and_started_again(self, ini=None):
+        """SIGKILL to the Windows program itself (the child of the time limit this test started), then a new start
+        in the same folder (with `ini` as its imgui.ini); returns once the new window shows."""
+        child = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.program.pid)], capture_output=True)
+        for pid in child.stdout.split():
+            os.kill(int(pid), signal.SIGKILL)
+        self.program.wait(timeout=30)
+        if ini:
+            with open(os.path.join(self.dir.name, "imgui.ini"), "w") as file:
+                file.write(ini)
+        host = {"BREVITA_API_HOST": f"127.0.0.1:{self.service.port}"}
+        self.program = self.wine.start(os.path.join(BUILD, "BrevitaProof.exe"), cwd=self.dir.name, extra_env=host)
+
+        def new_window():  # the new process's (X may give it the old window's id)
+            child = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.program.pid)], capture_output=True)
+            for pid in child.stdout.split():
+                done = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", pid.decode())
+                if done.returncode == 0 and done.stdout.split():
+                    return done.stdout.split()[0].decode()
+            return None
+        self.window = wait_for(new_window, 60, "the window of the new start")
+
+    def test_a_suggestions_check_comes_back_after_a_kill(self):
+        self.killed_and_started_again(ini="[Brevita][Settings]\nMode=suggestions\nListSplit=0.5\n")  # the list shown
+        copy, apply_all = (self.width - 43, 124), (self.width * 752 // 1280, 162)  # コピー, すべて適用
+
+        def advice():
+            self.desktop.set_clipboard("")
+            self.click(copy)
+            return wait_for(self.desktop.clipboard, 2, "the copy", fail=False) or ""
+        manuscript = "次の段落は以外と短い。\n𠮷野家で食べれる。"
+        text = json.dumps({"summary": "総評", "suggestions": [
+            {"category": "誤字脱字", "original": "以外と", "replacement": "意外と", "reason": "誤変換"},
+            {"category": "文法", "original": "食べれる", "replacement": "食べられる", "reason": "ら抜き言葉"}]},
+            ensure_ascii=False)
+        event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}, "finishReason": "STOP"}]},
+                           ensure_ascii=False)
+        self.service.queue({"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"})
+        self.paste_manuscript(manuscript)
+        self.press_check()
+        wait_for(lambda: "## 指摘（2 件）" in advice(), 60, "the list", seen=self.desktop.clipboard)
+
+        def kept():
+            folder = os.path.join(self.dir.name, "drafts")
+            for name in os.listdir(folder) if os.path.isdir(folder) else []:
+                if name.startswith("draft-") and name.endswith(".txt"):
+                    with open(os.path.join(folder, name), encoding="utf-8") as draft:
+                        if len(json.loads(draft.readline()).get("suggestions", {}).get("items", [])) == 2:
+                            return True
+            return False
+        wait_for(kept, 20, "the list in the draft")
+        self.killed_and_started_again()
+        wait_for(lambda: self.copy_from(self.editor) == manuscript, 30, "the manuscript again",
+                 seen=lambda: self.copy_from(self.editor))
+        restored = wait_for(lambda: "## 指摘（2 件）" in advice() and self.desktop.clipboard(), 60,
+                            "the list again after the kill", seen=self.desktop.clipboard)
+        self.assertIn("「以外と」 → 「意外と」", restored)
+
+        def applied():
+            self.click(apply_all)
+            return self.copy_from(self.editor) == "次の段落は意外と短い。\n𠮷野家で食べられる。"
+        wait_for(applied, 30, "the restored list applied", seen=lambda: self.copy_from(self.editor))
 
 
 def long_article(variant=0):

@@ -32,6 +32,39 @@ static std::string CodeText(unsigned code)
     return text;
 }
 
+static const struct {
+    char code;
+    const char* name;
+} kPlaceStates[] = {{'o', "open"}, {'a', "applied"}, {'i', "ignored"}, {'s', "stale"}, {'n', "not_found"}};
+
+static const char* StateName(char code)
+{
+    for (const auto& state : kPlaceStates)
+        if (state.code == code)
+            return state.name;
+    return "open";
+}
+
+static json SuggestionsField(const KeptSuggestions& kept)
+{
+    json items = json::array();
+    for (size_t i = 0; i < kept.check->items.size(); ++i) {
+        const KeptSuggestion& s = kept.check->items[i];
+        KeptPlace place = i < kept.places.size() ? kept.places[i] : KeptPlace{false, 0, 0, "", "", 'n'};
+        json item = {{"category", s.category}, {"original", s.original}, {"replacement", s.replacement},
+                     {"reason", s.reason},     {"applicable", s.applicable}, {"state", StateName(place.state)}};
+        if (place.placed) {
+            item["begin"] = place.begin;
+            item["end"] = place.end;
+            item["expected"] = place.expected;
+            item["fixed"] = place.fixed;
+        }
+        items.push_back(std::move(item));
+    }
+    return {{"summary", kept.check->summary}, {"model", kept.check->model}, {"notes", kept.check->notes},
+            {"shown", kept.shown},            {"items", std::move(items)}};
+}
+
 // The line before the text. A path that is not UTF-8 (a Linux file name is any bytes) goes in hex beside its
 // display form, so the draft names the very file it came from.
 static std::string DraftHeader(const Draft& draft)
@@ -62,6 +95,8 @@ static std::string DraftHeader(const Draft& draft)
     for (const IgnoredFinding& i : draft.ignored)
         meta["ignored"].push_back(
             {{"source", i.source}, {"rule", i.rule}, {"begin", i.begin}, {"end", i.end}, {"expected", i.expected}});
+    if (draft.suggestions.check)
+        meta["suggestions"] = SuggestionsField(draft.suggestions);
     return meta.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -111,6 +146,56 @@ static std::vector<IgnoredFinding> IgnoredFrom(const json& meta)
             list.push_back(std::move(i));
     }
     return list;
+}
+
+static bool IsCharacterStart(const std::string& text, size_t at)
+{
+    return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
+}
+
+// The suggestions check kept with the draft: all of it or none (an item that cannot be read says the list is not
+// what was written). A place outside `text` or inside a character is forgotten: the item is located anew.
+static bool SuggestionsFrom(const json& meta, const std::string& text, bool repaired, KeptSuggestions& kept)
+{
+    auto it = meta.find("suggestions");
+    if (it == meta.end())
+        return true;
+    const json& field = *it;
+    auto check = std::make_shared<KeptCheck>();
+    if (!field.is_object() || !Field(field, "summary", check->summary) || !Field(field, "model", check->model) ||
+        !Field(field, "notes", check->notes) || !Field(field, "shown", kept.shown) || !field.contains("items") ||
+        !field["items"].is_array())
+        return false;
+    for (const json& entry : field["items"]) {
+        KeptSuggestion s;
+        KeptPlace place;
+        std::string state = "open";
+        if (!entry.is_object() || !Field(entry, "category", s.category) || !Field(entry, "original", s.original) ||
+            !Field(entry, "replacement", s.replacement) || !Field(entry, "reason", s.reason) ||
+            !Field(entry, "applicable", s.applicable) || !Field(entry, "state", state) ||
+            !Field(entry, "expected", place.expected) || !Field(entry, "fixed", place.fixed) ||
+            entry.contains("begin") != entry.contains("end"))
+            return false;
+        auto known = std::find_if(std::begin(kPlaceStates), std::end(kPlaceStates),
+                                  [&](const auto& k) { return state == k.name; });
+        if (known == std::end(kPlaceStates))
+            return false;
+        place.state = known->code;
+        if (entry.contains("begin")) {
+            if (!entry["begin"].is_number_unsigned() || !entry["end"].is_number_unsigned())
+                return false;
+            place.begin = entry["begin"].get<size_t>();
+            place.end = entry["end"].get<size_t>();
+            place.placed = !repaired && place.begin <= place.end && place.end <= text.size() &&
+                           IsCharacterStart(text, place.begin) && IsCharacterStart(text, place.end);
+        }
+        if (!place.placed)
+            place = KeptPlace{false, 0, 0, "", "", place.state};
+        check->items.push_back(std::move(s));
+        kept.places.push_back(std::move(place));
+    }
+    kept.check = std::move(check);
+    return true;
 }
 
 static bool FromHex(const std::string& hex, std::string& bytes)
@@ -181,7 +266,7 @@ static FileStamp StampFrom(const json& meta)
 static bool KnowsRequired(const json& meta)
 {
     static const char* const kKnown[] = {"version", "path", "path_bytes", "modified", "encoding", "bom",
-                                         "crlf", "cp932_codes", "file", "ignored"};
+                                         "crlf", "cp932_codes", "file", "ignored", "suggestions"};
     auto it = meta.find("required");
     if (it == meta.end())
         return true;
@@ -229,6 +314,10 @@ DraftRead ReadDraftBytes(const std::string& bytes, Draft& draft)
     parsed.text = RepairUtf8(bytes.substr(end + 1), &parsed.repaired);
     parsed.ignored = IgnoredFrom(meta);
     parsed.stamp = StampFrom(meta);
+    if (!SuggestionsFrom(meta, parsed.text, parsed.repaired, parsed.suggestions)) {
+        parsed.suggestions = KeptSuggestions();
+        parsed.suggestionsDropped = true;
+    }
     draft = std::move(parsed);
     return DraftRead::Ok;
 }
@@ -538,7 +627,8 @@ void StartDraftWriter()
 }
 
 void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
-                  const std::vector<IgnoredFinding>& ignored, const FileStamp& stamp)
+                  const std::vector<IgnoredFinding>& ignored, const FileStamp& stamp,
+                  const KeptSuggestions& suggestions)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_hasPending)
@@ -554,7 +644,17 @@ void DraftChanged(const std::string& text, const std::string& path, bool modifie
     g_pending.format = format;
     g_pending.ignored = ignored;
     g_pending.stamp = stamp;
+    g_pending.suggestions.check = suggestions.check;
+    g_pending.suggestions.places.assign(suggestions.places.begin(), suggestions.places.end()); // into its memory
+    g_pending.suggestions.shown = suggestions.shown;
     g_hasPending = true;
+    g_wake.notify_one();
+}
+
+void WriteDraftSoon()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_due = Clock::now();
     g_wake.notify_one();
 }
 
@@ -583,4 +683,5 @@ void FinishDraft()
     fs::path draftFile = fs::u8path(g_draftFile);
     if (!g_draftFile.empty() && !fs::exists(draftFile, ec))
         fs::remove(draftFile.replace_extension(".lock"), ec);
+    g_draftFile.clear(); // no longer this window's: a later claim may take it
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "manuscript_file.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,31 @@ struct IgnoredFinding {
     std::string expected; // the text at [begin, end) when it was set aside
 };
 
+// A suggestions check's result, kept with the draft so that a check paid for outlives a crash: what the check said
+// (taken again only when the list changes) and where each suggestion stands in the draft's own text (taken with the
+// text, so the two always belong to the same version of the manuscript).
+struct KeptSuggestion {
+    std::string category, original, replacement, reason;
+    bool applicable = true;
+};
+struct KeptCheck {
+    std::string summary;
+    std::string model;  // the model that answered
+    std::string notes;  // why the list may be incomplete
+    std::vector<KeptSuggestion> items;
+};
+struct KeptPlace {
+    bool placed = false; // false: not found in the text
+    size_t begin = 0, end = 0;
+    std::string expected, fixed; // the text there when it was found, and once applied
+    char state = 'o';    // as the text stood: o(pen), a(pplied), i(gnored), s(tale), n(ot found); for readers
+};                       // outside the program, the screen reads the state from the text again
+struct KeptSuggestions {
+    std::shared_ptr<const KeptCheck> check; // none: no suggestions check to keep
+    std::vector<KeptPlace> places;          // one per check->items
+    bool shown = false;                     // the list was on screen (else the advice text)
+};
+
 struct Draft {
     std::string text;
     std::string path;      // the file the manuscript came from or was saved to; empty when none
@@ -25,6 +51,8 @@ struct Draft {
     std::vector<IgnoredFinding> ignored; // optional in the file: older drafts have none
     FileStamp stamp{};     // the file as this draft's window last read or wrote it; unknown in older drafts
     bool repaired = false; // read back: the text was not valid UTF-8 (a cut write) and holds U+FFFD in its place
+    KeptSuggestions suggestions{}; // optional in the file: an older program ignores it and loses no text
+    bool suggestionsDropped = false; // read back: the list could not be read and was left out, the text was not
 };
 
 // The draft file's bytes: one line of JSON about the file (with the format's version), then the text exactly as
@@ -73,8 +101,13 @@ std::string WriteDraft(const Draft& draft);
 // costs a copy and no allocation.
 inline constexpr double kDraftDelaySeconds = 2.0;
 void StartDraftWriter();
+// `suggestions` is copied place by place into memory kept from earlier drafts; its check is shared, not copied.
 void DraftChanged(const std::string& text, const std::string& path, bool modified, const FileFormat& format,
-                  const std::vector<IgnoredFinding>& ignored = {}, const FileStamp& stamp = {});
+                  const std::vector<IgnoredFinding>& ignored = {}, const FileStamp& stamp = {},
+                  const KeptSuggestions& suggestions = {});
+// What DraftChanged handed over last is written at once rather than after the delay: a change that was paid for
+// (a check's result) is not left to the moments a crash may take.
+void WriteDraftSoon();
 std::string DraftWriteError(); // empty while the last write went well (or none was tried)
 // Writes what is pending now, stops the thread and lets go of the draft; for the end of the program.
 void FinishDraft();

@@ -91,10 +91,7 @@ static void TakeKeysWhereverTheFocusIs()
 // After a suggestions check the advice is the list as a writer reads it; the reply itself goes under 詳細.
 static void ShowSuggestionsAsAdvice()
 {
-    const SuggestionStream& stream = CurrentScreen().suggestions.stream;
-    g_feedbackBuffer = SuggestionsMarkdown(stream.summary, stream.suggestions);
-    if (!CurrentScreen().suggestions.notes.empty())
-        g_feedbackBuffer += CurrentScreen().suggestions.notes + "\n";
+    g_feedbackBuffer = SuggestionListAdvice();
 }
 
 // Error texts show as they are; advice is Markdown.

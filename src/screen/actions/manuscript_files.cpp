@@ -2,7 +2,9 @@
 
 #include "change_review.h"
 #include "local_findings.h"
+#include "suggestion_findings.h"
 #include "screen/leaves/texts.h"
+#include "screen/state/check_worker.h"
 #include "screen/state/screen_state.h"
 
 #include "client/app_dirs.h"
@@ -13,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -73,9 +76,22 @@ static void ClearNoticeAfterEdit()
 static void NoteDraft()
 {
     F().modified = !F().savedKnown || g_textBuffer != F().savedText;
-    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp);
+    // The list's places at the text's version; its check shared, not copied.
+    DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp,
+                 KeepSuggestionList());
+    if (SuggestionListKey() != F().seenSuggestions && !CheckRunning())
+        WriteDraftSoon(); // a check's result just came: kept at once
     F().seenVersion = ManuscriptView().doc.version;
     F().seenIgnored = IgnoredGeneration();
+    F().seenSuggestions = SuggestionListKey();
+}
+
+// The draft as it stands, for a write right away.
+static Draft DraftNow()
+{
+    Draft draft{g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false};
+    draft.suggestions = KeepSuggestionList();
+    return draft;
 }
 
 static void Ask(Question question, const std::string& path);
@@ -95,12 +111,13 @@ static void OfferUnsavedDraft()
 static void RestoreOffered()
 {
     SetManuscriptText(F().offered.draft.text);
+    RestoreSuggestionList(F().offered.draft.suggestions); // the other window's check, if it kept one
     F().format = F().offered.draft.format;
     if (ImGui::GetCurrentContext())
         ImGui::ClearActiveID();
     NoteDraft();
     // This window's draft holds the text before the other one goes.
-    if (WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false}).empty())
+    if (WriteDraft(DraftNow()).empty())
         ReleaseDraft(F().offered, true);
     else
         ReleaseDraft(F().offered, false);
@@ -210,6 +227,8 @@ static void ChoiceCancelled()
 
 static const char* ChooserTitle(Purpose purpose)
 {
+    if (purpose == Purpose::ExportFindings)
+        return kExportFindingsTitle;
     return purpose == Manuscript::Purpose::Open ? kOpenTitle : purpose == Manuscript::Purpose::SaveAs ? kSaveTitle : kSaveAdviceTitle;
 }
 
@@ -223,6 +242,10 @@ void ChooseFile(Manuscript::Purpose purpose)
     if (purpose == Manuscript::Purpose::SaveAdvice) {
         fs::path base = F().path.empty() ? fs::current_path() / "advice" : fs::u8path(F().path);
         start = (base.parent_path() / (base.stem().u8string() + "-advice.md")).u8string();
+    }
+    if (purpose == Purpose::ExportFindings) {
+        fs::path base = F().path.empty() ? fs::current_path() / "suggestions" : fs::u8path(F().path);
+        start = (base.parent_path() / (base.stem().u8string() + "-suggestions.csv")).u8string();
     }
     if (purpose == Manuscript::Purpose::Open && !start.empty())
         start = fs::u8path(start).parent_path().u8string();
@@ -244,6 +267,21 @@ void ChooseFile(Manuscript::Purpose purpose)
     F().choosing = Manuscript::Purpose::None;
 }
 
+// 「指摘を書き出す」: Markdown for a .md (or .markdown) name, else CSV (.csv added to a name without an extension).
+static void ExportFindingsTo(const std::string& path)
+{
+    std::string ext = fs::u8path(path).extension().u8string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool markdown = ext == ".md" || ext == ".markdown";
+    std::string target = ext.empty() ? path + ".csv" : path;
+    SaveOutcome saved = SaveTextFile(target, ExportedSuggestions(markdown));
+    if (saved.ok)
+        Notice(std::string(kExportedNotice) + ": " + FileName(target), false);
+    else
+        Notice(FileName(target) + ": " + saved.error, true); // which file could not be written, and why
+}
+
 void PickedFile(const std::string& path)
 {
     Purpose purpose = F().choosing;
@@ -256,6 +294,8 @@ void PickedFile(const std::string& path)
         std::string target = fs::u8path(path).has_extension() ? path : path + ".md";
         SaveOutcome saved = SaveTextFile(target, g_feedbackBuffer);
         Notice(saved.ok ? std::string(kSavedNotice) + ": " + FileName(target) : saved.error, !saved.ok);
+    } else if (purpose == Purpose::ExportFindings) {
+        ExportFindingsTo(path);
     }
 }
 
@@ -315,6 +355,7 @@ void StartFiles(const char* file)
         if (F().modified)
             NoticeUntilEdit(kDraftRestoredNotice);
         RestoreIgnoredFindings(draft.ignored);
+        RestoreSuggestionList(draft.suggestions); // located in the text just restored
     }
     // Kept until the next file action, with the restore's word if there was one.
     std::string notes;
@@ -325,6 +366,8 @@ void StartFiles(const char* file)
         note(std::string(kRepairedDraftNotice) + (claim.keptAs.empty() ? "" : ": " + claim.keptAs));
     if (claim.newer)
         note(kNewerDraftNotice);
+    if (draft.suggestionsDropped)
+        note(kSuggestionsDroppedNotice);
     if (!claim.setAside.empty())
         note(std::string(kDraftSetAsideNotice) + ": " + claim.setAside);
     if (!notes.empty())
@@ -332,6 +375,7 @@ void StartFiles(const char* file)
     if (fileChanged && !file)
         Ask(Question::DraftFileChanged, F().path);
     F().seenVersion = ManuscriptView().doc.version;
+    F().seenSuggestions = SuggestionListKey();
     StartDraftWriter();
     if (file)
         OpenNow(file);
@@ -347,8 +391,7 @@ bool FilesMayClose()
         NoteDraft();
     if (!F().modified)
         return true; // everything is in the file
-    std::string error =
-        WriteDraft({g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false});
+    std::string error = WriteDraft(DraftNow());
     if (error.empty())
         return true;
     F().closeReason = error;
@@ -383,8 +426,9 @@ void UpdateFiles()
 {
     // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
-    if (ManuscriptView().doc.version != F().seenVersion || IgnoredGeneration() != F().seenIgnored)
-        NoteDraft(); // the text, or what 無視 set aside in it
+    if (ManuscriptView().doc.version != F().seenVersion || IgnoredGeneration() != F().seenIgnored ||
+        SuggestionListKey() != F().seenSuggestions)
+        NoteDraft(); // the text, what 無視 set aside in it, or the suggestion list
     ClearNoticeAfterEdit();
     if (F().modified && !F().noticeIsError && F().notice.rfind(kSavedNotice, 0) == 0)
         F().notice.clear(); // edited since: no longer saved

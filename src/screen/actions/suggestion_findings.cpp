@@ -4,8 +4,10 @@
 #include "screen/leaves/item_card.h"
 #include "screen/state/screen_state.h"
 
+#include "text/finding_export.h"
 #include "text/findings.h"
 #include "text/locate.h"
+#include "text/suggestion_format.h"
 #include "text/suggestions.h"
 
 #include <imgui.h>
@@ -139,6 +141,8 @@ void ResetSuggestionList()
     Pane().haveList = true;
     Pane().placesVersion = Pane().markedVersion = ~0u;
     Pane().card = -1;
+    Pane().model = CurrentScreen().prefs.model; // the check about to run asks this one
+    ++Pane().resets;
 }
 
 void FeedSuggestionList(const std::string& textSoFar, bool replaced)
@@ -210,4 +214,107 @@ void GoToFinding(bool backwards)
     Pane().highlight = local ? -1 : to->id;
     Pane().scrollToHighlight = !local;
     HighlightLocalFinding(local ? to->id - kLintMarkBase : -1);
+}
+
+size_t SuggestionListKey()
+{
+    const SuggestionPane& pane = Pane();
+    size_t key = pane.haveList ? pane.resets : 0;
+    for (size_t part : {pane.stream.suggestions.size(), pane.stream.summary.size(), pane.notes.size(),
+                        size_t(CurrentScreen().prefs.mode == CheckMode::Suggestions)})
+        key = key * 1000003u ^ part;
+    return key;
+}
+
+const KeptSuggestions& KeepSuggestionList()
+{
+    KeptSuggestions& kept = Pane().kept;
+    if (!Pane().haveList) {
+        kept = KeptSuggestions();
+        return kept;
+    }
+    // The places as the text stands now. A list on screen is brought up to the text each frame anyway; one out of
+    // sight has only its anchors followed here, not the matches of each original (thousands in a long text), which
+    // catch up when the list is shown again.
+    bool shown = CurrentScreen().prefs.mode == CheckMode::Suggestions;
+    if (shown || Pane().findings.size() != Pane().stream.suggestions.size()) {
+        RelocateSuggestions();
+    } else if (!FollowDocument(Pane().findings, Pane().followed, ManuscriptView().doc)) {
+        for (Finding& f : Pane().findings)
+            f.placed = false; // placed anew when the list is shown; located anew in a restored draft
+        Pane().followed = ManuscriptView().doc.version;
+    }
+    size_t key = SuggestionListKey();
+    if (!kept.check || Pane().keptKey != key) {
+        auto check = std::make_shared<KeptCheck>();
+        check->summary = Pane().stream.summary;
+        check->model = Pane().model;
+        check->notes = Pane().notes;
+        for (const Suggestion& s : Pane().stream.suggestions)
+            check->items.push_back({s.category, s.original, s.replacement, s.reason, s.applicable});
+        kept.check = std::move(check);
+        Pane().keptKey = key;
+    }
+    kept.shown = shown;
+    kept.places.resize(Pane().findings.size());
+    for (size_t i = 0; i < Pane().findings.size(); ++i) {
+        const Finding& f = Pane().findings[i];
+        KeptPlace& place = kept.places[i];
+        place.placed = f.placed;
+        place.begin = f.begin;
+        place.end = f.end;
+        place.expected = f.expected; // into the memory it had
+        place.fixed = f.fixed;
+        static constexpr char kCodes[] = {'o', 'a', 'i', 's', 'n'}; // in FindingState's order
+        place.state = kCodes[static_cast<int>(SuggestionState(i))];
+    }
+    return kept;
+}
+
+void RestoreSuggestionList(const KeptSuggestions& kept)
+{
+    if (!kept.check)
+        return;
+    ResetSuggestionList();
+    const KeptCheck& check = *kept.check;
+    Pane().model = check.model;
+    Pane().stream.summary = check.summary;
+    Pane().stream.summaryComplete = true;
+    Pane().notes = check.notes;
+    const std::string& text = Text();
+    for (size_t i = 0; i < check.items.size(); ++i) {
+        const KeptSuggestion& s = check.items[i];
+        Pane().stream.suggestions.push_back({s.category, s.original, s.replacement, s.reason, s.applicable});
+        Finding f = MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable);
+        const KeptPlace* place = i < kept.places.size() ? &kept.places[i] : nullptr;
+        if (place && place->placed && place->begin <= place->end && place->end <= text.size()) {
+            f.placed = true;
+            f.begin = place->begin;
+            f.end = place->end;
+            f.expected = place->expected;
+            f.fixed = place->fixed;
+        }
+        Pane().findings.push_back(std::move(f));
+    }
+    Pane().followed = ManuscriptView().doc.version; // the places are in the text as it is now
+    CurrentScreen().advice.suggestionsCheck = true;
+    g_feedbackBuffer = SuggestionListAdvice();
+    if (kept.shown)
+        CurrentScreen().prefs.mode = CheckMode::Suggestions;
+}
+
+std::string SuggestionListAdvice()
+{
+    std::string advice = SuggestionsMarkdown(Pane().stream.summary, Pane().stream.suggestions);
+    if (!Pane().notes.empty())
+        advice += Pane().notes + "\n";
+    return advice;
+}
+
+std::string ExportedSuggestions(bool markdown)
+{
+    RelocateSuggestions();
+    const IgnoreRegistry& ignores = CurrentScreen().local.ignores;
+    return markdown ? FindingsMarkdown(Pane().findings, Text(), ignores)
+                    : FindingsCsv(Pane().findings, Text(), ignores);
 }

@@ -38,3 +38,18 @@ ImU32 SuggestionColour(const std::string& category);
 // F8 / Shift+F8: selects the next / previous finding of either kind after / before the selection (wrapping),
 // puts it in the middle of the editor and highlights its item in the list.
 void GoToFinding(bool backwards);
+
+// The list as the draft keeps it: what the check said (copied again only when SuggestionListKey changed) and where
+// each suggestion stands in the manuscript now, in memory kept from the last time; empty when no list was made.
+const KeptSuggestions& KeepSuggestionList();
+// Changes whenever the list changes other than by the manuscript's edits: a new check, a suggestion or the summary
+// streamed in, the notes, the list shown or not.
+size_t SuggestionListKey();
+// A kept list (a restored draft's) back on screen as it was: located where the draft had it in the manuscript (call
+// after the manuscript holds the draft's text), its advice text and, when it was on screen, the list shown.
+void RestoreSuggestionList(const KeptSuggestions& kept);
+
+// The list as advice a writer reads (the advice pane after a suggestions check).
+std::string SuggestionListAdvice();
+// 「指摘を書き出す」: the list as a table, Markdown or CSV, with each suggestion's line and state as things stand.
+std::string ExportedSuggestions(bool markdown);

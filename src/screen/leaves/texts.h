@@ -141,6 +141,10 @@ inline constexpr char kRepairedDraftNotice[] = "下書きが壊れていまし�
 inline constexpr char kCloseQuestion[] = "下書きを保存できません。閉じると最後の変更が失われます。";
 inline constexpr char kSaveAndCloseButton[] = "ファイルに保存して閉じる";
 inline constexpr char kCloseAnywayButton[] = "保存せずに閉じる";
+inline constexpr char kExportFindingsButton[] = "指摘を書き出す";
+inline constexpr char kExportFindingsTitle[] = "指摘を書き出す（.csv / .md）";
+inline constexpr char kExportedNotice[] = "書き出しました";
+inline constexpr char kSuggestionsDroppedNotice[] = "下書きの指摘リストを読めなかったため、本文だけを復元しました";
 
 // Local checks: the advice pane's section, the editor's cards and the settings.
 inline constexpr char kLocalChecksHeadingFormat[] = "ローカルチェック (%d)";

@@ -1,6 +1,7 @@
 #include "suggestion_list.h"
 
 #include "screen/actions/local_findings.h"
+#include "screen/actions/manuscript_files.h"
 #include "screen/actions/suggestion_findings.h"
 #include "screen/leaves/item_card.h"
 #include "screen/leaves/style.h"
@@ -204,6 +205,11 @@ void DrawSuggestionList(ImVec2 size, void (*drawBelow)())
     ImGui::BeginDisabled(applicable == 0);
     if (ImGui::SmallButton(kApplyAllButton))
         ApplySuggestions(AllFindings(Pane().findings));
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(Pane().findings.empty()); // kept outside the program, as a table
+    if (ImGui::SmallButton(kExportFindingsButton))
+        ChooseFile(Manuscript::Purpose::ExportFindings);
     ImGui::EndDisabled();
     if (ManuscriptView().doc.version != Pane().applyNoteVersion)
         Pane().applyNote.clear();

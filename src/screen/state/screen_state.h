@@ -94,7 +94,7 @@ struct Manuscript {
     FileDialogFn dialog = nullptr;
     StartDialogFn startDialog = nullptr;
     PollDialogFn pollDialog = nullptr;
-    enum class Purpose { None, Open, SaveAs, SaveAdvice };
+    enum class Purpose { None, Open, SaveAs, SaveAdvice, ExportFindings };
     Purpose choosing = Purpose::None; // what the chooser was opened for
     bool waitingForDesktop = false;   // the desktop's chooser is up; its answer comes on a later frame
     std::string chooserStart;         // where the in-window chooser starts when the desktop's does not answer
@@ -103,6 +103,7 @@ struct Manuscript {
     bool questionRequested = false;
     std::string questionPath;
     FileChooser chooser;
+    size_t seenSuggestions = 0;       // SuggestionListKey() when the draft last heard of the suggestion list
 };
 
 // A dictionary file as last read: empty `error` when it loaded.
@@ -178,6 +179,10 @@ struct SuggestionPane {
     unsigned orderVersion = ~0u;   // the marksGeneration `order` was made at, ...
     size_t orderCount = 0;         // ... of that many findings, ...
     bool orderByReply = false;     // ... in the reply's order
+    std::string model;             // the check's model
+    unsigned resets = 0;           // new lists so far
+    KeptSuggestions kept;          // the list as the draft keeps it, its memory reused from draft to draft
+    size_t keptKey = ~size_t(0);   // SuggestionListKey() when kept.check was taken
 };
 
 // The advice pane: the advice text as its renderer lays it out, and what is said above it.
