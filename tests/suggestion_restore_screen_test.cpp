@@ -66,6 +66,7 @@ TEST_F(SuggestionRestore, TheListComesBackLocatedAfterARestart)
         g_textBuffer = typed;
         screen->Frame();
         screen->Click("指摘リスト");
+        CurrentScreen().prefs.listSplit = 0.95f; // room for the three items, each with its sentence
         json list = {{"summary", "## 総評\n**読みやすい**文章です。"},
                      {"suggestions",
                       {{{"category", "誤字脱字"}, {"original", "以外と"}, {"replacement", "意外と"}, {"reason", "誤変換"}},
