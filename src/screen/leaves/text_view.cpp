@@ -124,18 +124,18 @@ static int CaretRow(const TextViewState& state)
 // --- keeping the layout and the caller's string in step with the document ----------------------------------------
 static void FollowChanges(TextViewState& state, std::string* text)
 {
-    std::vector<TextChange>& changes = state.doc.changes;
-    if (changes.empty())
+    TextChange merged;
+    bool lost = false;
+    bool changed = ChangesSince(state.doc, state.followed, merged, lost);
+    state.followed = state.doc.version;
+    if (lost) { // (not while the view is drawn every frame) the whole text, laid out anew
+        if (text)
+            *text = state.doc.text;
+        state.font = nullptr;
         return;
-    TextChange merged = changes[0];
-    for (size_t i = 1; i < changes.size(); ++i)
-        MergeTextChange(merged, changes[i]);
-    // Each change made the version grow by one. A short record: its readers catch up every frame.
-    std::vector<TextRecord>& made = state.changesMade;
-    if (made.size() >= 64)
-        made.erase(made.begin());
-    made.push_back({state.doc.version - static_cast<unsigned>(changes.size()), state.doc.version, merged});
-    changes.clear();
+    }
+    if (!changed)
+        return;
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
@@ -150,19 +150,7 @@ static void FollowChanges(TextViewState& state, std::string* text)
 
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost)
 {
-    lost = false;
-    if (since == state.doc.version)
-        return false;
-    const std::vector<TextRecord>& made = state.changesMade;
-    auto from = std::find_if(made.begin(), made.end(), [&](const TextRecord& r) { return r.before == since; });
-    if (from == made.end()) {
-        lost = true;
-        return false;
-    }
-    change = from->change;
-    for (auto it = from + 1; it != made.end(); ++it)
-        MergeTextChange(change, it->change);
-    return true;
+    return ChangesSince(state.doc, since, change, lost);
 }
 
 // Takes a change of the caller's string made elsewhere.
@@ -170,7 +158,7 @@ static void Sync(TextViewState& state, const std::string& text, bool undoable, b
 {
     if (!state.started) {
         ResetDocument(state.doc, text);
-        state.changesMade.clear(); // versions count from 0 again
+        state.followed = 0; // versions count from 0 again
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || (!sizeOnly && text != state.doc.text)) {
@@ -411,13 +399,14 @@ static void HandleKeys(TextViewState& state, ImGuiID id, bool readOnly, float pa
         }
         io.InputQueueCharacters.resize(0);
     }
-    if (!doc.changes.empty()) {
+    bool edited = doc.version != state.followed;
+    if (edited) {
         state.upstream = false;
         state.scrollToCaret = true;
     }
-    if (!keepPreferredX && (doc.caret != before || doc.anchor != beforeAnchor || !doc.changes.empty()))
+    if (!keepPreferredX && (doc.caret != before || doc.anchor != beforeAnchor || edited))
         state.preferredX = -1.0f;
-    if (doc.caret != before || !doc.changes.empty())
+    if (doc.caret != before || edited)
         state.caretAnim = 0.0f;
 }
 
@@ -653,7 +642,7 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
         LayoutText(state.layout, doc.text, width, Advance);
         if (!state.scaled.empty())
             LayoutScaled(state);
-        doc.changes.clear();
+        state.followed = doc.version;
         state.font = baked;
         state.indentsChanged = false;
         if (laidOut && window->Scroll.y > 0.0f)
