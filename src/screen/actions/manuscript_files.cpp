@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -69,12 +70,38 @@ static void ClearNoticeAfterEdit()
     }
 }
 
-static void NoteDraft()
+// How long before the writer's time a round's edits are handed over (the frame loop wakes for it).
+constexpr double kDraftHandAhead = 0.1;
+
+static void NoteModified()
 {
     F().modified = !F().savedKnown || g_textBuffer != F().savedText;
+    F().markedVersion = ManuscriptView().doc.version;
+}
+
+// The draft writer hears of the text now; the first text of a round starts the writer's clock.
+static void NoteDraft()
+{
+    NoteModified();
     DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp);
     F().seenVersion = ManuscriptView().doc.version;
     F().seenIgnored = IgnoredGeneration();
+    auto now = std::chrono::steady_clock::now();
+    if (!F().draftRound || now >= F().draftDue) {
+        F().draftRound = true;
+        F().draftDue = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(kDraftDelaySeconds));
+    }
+}
+
+double SecondsUntilDraftHandOver()
+{
+    if (ManuscriptView().doc.version == F().seenVersion && IgnoredGeneration() == F().seenIgnored)
+        return -1.0;
+    if (!F().draftRound)
+        return 0.0;
+    std::chrono::duration<double> left = F().draftDue - std::chrono::steady_clock::now();
+    return std::max(0.0, left.count() - kDraftHandAhead);
 }
 
 static void Ask(Question question, const std::string& path);
@@ -381,7 +408,9 @@ void UpdateFiles()
 {
     // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
-    if (ManuscriptView().doc.version != F().seenVersion || IgnoredGeneration() != F().seenIgnored)
+    if (ManuscriptView().doc.version != F().markedVersion)
+        NoteModified();
+    if (SecondsUntilDraftHandOver() == 0.0)
         NoteDraft(); // the text, or what 無視 set aside in it
     ClearNoticeAfterEdit();
     if (F().modified && !F().noticeIsError && F().notice.rfind(kSavedNotice, 0) == 0)

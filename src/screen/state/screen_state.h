@@ -102,6 +102,11 @@ struct Manuscript {
     bool questionRequested = false;
     std::string questionPath;
     FileChooser chooser;
+    // The draft writer writes what it holds kDraftDelaySeconds after the first text of a round: the edits of the
+    // round are handed over then, just before it writes, not copied on every keystroke.
+    bool draftRound = false;
+    std::chrono::steady_clock::time_point draftDue;
+    unsigned markedVersion = ~0u;  // the document version the modified mark was last worked out for
 };
 
 // A dictionary file as last read: empty `error` when it loaded.
