@@ -368,7 +368,7 @@ bool FilesMayClose()
         return true;
     if (F().question == Question::Close)
         return false;
-    if (ManuscriptView().doc.version != F().seenVersion)
+    if (SecondsUntilDraftHandOver() >= 0.0) // an edit the draft writer was not handed yet
         NoteDraft();
     if (!F().modified)
         return true; // everything is in the file
@@ -390,7 +390,7 @@ void FinishFiles()
 {
     // An edit of the last frame, or a change since it the editor has not seen yet.
     const TextViewState& view = ManuscriptView();
-    if (view.doc.version != F().seenVersion || (view.started && g_textBuffer != view.doc.text))
+    if (SecondsUntilDraftHandOver() >= 0.0 || (view.started && g_textBuffer != view.doc.text))
         NoteDraft();
     ReleaseDraft(F().offered, false); // undecided: offered again next time
     FinishDraft();
