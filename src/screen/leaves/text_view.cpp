@@ -606,8 +606,10 @@ static void KeepRoomToType(std::string& text)
 }
 
 TextViewResult TextView(const char* label, TextViewState& state, std::string& text, ImVec2 size,
-                        const std::vector<TextMark>& marks, int flags)
+                        const std::vector<TextMark>& marks, int flags, const std::vector<TextMark>* moreMarks)
 {
+    const std::vector<TextMark>* lists[] = {&marks, moreMarks ? moreMarks : &marks};
+    const int listCount = moreMarks ? 2 : 1;
     TextViewResult result;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiIO& io = g.IO;
@@ -713,20 +715,21 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
             state.dragging = false;
         }
     }
-    if (hovered && !marks.empty()) {
+    if (hovered && !(marks.empty() && lists[listCount - 1]->empty())) {
         bool upstream = false;
         int row = rowAt(io.MousePos.y);
         RowSpan span = GetRow(state.layout, row);
         size_t pos = positionAt(io.MousePos, &upstream, true);
         if (pos < span.end && io.MousePos.y >= origin.y) {
-            for (const TextMark& m : marks) {
-                if (pos >= m.begin && pos < m.end) {
-                    result.hoveredMark = m.id;
-                    result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin),
-                                                                     RowScale(state, span)),
-                                                   origin.y + (row + 1) * lineHeight);
+            for (int list = 0; list < listCount; ++list)
+                for (const TextMark& m : *lists[list]) {
+                    if (pos >= m.begin && pos < m.end) {
+                        result.hoveredMark = m.id;
+                        result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin),
+                                                                         RowScale(state, span)),
+                                                       origin.y + (row + 1) * lineHeight);
+                    }
                 }
-            }
         }
         if (result.hoveredMark >= 0 && ImGui::IsMouseReleased(0) && !HasSelection(doc))
             result.clickedMark = result.hoveredMark;
@@ -768,9 +771,10 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     inView.clear();
     if (first < last) {
         size_t viewBegin = GetRow(state.layout, first).begin, viewEnd = GetRow(state.layout, last - 1).end;
-        for (const TextMark& m : marks)
-            if (m.begin <= viewEnd && m.end >= viewBegin)
-                inView.push_back(m);
+        for (int list = 0; list < listCount; ++list)
+            for (const TextMark& m : *lists[list])
+                if (m.begin <= viewEnd && m.end >= viewBegin)
+                    inView.push_back(m);
         std::stable_sort(inView.begin(), inView.end(),
                          [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
     }

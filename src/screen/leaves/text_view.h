@@ -66,9 +66,10 @@ struct TextViewState {
 };
 
 // Draws and runs the view on `text` (edited in place unless read-only). The text may change elsewhere between
-// frames: the view follows, and for an editable view that change is one undo step.
+// frames: the view follows, and for an editable view that change is one undo step. `moreMarks` are drawn after
+// `marks` as if they followed them in one list (the find bar's matches), so neither is copied into the other.
 TextViewResult TextView(const char* id, TextViewState& state, std::string& text, ImVec2 size,
-                        const std::vector<TextMark>& marks, int flags);
+                        const std::vector<TextMark>& marks, int flags, const std::vector<TextMark>* moreMarks = nullptr);
 
 // Takes a change of `text` made elsewhere now rather than when the view is next drawn (for what is drawn above it,
 // such as a count of its characters).

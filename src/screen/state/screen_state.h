@@ -58,7 +58,6 @@ struct FindBar {
     size_t currentAt = 0;          // where the current match begins, or the place the next one is looked for
     int current = -1;              // index into `found`; -1: none
     std::vector<TextMark> matchMarks;
-    std::vector<TextMark> allMarks; // the findings' marks and the matches', drawn together
     int replacedCount = -1;        // after すべて置換, until the search changes
     bool undoFromBar = false;      // the bar's last act replaced text: Ctrl+Z in it undoes that
     int carryFrames = 0;           // the keyboard is on its way to a field: characters typed meanwhile wait
@@ -239,10 +238,10 @@ struct ScreenState {
     Jobs jobs;
     SettingsDialog settings;
     std::vector<TextMark> marks; // the editor's marks this frame
-    // Bumped whenever the suggestions', the local findings' or the matches' marks are made again, so that `marks`
-    // and the find bar's `allMarks` are put together only then, not copied every frame.
+    // Bumped whenever the suggestions' or the local findings' marks are made again, so that `marks` is put together
+    // only then, not copied every frame (the find bar's matches are drawn beside them, not copied in).
     unsigned marksGeneration = 0;
-    unsigned marksMade = ~0u, allMarksMade = ~0u;
+    unsigned marksMade = ~0u;
     const std::vector<TextMark>* marksFrom = nullptr; // the suggestions' marks `marks` began with (none unless shown)
 };
 
