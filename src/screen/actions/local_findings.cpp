@@ -84,80 +84,27 @@ static bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again). Those
-// of them beginning at `keepFrom` or later stay, followed, for the caller to replace with its paragraph's findings:
-// the thousands after them then move once, not twice.
-void Follow(std::vector<Finding>& list, const TextChange& change, size_t keepFrom = std::string::npos)
-{
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Finding& f) {
-                                  return f.end > change.begin && f.begin < change.oldEnd && f.begin < keepFrom;
-                              }),
-               list.end());
-    for (Finding& f : list)
-        FollowChange(f, change);
-}
-
-// list[from, to) becomes `with` (moved from), the rest moved only when the lengths differ.
-template <typename T>
-void ReplaceStretch(std::vector<T>& list, size_t from, size_t to, std::vector<T>& with)
-{
-    size_t common = std::min(to - from, with.size());
-    std::move(with.begin(), with.begin() + common, list.begin() + from);
-    if (with.size() > common)
-        list.insert(list.begin() + from + common, std::make_move_iterator(with.begin() + common),
-                    std::make_move_iterator(with.end()));
-    else
-        list.erase(list.begin() + from + common, list.begin() + to);
-}
-
 // Whether a finding is listed: its rule still on, not set aside, the text at it still what the rule saw.
 bool Listed(const Finding& f, const std::string& text)
 {
-    int rule = FindLintRule(f.rule);
-    if (rule >= 0 && !CurrentScreen().prefs.lint.on[rule])
-        return false; // switched off since the check ran
-    return !IsIgnored(f) && StateOf(f, text) == FindingState::Open;
+    int rule = FindLintRule(f.rule); // switched off since the check ran: not listed
+    return IsListed(f, text, Local().ignores, rule < 0 || CurrentScreen().prefs.lint.on[rule]);
 }
 
-// Adds `f` (in text order) to the items `open`/`also`: another rule at the same span joins its item (the one with a
-// fix leads); a span an open suggestion holds goes to `shared`.
+// Adds `f` (in text order) to the items, one per span; a span an open suggestion holds goes to `shared`.
 void AddItem(const Finding& f, std::vector<Finding>& open, std::vector<std::vector<Finding>>& also,
              std::vector<Finding>& shared)
 {
-    const auto& spans = Local().sharedSpans;
-    if (std::binary_search(spans.begin(), spans.end(), std::make_pair(f.begin, f.end))) {
-        shared.push_back(f);
-        return;
-    }
-    size_t same = open.size();
-    while (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end != f.end)
-        --same;
-    if (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end == f.end) {
-        also[same - 1].push_back(f);
-        if (f.hasFix && !open[same - 1].hasFix)
-            std::swap(open[same - 1], also[same - 1].back());
-        return;
-    }
-    open.push_back(f);
-    also.emplace_back();
+    AddFindingItem(f, Local().sharedSpans, open, also, shared);
 }
 
 // The chips' counts of the rules naming items [from, to) of `open` grow by `step`.
 void CountRules(const std::vector<Finding>& open, const std::vector<std::vector<Finding>>& also, size_t from,
                 size_t to, int step)
 {
-    std::vector<int>& counts = Local().ruleCounts;
-    counts.resize(LintRules().size() + 1, 0); // the last: rules not in the table
-    auto count = [&](const Finding& f) {
-        int rule = FindLintRule(f.rule);
-        counts[rule >= 0 ? rule : counts.size() - 1] += step;
-    };
-    for (size_t i = from; i < to; ++i) {
-        count(open[i]);
-        for (const Finding& f : also[i])
-            count(f);
-    }
+    Local().ruleCounts.resize(LintRules().size() + 1, 0); // the last: rules not in the table
+    CountItemRules(Local().ruleCounts, open, also, from, to, step,
+                   [](const std::string& rule) { return FindLintRule(rule); });
 }
 
 // The marks, from the items.
@@ -270,7 +217,7 @@ void FollowManuscript(const TextChange& change)
     size_t firstParagraph = std::string::npos, firstEnd;
     if (!whole)
         LintParagraphRange(now, begin, &firstParagraph, &firstEnd);
-    Follow(local.all, change, firstParagraph);
+    FollowFindingList(local.all, change, firstParagraph);
     // The spans an open suggestion holds move with the same edit (the suggestions follow it too).
     std::vector<std::pair<size_t, size_t>> spans;
     for (auto span : local.sharedSpans) {
@@ -436,7 +383,7 @@ void UpdateLocalChecks()
     if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
         Local().restart = false;
         if (changed)
-            Follow(Local().all, change);
+            FollowFindingList(Local().all, change);
         Local().dirty = true;
         StartWholeCheck();
         return;

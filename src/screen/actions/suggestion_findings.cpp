@@ -190,21 +190,10 @@ void GoToFinding(bool backwards)
         return;
     std::stable_sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
     const Document& doc = ManuscriptView().doc;
-    size_t from = SelectionBegin(doc);
-    const TextMark* to = backwards ? &marks.back() : &marks.front(); // past the last one: round again
-    if (backwards) {
-        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
-            if (it->begin < from) {
-                to = &*it;
-                break;
-            }
-    } else {
-        for (const TextMark& m : marks)
-            if (m.begin > from || (m.begin == from && !HasSelection(doc))) {
-                to = &m;
-                break;
-            }
-    }
+    std::vector<size_t> begins;
+    for (const TextMark& m : marks)
+        begins.push_back(m.begin);
+    const TextMark* to = &marks[NextFindingTarget(begins, SelectionBegin(doc), HasSelection(doc), backwards)];
     TextViewSelect(ManuscriptView(), to->begin, to->end);
     bool local = to->id >= kLintMarkBase;
     Pane().highlight = local ? -1 : to->id;
