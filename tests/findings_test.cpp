@@ -578,3 +578,28 @@ TEST(FindingList, ItemsPerSpanFollowingF8AndCounts)
         EXPECT_EQ(NextFindingTarget(begins, c.from, c.selected, c.backwards), c.target)
             << c.from << (c.selected ? " selected" : "") << (c.backwards ? " backwards" : "");
 }
+
+// The reply → list step as the list streams in: a finding for each new suggestion; one whose text is gone takes
+// the place found now; one still on its text stays where it is.
+TEST(FindingList, TheStreamedListGrowsAndLostFindingsArePlacedAgain)
+{
+    std::string text = "見れる人と来れる人。見れる所。";
+    std::vector<Suggestion> suggestions = {{"文法", "見れる", "見られる", "ら抜き", true}};
+    std::vector<Finding> findings;
+    FollowSuggestionList(findings, text, suggestions, LocateSuggestions(text, suggestions));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].begin, 0u);
+
+    suggestions.push_back({"文法", "来れる", "来られる", "ら抜き", true});
+    text.replace(0, 9, "見える"); // the first 見れる is gone: the finding is stale
+    FollowSuggestionList(findings, text, suggestions, LocateSuggestions(text, suggestions));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].begin, text.find("見れる")); // placed again where its original is now
+    EXPECT_EQ(findings[1].begin, text.find("来れる"));
+    EXPECT_EQ(StateOf(findings[0], text), FindingState::Open);
+
+    const size_t kept = findings[1].begin;
+    std::vector<Located> elsewhere = {{true, 0, 9}, {true, 0, 9}}; // a finding on its text is not moved
+    FollowSuggestionList(findings, text, suggestions, elsewhere);
+    EXPECT_EQ(findings[1].begin, kept);
+}

@@ -66,16 +66,8 @@ void RelocateSuggestions()
         for (Finding& f : Pane().findings)
             f.placed = false;
     Pane().followed = doc.version;
-    for (size_t i = Pane().findings.size(); i < suggestions.size(); ++i) {
-        const Suggestion& s = suggestions[i];
-        Pane().findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
-    }
-    std::vector<Located> located = LocateFoundSuggestions(doc.text, suggestions, Pane().places);
-    for (size_t i = 0; i < Pane().findings.size(); ++i) {
-        FindingState state = StateOf(Pane().findings[i], doc.text);
-        if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
-            PlaceFinding(Pane().findings[i], doc.text, located[i].begin, located[i].end);
-    }
+    FollowSuggestionList(Pane().findings, doc.text, suggestions,
+                         LocateFoundSuggestions(doc.text, suggestions, Pane().places));
     Pane().markedVersion = doc.version;
     ++CurrentScreen().marksGeneration;
     Pane().marks.clear();
