@@ -94,6 +94,12 @@ static void NoteDraft()
     }
 }
 
+void HandOverDraft()
+{
+    if (SecondsUntilDraftHandOver() >= 0.0)
+        NoteDraft();
+}
+
 double SecondsUntilDraftHandOver()
 {
     if (ManuscriptView().doc.version == F().seenVersion && IgnoredGeneration() == F().seenIgnored)
@@ -368,8 +374,7 @@ bool FilesMayClose()
         return true;
     if (F().question == Question::Close)
         return false;
-    if (SecondsUntilDraftHandOver() >= 0.0) // an edit the draft writer was not handed yet
-        NoteDraft();
+    HandOverDraft(); // an edit the draft writer was not handed yet
     if (!F().modified)
         return true; // everything is in the file
     std::string error =
