@@ -537,10 +537,13 @@ TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
     const std::string blocks = "括弧（です。\n```\n括弧（\n``````\n括弧（です。\n   ~~~ ```\n括弧（\n~~~\n"
                                "<!-- brevita-disable -->\n括弧（です。\n<!-- brevita-enable -->\n括弧（です。\n"
                                "<!-- brevita-disable-next-line -->\n括弧（です。\n括弧（です。\r\n括弧（";
-    for (const std::string& text : {faults, blocks}) {
+    for (int round = 0; round < 4; ++round) {
+        const std::string& text = round % 2 ? blocks : faults;
         LintSettings settings = DefaultLintSettings();
         LintTally tally;
         std::vector<LintFinding> whole = LintText(text, settings, &tally);
+        if (round >= 2) // as the window keeps it: a text without fences or directives is not searched for them
+            tally.mayHoldMarks = MayHoldLintMarks(text);
         ASSERT_FALSE(whole.empty());
         size_t matched = 0;
         for (size_t at = 0; at <= text.size();) {

@@ -71,6 +71,15 @@ void StartWholeCheck()
     Local().editedSinceWhole = false;
 }
 
+// Text put in by `change` may hold the first code fence or directive: the paragraph checks look for them again.
+void NoteLintMarks(const TextChange& change)
+{
+    const std::string& now = ManuscriptView().doc.text;
+    if (!Local().tally.mayHoldMarks && change.begin <= change.newEnd && change.newEnd <= now.size() &&
+        MayHoldLintMarks(std::string_view(now).substr(change.begin, change.newEnd - change.begin)))
+        Local().tally.mayHoldMarks = true;
+}
+
 // The team's dictionaries as the last whole check read them (none before it ends).
 const Dictionary* LocalDictionary()
 {
@@ -345,8 +354,10 @@ void UpdateLocalChecks()
     Local().seenVersion = view.doc.version;
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
-    if (changed)
+    if (changed) {
         FollowIgnored(Local().ignores, change);
+        NoteLintMarks(change);
+    }
     if (!Local().restoredIgnored.empty() && view.started)
         TakeRestoredIgnored(view.doc.text);
     if (changed) {
@@ -371,6 +382,8 @@ void UpdateLocalChecks()
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         Local().all = std::move(Local().whole->findings);
         Local().tally = Local().whole->tally;
+        if (Local().editedSinceWhole)
+            NoteLintMarks(Local().sinceWhole); // its text is the one before those edits
         Local().dictionary = Local().whole->dictionary;
         Local().dictionaryStatus = std::move(Local().whole->dictionaries);
         if (!Local().whole->wordsNotice.empty())
@@ -401,6 +414,7 @@ void RestartLocalChecks()
 void ResetLocalChecks()
 {
     Local().whole.reset(); // a check still running on the worker is left to end on its own
+    Local().tally.mayHoldMarks = true; // what changed is not known
     Local().restart = false;
     Local().all.clear();
     ClearIgnored(Local().ignores);

@@ -225,6 +225,14 @@ void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t*
     *end = e == std::string_view::npos ? text.size() : e;
 }
 
+bool MayHoldLintMarks(std::string_view text)
+{
+    for (char c : {'`', '~', '<'})
+        if (text.find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 // Inside a code block when an odd number of fence lines come before `lineBegin`. Only the lines where "```" or "~~~"
 // stand are looked at, so a paragraph deep in a long text costs a search rather than a walk over every line before.
 static bool InsideFence(std::string_view text, size_t lineBegin)
@@ -258,7 +266,8 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     if (line.end > line.begin && text[line.end - 1] == '\r')
         line.end--;
     const size_t paragraphEnd = line.end < text.size() && text[line.end] == '\r' ? line.end + 1 : line.end;
-    line.fence = IsFenceLine(text.substr(line.begin, line.end - line.begin)) || InsideFence(text, line.begin);
+    line.fence = IsFenceLine(text.substr(line.begin, line.end - line.begin)) ||
+                 (tally.mayHoldMarks && InsideFence(text, line.begin));
     std::vector<LintFinding> findings;
     // A default tally (before the first whole check) is sized here; a real one is used as it is, never copied.
     LintTally sized;
@@ -274,7 +283,8 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     CheckLine(c, line, &prose, WordsWanted(settings));
     SortFindings(&findings);
     // Directives after the paragraph cannot turn its findings off: the text up to its line break is enough.
-    FilterDisabledFindings(text.substr(0, std::min(text.size(), paragraphEnd + 1)), &findings);
+    if (tally.mayHoldMarks)
+        FilterDisabledFindings(text.substr(0, std::min(text.size(), paragraphEnd + 1)), &findings);
     return findings;
 }
 
