@@ -265,7 +265,7 @@ TEST(Document, ChangesMergeIntoOneStretchOfTheTextBefore)
         Document doc;
         ResetDocument(doc, "0123456789\nabcdefghij\nklmnopqrst");
         Type(doc, "uvw");
-        doc.changes.clear();
+        const unsigned since = doc.version;
         std::string before = doc.text;
         for (int i = 0, edits = 1 + random() % 6; i < edits; ++i) {
             size_t a = random() % (doc.text.size() + 1), b = random() % (doc.text.size() + 1);
@@ -279,11 +279,12 @@ TEST(Document, ChangesMergeIntoOneStretchOfTheTextBefore)
             default: TakeOutsideText(doc, insert + doc.text.substr(0, a) + doc.text.substr(b > a ? b : a)); break;
             }
         }
-        if (doc.changes.empty())
+        TextChange merged;
+        bool lost = false;
+        if (!ChangesSince(doc, since, merged, lost)) {
+            ASSERT_FALSE(lost);
             continue;
-        TextChange merged = doc.changes[0];
-        for (size_t i = 1; i < doc.changes.size(); ++i)
-            MergeTextChange(merged, doc.changes[i]);
+        }
         ASSERT_LE(merged.begin, merged.oldEnd);
         ASSERT_LE(merged.oldEnd, before.size());
         ASSERT_LE(merged.begin, merged.newEnd);
@@ -321,9 +322,9 @@ TEST(Document, ManyReplacementsAtOnceUndoAndRedoExactly)
         EXPECT_EQ(doc.text, expected);
         EXPECT_EQ(doc.characters, CountCharacters(expected));
         EXPECT_EQ(doc.version, edits.size());
-        TextChange merged = doc.changes[0];
-        for (size_t i = 1; i < doc.changes.size(); ++i)
-            MergeTextChange(merged, doc.changes[i]);
+        TextChange merged;
+        bool lost = false;
+        ASSERT_TRUE(ChangesSince(doc, 0, merged, lost));
         EXPECT_EQ(Rebuilt(text, doc.text, merged), doc.text);
         // The change record, which the findings follow, holds every edit of the step and of its undo and redo.
         auto recorded = [&doc](const std::string& before, unsigned since) {
@@ -342,4 +343,31 @@ TEST(Document, ManyReplacementsAtOnceUndoAndRedoExactly)
         EXPECT_EQ(doc.text, expected);
         recorded(text, static_cast<unsigned>(2 * edits.size()));
     }
+}
+
+// The record is trimmed between steps, never within one: a reader that looked just before a replace-all of
+// thousands finds it whole, while one far behind is told it was lost rather than given part of the history.
+TEST(Document, TheRecordKeepsTheLastStepWholeAndTellsALateReaderSo)
+{
+    Document doc;
+    ResetDocument(doc, std::string(6000, 'a'));
+    for (int i = 0; i < 4000; ++i) // as many steps as the record holds, nearly
+        ReplaceRanges(doc, {{0, 1, "b"}});
+    const std::string before = doc.text;
+    const unsigned justBefore = doc.version;
+    std::vector<TextEdit> all;
+    for (size_t at = 0; at < 6000; ++at)
+        all.push_back({at, at + 1, "cc"});
+    ASSERT_TRUE(ReplaceRanges(doc, all));
+    TextChange change;
+    bool lost = false;
+    ASSERT_TRUE(ChangesSince(doc, justBefore, change, lost));
+    EXPECT_EQ(Rebuilt(before, doc.text, change), doc.text);
+    EXPECT_FALSE(ChangesSince(doc, doc.version, change, lost));
+    EXPECT_FALSE(lost);
+    ReplaceRanges(doc, {{0, 1, "d"}}); // the next step trims the record
+    EXPECT_FALSE(ChangesSince(doc, 10, change, lost));
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(ChangesSince(doc, doc.version + 1, change, lost)); // a version from a text started over
+    EXPECT_TRUE(lost);
 }

@@ -545,3 +545,25 @@ TEST(FileNames, SavingAnUnnamedManuscriptProposesItsHeadingAsTheName)
     SetFileDialog(nullptr);
     FinishFiles();
 }
+
+// The draft writer writes a round's text two seconds after the round's first edit: the edits after it are handed
+// over just before then (the frame loop is woken for it), not copied on every keystroke, and none is left behind.
+TEST_F(FileActions, EveryEditOfADraftRoundReachesTheDraftInTime)
+{
+    auto drafted = [](const std::string& text) {
+        for (const auto& entry : fs::recursive_directory_iterator("."))
+            if (entry.path().filename().string().rfind("draft-", 0) == 0 &&
+                ReadFile(entry.path().string()).find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    auto started = std::chrono::steady_clock::now();
+    Edit("日本語\n一\n");
+    Edit("日本語\n一二\n");
+    double wait = SecondsUntilDraftHandOver();
+    EXPECT_GE(wait, 0.0); // the loop wakes for it, within the writer's delay
+    EXPECT_LE(wait, kDraftDelaySeconds);
+    ASSERT_TRUE(screen.FramesUntil([&] { return drafted("一二"); }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(SecondsUntilDraftHandOver(), 0.0); // nothing left to hand over
+}

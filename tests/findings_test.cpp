@@ -515,3 +515,91 @@ TEST(IgnoreRegistry, FollowsEditsAndEndsWhereTheTextChanges)
     ClearIgnored(restored);
     EXPECT_TRUE(restored.ignored.empty());
 }
+
+// The local list's items: one per span (another rule there joins it, the one with a fix leads), spans a suggestion
+// holds set apart; the list follows an edit; F8's target; the chips' counts; what is listed.
+TEST(FindingList, ItemsPerSpanFollowingF8AndCounts)
+{
+    const std::string text = "ここは見れる場所です。来れる人は来て。";
+    auto finding = [&](const char* rule, const char* word, bool fix) {
+        Finding f;
+        f.source = FindingSource::Local;
+        f.rule = rule;
+        size_t at = text.find(word);
+        PlaceFinding(f, text, at, at + std::string(word).size());
+        f.hasFix = fix;
+        return f;
+    };
+    std::vector<Finding> open, shared;
+    std::vector<std::vector<Finding>> also;
+    const std::vector<std::pair<size_t, size_t>> spans = {{text.find("来れる"), text.find("来れる") + 9}};
+    for (const Finding& f : {finding("a", "見れる", false), finding("b", "見れる", true), finding("c", "見れ", false),
+                             finding("a", "来れる", true), finding("d", "場所", false)})
+        AddFindingItem(f, spans, open, also, shared);
+    ASSERT_EQ(open.size(), 3u); // 見れる (a and b), 見れ, 場所; 来れる goes with its suggestion
+    EXPECT_EQ(open[0].rule, "b"); // the one with a fix leads its span
+    ASSERT_EQ(also[0].size(), 1u);
+    EXPECT_EQ(also[0][0].rule, "a");
+    EXPECT_EQ(open[1].rule, "c");
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].rule, "a");
+
+    std::vector<int> counts(3, 0); // a, b, the rest
+    CountItemRules(counts, open, also, 0, open.size(), 1,
+                   [](const std::string& rule) { return rule == "a" ? 0 : rule == "b" ? 1 : -1; });
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2}));
+
+    EXPECT_TRUE(IsListed(open[2], text, IgnoreRegistry(), true));
+    EXPECT_FALSE(IsListed(open[2], text, IgnoreRegistry(), false)); // its rule switched off
+    IgnoreRegistry registry;
+    Ignore(registry, open[2]);
+    EXPECT_FALSE(IsListed(open[2], text, registry, true));
+
+    // An edit inside 見れる: the findings it touched go, the later ones move, unless kept for the caller to replace.
+    std::vector<Finding> list = {finding("a", "見れる", false), finding("d", "場所", false), finding("a", "来れる", true)};
+    const size_t at = text.find("見れる") + 3;
+    TextChange change{at, at + 3, at};
+    std::vector<Finding> followed = list;
+    FollowFindingList(followed, change);
+    ASSERT_EQ(followed.size(), 2u);
+    EXPECT_EQ(followed[0].begin, list[1].begin - 3);
+    FollowFindingList(list, change, list[0].begin);
+    EXPECT_EQ(list.size(), 3u);
+
+    // F8 forwards from a caret or a selection, backwards, and round again past either end.
+    const std::vector<size_t> begins = {5, 10, 10, 20};
+    struct Case {
+        size_t from;
+        bool selected, backwards;
+        size_t target;
+    } cases[] = {{0, false, false, 0}, {5, false, false, 0}, {5, true, false, 1}, {10, true, false, 3},
+                 {21, false, false, 0}, {10, false, true, 0}, {5, false, true, 3}, {25, true, true, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextFindingTarget(begins, c.from, c.selected, c.backwards), c.target)
+            << c.from << (c.selected ? " selected" : "") << (c.backwards ? " backwards" : "");
+}
+
+// The reply → list step as the list streams in: a finding for each new suggestion; one whose text is gone takes
+// the place found now; one still on its text stays where it is.
+TEST(FindingList, TheStreamedListGrowsAndLostFindingsArePlacedAgain)
+{
+    std::string text = "見れる人と来れる人。見れる所。";
+    std::vector<Suggestion> suggestions = {{"文法", "見れる", "見られる", "ら抜き", true}};
+    std::vector<Finding> findings;
+    FollowSuggestionList(findings, text, suggestions, LocateSuggestions(text, suggestions));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].begin, 0u);
+
+    suggestions.push_back({"文法", "来れる", "来られる", "ら抜き", true});
+    text.replace(0, 9, "見える"); // the first 見れる is gone: the finding is stale
+    FollowSuggestionList(findings, text, suggestions, LocateSuggestions(text, suggestions));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].begin, text.find("見れる")); // placed again where its original is now
+    EXPECT_EQ(findings[1].begin, text.find("来れる"));
+    EXPECT_EQ(StateOf(findings[0], text), FindingState::Open);
+
+    const size_t kept = findings[1].begin;
+    std::vector<Located> elsewhere = {{true, 0, 9}, {true, 0, 9}}; // a finding on its text is not moved
+    FollowSuggestionList(findings, text, suggestions, elsewhere);
+    EXPECT_EQ(findings[1].begin, kept);
+}

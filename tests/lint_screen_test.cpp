@@ -373,3 +373,23 @@ TEST_F(LocalChecks, TheListFollowingAnEditIsTheListMadeWhole)
         EXPECT_EQ(followed, snapshot()) << "after typing \"" << e.typed << "\" at " << at;
     }
 }
+
+// A text without code fences is not searched for them before each paragraph checked as the writer types; the first
+// fence typed is noticed: a paragraph edited inside the block it opens gets what the whole check gives it (nothing).
+TEST_F(LocalChecks, AFenceTypedIntoATextWithoutOneCountsForTheParagraphsAfterIt)
+{
+    g_textBuffer = "前置き。\n\nこれは見れる。\n";
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && Flagged("ra-nuki").size() == 1; }, 30s));
+    EXPECT_FALSE(CurrentScreen().local.tally.mayHoldMarks);
+    TextViewReplace(ManuscriptView(), g_textBuffer, {{0, 0, "```\n"}}); // a code block from the top on
+    screen.Frame();
+    EXPECT_TRUE(CurrentScreen().local.tally.mayHoldMarks);
+    size_t at = g_textBuffer.find("見れる");
+    TextViewReplace(ManuscriptView(), g_textBuffer, {{at, at, "また"}}); // an edit in the paragraph inside it
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+    RestartLocalChecks(); // the whole check agrees
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning(); }, 30s));
+    screen.Frame();
+    EXPECT_TRUE(Flagged("ra-nuki").empty());
+}

@@ -545,31 +545,41 @@ TEST(Lint, SettingsChangeWhatIsFound)
 TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
 {
     WordsOpen();
-    std::string text = ReadFixture("lint_faults.md");
-    ASSERT_FALSE(text.empty());
-    LintSettings settings = DefaultLintSettings();
-    LintTally tally;
-    std::vector<LintFinding> whole = LintText(text, settings, &tally);
-    ASSERT_FALSE(whole.empty());
-    size_t matched = 0;
-    for (size_t at = 0; at <= text.size();) {
-        size_t b, e;
-        LintParagraphRange(text, at, &b, &e);
-        std::vector<LintFinding> part = LintParagraph(text, at, settings, tally);
-        std::vector<LintFinding> expected;
-        for (const LintFinding& f : whole)
-            if (f.begin >= b && f.begin < std::max(e, b + 1))
-                expected.push_back(f);
-        ASSERT_EQ(part.size(), expected.size()) << text.substr(b, e - b);
-        for (size_t i = 0; i < part.size(); i++) {
-            EXPECT_STREQ(part[i].rule, expected[i].rule);
-            EXPECT_EQ(part[i].begin, expected[i].begin);
-            EXPECT_EQ(part[i].end, expected[i].end);
+    const std::string faults = ReadFixture("lint_faults.md");
+    ASSERT_FALSE(faults.empty());
+    // Code blocks and directives before a paragraph: fences of both kinds, indented, doubled on one line, and
+    // directives that turn rules off for a stretch or the next line.
+    const std::string blocks = "括弧（です。\n```\n括弧（\n``````\n括弧（です。\n   ~~~ ```\n括弧（\n~~~\n"
+                               "<!-- brevita-disable -->\n括弧（です。\n<!-- brevita-enable -->\n括弧（です。\n"
+                               "<!-- brevita-disable-next-line -->\n括弧（です。\n括弧（です。\r\n括弧（";
+    for (int round = 0; round < 4; ++round) {
+        const std::string& text = round % 2 ? blocks : faults;
+        LintSettings settings = DefaultLintSettings();
+        LintTally tally;
+        std::vector<LintFinding> whole = LintText(text, settings, &tally);
+        if (round >= 2) // as the window keeps it: a text without fences or directives is not searched for them
+            tally.mayHoldMarks = MayHoldLintMarks(text);
+        ASSERT_FALSE(whole.empty());
+        size_t matched = 0;
+        for (size_t at = 0; at <= text.size();) {
+            size_t b, e;
+            LintParagraphRange(text, at, &b, &e);
+            std::vector<LintFinding> part = LintParagraph(text, at, settings, tally);
+            std::vector<LintFinding> expected;
+            for (const LintFinding& f : whole)
+                if (f.begin >= b && f.begin < std::max(e, b + 1))
+                    expected.push_back(f);
+            ASSERT_EQ(part.size(), expected.size()) << text.substr(b, e - b);
+            for (size_t i = 0; i < part.size(); i++) {
+                EXPECT_STREQ(part[i].rule, expected[i].rule);
+                EXPECT_EQ(part[i].begin, expected[i].begin);
+                EXPECT_EQ(part[i].end, expected[i].end);
+            }
+            matched += part.size();
+            at = e + 1;
         }
-        matched += part.size();
-        at = e + 1;
+        EXPECT_EQ(matched, whole.size());
     }
-    EXPECT_EQ(matched, whole.size());
 }
 
 TEST(Lint, FixesChangeOnlyTheirSpans)

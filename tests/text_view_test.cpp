@@ -544,7 +544,7 @@ TEST(TextViewChanges, EveryKindOfEditIsReportedAsTheStretchThatChanged)
     EXPECT_TRUE(covers(first, text, change));
 
     // A reader far behind is told so, rather than given part of it.
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 5000; ++i)
         TextViewReplace(state, text, {{0, 0, "x"}});
     EXPECT_FALSE(TextViewChangesSince(state, firstVersion, change, lost));
     EXPECT_TRUE(lost);

@@ -218,7 +218,6 @@ void DrawMainWindow(ScreenState& state)
             marks.insert(marks.end(), localMarks.begin(), localMarks.end());
             state.marksMade = state.marksGeneration;
             state.marksFrom = &suggestionMarks;
-            state.allMarksMade = ~0u;
         }
         editor = DrawManuscriptEditor(ImVec2(-FLT_MIN, -40.0f * g_uiScale), marks);
         bool ctrlEnter = editor.submit;

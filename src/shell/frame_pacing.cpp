@@ -1,5 +1,6 @@
 #include "frame_pacing.h"
 
+#include "screen/actions/manuscript_files.h"
 #include "screen/state/check_worker.h"
 #include "screen/leaves/text_view.h"
 
@@ -54,5 +55,7 @@ int MillisecondsUntilNextFrame()
         sooner(1.0 / 60.0); // at the display's pace, also where vsync is missing
     if (CheckRunning())
         sooner(1.0 - std::fmod(CheckElapsedSeconds(), 1.0)); // the notice's clock
+    if (double draft = SecondsUntilDraftHandOver(); draft >= 0.0)
+        sooner(draft); // edits the draft writer is to be handed before it writes
     return wait < 0.0 ? -1 : static_cast<int>(std::ceil(wait * 1000.0)) + 1;
 }

@@ -193,8 +193,12 @@ int main(int argc, char** argv)
         }
         if (FilesCloseApproved())
             done = true;
-        if (done || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+        if (done)
             continue;
+        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+            HandOverDraft(); // no frame comes until it shows again
+            continue;
+        }
 
 #ifdef BREVITA_BENCH_PROBES
         long long frameBegan = Now();

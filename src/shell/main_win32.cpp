@@ -128,8 +128,12 @@ int main(int, char**)
         }
         if (FilesCloseApproved())
             done = true;
-        if (done || IsIconic(hwnd))
+        if (done)
             continue;
+        if (IsIconic(hwnd)) {
+            HandOverDraft(); // no frame comes until it is restored
+            continue;
+        }
 
         ImGui_ImplDX11_NewFrame();
         ImGui_ImplWin32_NewFrame();

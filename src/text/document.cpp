@@ -49,14 +49,35 @@ void ResetDocument(Document& doc, const std::string& text)
     doc.characters = CountCharacters(text);
 }
 
-// Every change of the text goes through here: the layout's changes, the record the findings follow, the version.
+bool ChangesSince(const Document& doc, unsigned since, TextChange& change, bool& lost)
+{
+    lost = false;
+    if (since == doc.version)
+        return false;
+    size_t count = doc.version - since;
+    if (since > doc.version || count > doc.record.size()) {
+        lost = true;
+        return false;
+    }
+    change = doc.record[doc.record.size() - count];
+    for (size_t i = doc.record.size() - count + 1; i < doc.record.size(); ++i)
+        MergeTextChange(change, doc.record[i]);
+    return true;
+}
+
+// Every change of the text goes through here: the one record its readers follow, and the version.
 static void Record(Document& doc, const TextChange& change)
 {
-    doc.changes.push_back(change);
-    if (doc.record.size() >= 4096)
-        doc.record.erase(doc.record.begin(), doc.record.begin() + 2048);
     doc.record.push_back(change);
     ++doc.version;
+}
+
+// Before each step: the oldest half of a long record goes. Never within a step, so a reader that looked before it
+// (a replace-all of thousands) always finds the step whole.
+static void TrimRecord(Document& doc)
+{
+    if (doc.record.size() >= 4096)
+        doc.record.erase(doc.record.begin(), doc.record.end() - 2048);
 }
 
 // Applies one replacement and returns its inverse.
@@ -119,6 +140,7 @@ static bool ApplyInOnePass(Document& doc, const std::vector<TextEdit>& edits, st
 // Applies edits in order; returns their inverses in the order that undoes them.
 static std::vector<TextEdit> ApplyAll(Document& doc, const std::vector<TextEdit>& edits)
 {
+    TrimRecord(doc);
     std::vector<TextEdit> inverses;
     if (edits.size() > 8 && ApplyInOnePass(doc, edits, inverses)) {
         std::reverse(inverses.begin(), inverses.end());
@@ -164,6 +186,7 @@ static void Replace(Document& doc, size_t begin, size_t end, const std::string& 
 {
     bool joins = ContinuesTyping(doc, text, kind);
     size_t caretBefore = doc.caret;
+    TrimRecord(doc);
     TextEdit inverse = Apply(doc, {begin, end, text});
     doc.caret = doc.anchor = begin + text.size();
     if (joins) {
@@ -273,6 +296,7 @@ void TakeOutsideText(Document& doc, const std::string& text, bool undoable)
     };
     size_t caretBefore = doc.caret;
     size_t caret = follow(doc.caret), anchor = follow(doc.anchor);
+    TrimRecord(doc);
     TextEdit inverse = Apply(doc, edit);
     doc.caret = ClampToCodePoint(doc.text, caret);
     doc.anchor = ClampToCodePoint(doc.text, anchor);

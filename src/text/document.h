@@ -33,14 +33,19 @@ struct Document {
     size_t caret = 0;  // the moving end of the selection
     size_t anchor = 0; // the fixed end; equal to caret when nothing is selected
     std::vector<UndoStep> undo, redo;
-    std::vector<TextChange> changes; // since the caller last took them
     EditKind lastKind = EditKind::Other; // typing and deleting continue the step before while this matches
     unsigned version = 0;                // grows with every change of the text
-    // The latest changes one by one, oldest first; the last one made `version`. Readers that follow the text
-    // (the findings' anchors) catch up from it; it keeps a bounded stretch of history.
+    // The one record of the text's changes, one by one, oldest first; the last one made `version`. Readers that
+    // follow the text (the layout, the findings, the matches) catch up from it; it keeps a bounded stretch of
+    // history, never less than the last step whole.
     std::vector<TextChange> record;
     size_t characters = 0;               // code points in the text, line breaks not counted
 };
+
+// What changed since doc.version was `since`, as one stretch: [begin, oldEnd) of the text then is [begin, newEnd)
+// now. False when nothing changed, or (`lost` set) when the record no longer reaches back that far: the whole text
+// is then to be taken as new.
+bool ChangesSince(const Document& doc, unsigned since, TextChange& change, bool& lost);
 
 // Starts over with `text`: no selection, no undo.
 void ResetDocument(Document& doc, const std::string& text);

@@ -42,16 +42,27 @@ Finding MakeLocalFinding(const std::string& text, const char* rule, size_t begin
     return f;
 }
 
+void FollowSuggestionList(std::vector<Finding>& findings, const std::string& text,
+                          const std::vector<Suggestion>& suggestions, const std::vector<Located>& located)
+{
+    for (size_t i = findings.size(); i < suggestions.size(); ++i) {
+        const Suggestion& s = suggestions[i];
+        findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
+    }
+    for (size_t i = 0; i < findings.size() && i < located.size(); ++i) {
+        if (!located[i].found)
+            continue;
+        FindingState state = StateOf(findings[i], text);
+        if (state == FindingState::Stale || state == FindingState::NotFound)
+            PlaceFinding(findings[i], text, located[i].begin, located[i].end);
+    }
+}
+
 std::vector<Finding> SuggestionFindings(const std::string& text, const std::vector<Suggestion>& suggestions,
                                         const std::vector<Located>& located)
 {
     std::vector<Finding> findings;
-    for (size_t i = 0; i < suggestions.size(); ++i) {
-        const Suggestion& s = suggestions[i];
-        findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
-        if (i < located.size() && located[i].found)
-            PlaceFinding(findings.back(), text, located[i].begin, located[i].end);
-    }
+    FollowSuggestionList(findings, text, suggestions, located);
     return findings;
 }
 

@@ -48,7 +48,12 @@ Finding MakeSuggestionFinding(const std::string& category, const std::string& or
 Finding MakeLocalFinding(const std::string& text, const char* rule, size_t begin, size_t end,
                          const std::string& message, bool hasFix, const std::string& fix);
 
-// The suggestions as findings, placed where `located` (LocateSuggestions on `text`) found them.
+// The reply → list step, the screen's and the command line's: a finding for each suggestion `findings` does not
+// hold yet (the list streams in), then each one not placed, or no longer on its text, placed where `located`
+// (LocateSuggestions or LocateFoundSuggestions on `text`) found its original.
+void FollowSuggestionList(std::vector<Finding>& findings, const std::string& text,
+                          const std::vector<Suggestion>& suggestions, const std::vector<Located>& located);
+// The same for a whole reply at once.
 std::vector<Finding> SuggestionFindings(const std::string& text, const std::vector<Suggestion>& suggestions,
                                         const std::vector<Located>& located);
 

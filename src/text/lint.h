@@ -54,7 +54,13 @@ struct LintTally
     std::vector<int> spellings;            // per side of the built-in spelling pairs
     std::unordered_map<std::string, int> katakana; // katakana words, for long-vowel pairs (サーバ / サーバー)
     bool markdown = false;                 // read as Markdown (code, link targets and HTML are not prose)
+    // The text may hold a '`', '~' or '<'. False, from a caller that keeps it so through every edit since (see
+    // MayHoldLintMarks), lets a paragraph's check skip looking for code fences and directives before it.
+    bool mayHoldMarks = true;
 };
+
+// Whether `text` holds a character a code fence or a directive begins with.
+bool MayHoldLintMarks(std::string_view text);
 
 // The whole manuscript (run it on a worker for big texts). Findings are sorted by position.
 std::vector<LintFinding> LintText(std::string_view text, const LintSettings& settings, LintTally* tally = nullptr);

@@ -179,6 +179,17 @@ static std::vector<std::vector<size_t>> FindAllLoose(const std::string& text, co
     return found;
 }
 
+// The needles to look for: each original once (a word flagged in many places is looked for by its first
+// suggestion, the others share its places).
+static std::vector<std::string> FirstNeedles(const SuggestionPlaces& found)
+{
+    std::vector<std::string> first = found.needles;
+    for (size_t k = 0; k < first.size(); ++k)
+        if (k < found.sameAs.size() && found.sameAs[k] < k)
+            first[k].clear();
+    return first;
+}
+
 SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::vector<Suggestion>& suggestions)
 {
     // Every suggestion is looked for once, loosely: an exact match is among the loose ones, so both rules are
@@ -188,11 +199,16 @@ SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::
     for (size_t i = 0; i < suggestions.size(); ++i)
         if (suggestions[i].applicable)
             found.needles[i] = Needle(suggestions[i].original);
-    found.places = FindAllLoose(manuscript, found.needles, 0, manuscript.size());
     std::unordered_map<std::string, size_t> first;
     for (size_t i = 0; i < found.needles.size(); ++i)
         found.sameAs.push_back(first.emplace(found.needles[i], i).first->second);
+    found.places = FindAllLoose(manuscript, FirstNeedles(found), 0, manuscript.size());
     return found;
+}
+
+const std::vector<size_t>& PlacesOf(const SuggestionPlaces& found, size_t k)
+{
+    return found.places[k < found.sameAs.size() ? found.sameAs[k] : k];
 }
 
 void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscript, size_t begin, size_t oldEnd,
@@ -212,14 +228,11 @@ void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscri
         if (WhiteSpaceAt(manuscript, from) == 0)
             read += CharLength(manuscript[from]);
     }
-    std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, found.needles, from, newEnd);
+    std::vector<std::vector<size_t>> again = FindAllLoose(manuscript, FirstNeedles(found), from, newEnd);
     for (size_t k = 0; k < found.places.size(); ++k) {
         std::vector<size_t>& places = found.places[k];
-        // Several suggestions with one original (a word flagged in many places) share what the first one found.
-        if (k < found.sameAs.size() && found.sameAs[k] < k) {
-            places = found.places[found.sameAs[k]];
-            continue;
-        }
+        if (k < found.sameAs.size() && found.sameAs[k] < k)
+            continue; // shares the first one's places (PlacesOf)
         auto before = std::lower_bound(places.begin(), places.end(), from);
         auto after = std::lower_bound(places.begin(), places.end(), oldEnd);
         for (auto it = after; it != places.end(); ++it)
@@ -249,7 +262,7 @@ std::vector<Located> LocateFoundSuggestions(const std::string& manuscript, const
             }
             continue;
         }
-        const std::vector<size_t>& at = found.places[i];
+        const std::vector<size_t>& at = PlacesOf(found, i);
         size_t lead = 0; // the white space the original starts with
         for (size_t n; lead < original.size() && (n = WhiteSpaceAt(original, lead)) != 0;)
             lead += n;

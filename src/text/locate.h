@@ -22,10 +22,12 @@ std::vector<Located> LocateSuggestions(const std::string& manuscript, const std:
 // once in the whole text, then followed through each edit by looking again only around it.
 struct SuggestionPlaces {
     std::vector<std::string> needles;        // each original without its white space; empty when not applicable
-    std::vector<std::vector<size_t>> places; // where each matches, in order
+    std::vector<std::vector<size_t>> places; // where each matches, in order (empty for one equal to an earlier one)
     std::vector<size_t> sameAs;              // the first needle equal to each (itself when none before it)
 };
 SuggestionPlaces FindSuggestionPlaces(const std::string& manuscript, const std::vector<Suggestion>& suggestions);
+// Where suggestion k's needle matches: the places of the first one equal to it.
+const std::vector<size_t>& PlacesOf(const SuggestionPlaces& found, size_t k);
 // After manuscript[begin, oldEnd) was replaced, so that it is now manuscript[begin, newEnd).
 void FollowSuggestionPlaces(SuggestionPlaces& found, const std::string& manuscript, size_t begin, size_t oldEnd,
                             size_t newEnd);

@@ -71,6 +71,15 @@ void StartWholeCheck()
     Local().editedSinceWhole = false;
 }
 
+// Text put in by `change` may hold the first code fence or directive: the paragraph checks look for them again.
+void NoteLintMarks(const TextChange& change)
+{
+    const std::string& now = ManuscriptView().doc.text;
+    if (!Local().tally.mayHoldMarks && change.begin <= change.newEnd && change.newEnd <= now.size() &&
+        MayHoldLintMarks(std::string_view(now).substr(change.begin, change.newEnd - change.begin)))
+        Local().tally.mayHoldMarks = true;
+}
+
 // The team's dictionaries as the last whole check read them (none before it ends).
 const Dictionary* LocalDictionary()
 {
@@ -84,80 +93,27 @@ static bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Moves the findings in `list` along with `change`; those it touched go (their paragraph is checked again). Those
-// of them beginning at `keepFrom` or later stay, followed, for the caller to replace with its paragraph's findings:
-// the thousands after them then move once, not twice.
-void Follow(std::vector<Finding>& list, const TextChange& change, size_t keepFrom = std::string::npos)
-{
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Finding& f) {
-                                  return f.end > change.begin && f.begin < change.oldEnd && f.begin < keepFrom;
-                              }),
-               list.end());
-    for (Finding& f : list)
-        FollowChange(f, change);
-}
-
-// list[from, to) becomes `with` (moved from), the rest moved only when the lengths differ.
-template <typename T>
-void ReplaceStretch(std::vector<T>& list, size_t from, size_t to, std::vector<T>& with)
-{
-    size_t common = std::min(to - from, with.size());
-    std::move(with.begin(), with.begin() + common, list.begin() + from);
-    if (with.size() > common)
-        list.insert(list.begin() + from + common, std::make_move_iterator(with.begin() + common),
-                    std::make_move_iterator(with.end()));
-    else
-        list.erase(list.begin() + from + common, list.begin() + to);
-}
-
 // Whether a finding is listed: its rule still on, not set aside, the text at it still what the rule saw.
 bool Listed(const Finding& f, const std::string& text)
 {
-    int rule = FindLintRule(f.rule);
-    if (rule >= 0 && !CurrentScreen().prefs.lint.on[rule])
-        return false; // switched off since the check ran
-    return !IsIgnored(f) && StateOf(f, text) == FindingState::Open;
+    int rule = FindLintRule(f.rule); // switched off since the check ran: not listed
+    return IsListed(f, text, Local().ignores, rule < 0 || CurrentScreen().prefs.lint.on[rule]);
 }
 
-// Adds `f` (in text order) to the items `open`/`also`: another rule at the same span joins its item (the one with a
-// fix leads); a span an open suggestion holds goes to `shared`.
+// Adds `f` (in text order) to the items, one per span; a span an open suggestion holds goes to `shared`.
 void AddItem(const Finding& f, std::vector<Finding>& open, std::vector<std::vector<Finding>>& also,
              std::vector<Finding>& shared)
 {
-    const auto& spans = Local().sharedSpans;
-    if (std::binary_search(spans.begin(), spans.end(), std::make_pair(f.begin, f.end))) {
-        shared.push_back(f);
-        return;
-    }
-    size_t same = open.size();
-    while (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end != f.end)
-        --same;
-    if (same > 0 && open[same - 1].begin == f.begin && open[same - 1].end == f.end) {
-        also[same - 1].push_back(f);
-        if (f.hasFix && !open[same - 1].hasFix)
-            std::swap(open[same - 1], also[same - 1].back());
-        return;
-    }
-    open.push_back(f);
-    also.emplace_back();
+    AddFindingItem(f, Local().sharedSpans, open, also, shared);
 }
 
 // The chips' counts of the rules naming items [from, to) of `open` grow by `step`.
 void CountRules(const std::vector<Finding>& open, const std::vector<std::vector<Finding>>& also, size_t from,
                 size_t to, int step)
 {
-    std::vector<int>& counts = Local().ruleCounts;
-    counts.resize(LintRules().size() + 1, 0); // the last: rules not in the table
-    auto count = [&](const Finding& f) {
-        int rule = FindLintRule(f.rule);
-        counts[rule >= 0 ? rule : counts.size() - 1] += step;
-    };
-    for (size_t i = from; i < to; ++i) {
-        count(open[i]);
-        for (const Finding& f : also[i])
-            count(f);
-    }
+    Local().ruleCounts.resize(LintRules().size() + 1, 0); // the last: rules not in the table
+    CountItemRules(Local().ruleCounts, open, also, from, to, step,
+                   [](const std::string& rule) { return FindLintRule(rule); });
 }
 
 // The marks, from the items.
@@ -270,7 +226,7 @@ void FollowManuscript(const TextChange& change)
     size_t firstParagraph = std::string::npos, firstEnd;
     if (!whole)
         LintParagraphRange(now, begin, &firstParagraph, &firstEnd);
-    Follow(local.all, change, firstParagraph);
+    FollowFindingList(local.all, change, firstParagraph);
     // The spans an open suggestion holds move with the same edit (the suggestions follow it too).
     std::vector<std::pair<size_t, size_t>> spans;
     for (auto span : local.sharedSpans) {
@@ -398,8 +354,10 @@ void UpdateLocalChecks()
     Local().seenVersion = view.doc.version;
     if (lost) // (not while frames come as they do) start over
         ResetLocalChecks();
-    if (changed)
+    if (changed) {
         FollowIgnored(Local().ignores, change);
+        NoteLintMarks(change);
+    }
     if (!Local().restoredIgnored.empty() && view.started)
         TakeRestoredIgnored(view.doc.text);
     if (changed) {
@@ -424,6 +382,8 @@ void UpdateLocalChecks()
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         Local().all = std::move(Local().whole->findings);
         Local().tally = Local().whole->tally;
+        if (Local().editedSinceWhole)
+            NoteLintMarks(Local().sinceWhole); // its text is the one before those edits
         Local().dictionary = Local().whole->dictionary;
         Local().dictionaryStatus = std::move(Local().whole->dictionaries);
         if (!Local().whole->wordsNotice.empty())
@@ -436,7 +396,7 @@ void UpdateLocalChecks()
     if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
         Local().restart = false;
         if (changed)
-            Follow(Local().all, change);
+            FollowFindingList(Local().all, change);
         Local().dirty = true;
         StartWholeCheck();
         return;
@@ -454,6 +414,7 @@ void RestartLocalChecks()
 void ResetLocalChecks()
 {
     Local().whole.reset(); // a check still running on the worker is left to end on its own
+    Local().tally.mayHoldMarks = true; // what changed is not known
     Local().restart = false;
     Local().all.clear();
     ClearIgnored(Local().ignores);

@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -73,10 +74,20 @@ static void ClearNoticeAfterEdit()
     }
 }
 
-static void NoteDraft()
+// How long before the writer's time a round's edits are handed over (the frame loop wakes for it).
+constexpr double kDraftHandAhead = 0.1;
+
+static void NoteModified()
 {
     F().modified = !F().savedKnown || g_textBuffer != F().savedText;
-    // The list's places at the text's version; its check shared, not copied.
+    F().markedVersion = ManuscriptView().doc.version;
+}
+
+// The draft writer hears of the text now, with the suggestion list's places at the text's version (its check shared,
+// not copied); the first text of a round starts the writer's clock.
+static void NoteDraft()
+{
+    NoteModified();
     DraftChanged(g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp,
                  KeepSuggestionList());
     if (SuggestionListKey() != F().seenSuggestions && !CheckRunning())
@@ -84,6 +95,12 @@ static void NoteDraft()
     F().seenVersion = ManuscriptView().doc.version;
     F().seenIgnored = IgnoredGeneration();
     F().seenSuggestions = SuggestionListKey();
+    auto now = std::chrono::steady_clock::now();
+    if (!F().draftRound || now >= F().draftDue) {
+        F().draftRound = true;
+        F().draftDue = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(kDraftDelaySeconds));
+    }
 }
 
 // The draft as it stands, for a write right away.
@@ -92,6 +109,24 @@ static Draft DraftNow()
     Draft draft{g_textBuffer, F().path, F().modified, F().format, IgnoredFindings(), F().stamp, false};
     draft.suggestions = KeepSuggestionList();
     return draft;
+}
+
+void HandOverDraft()
+{
+    if (SecondsUntilDraftHandOver() >= 0.0)
+        NoteDraft();
+}
+
+double SecondsUntilDraftHandOver()
+{
+    if (SuggestionListKey() != F().seenSuggestions)
+        return 0.0; // a new or changed suggestion list goes at once
+    if (ManuscriptView().doc.version == F().seenVersion && IgnoredGeneration() == F().seenIgnored)
+        return -1.0;
+    if (!F().draftRound)
+        return 0.0;
+    std::chrono::duration<double> left = F().draftDue - std::chrono::steady_clock::now();
+    return std::max(0.0, left.count() - kDraftHandAhead);
 }
 
 static void Ask(Question question, const std::string& path);
@@ -387,8 +422,7 @@ bool FilesMayClose()
         return true;
     if (F().question == Question::Close)
         return false;
-    if (ManuscriptView().doc.version != F().seenVersion)
-        NoteDraft();
+    HandOverDraft(); // an edit the draft writer was not handed yet
     if (!F().modified)
         return true; // everything is in the file
     std::string error = WriteDraft(DraftNow());
@@ -408,7 +442,7 @@ void FinishFiles()
 {
     // An edit of the last frame, or a change since it the editor has not seen yet.
     const TextViewState& view = ManuscriptView();
-    if (view.doc.version != F().seenVersion || (view.started && g_textBuffer != view.doc.text))
+    if (SecondsUntilDraftHandOver() >= 0.0 || (view.started && g_textBuffer != view.doc.text))
         NoteDraft();
     ReleaseDraft(F().offered, false); // undecided: offered again next time
     FinishDraft();
@@ -426,8 +460,9 @@ void UpdateFiles()
 {
     // An edit since the draft last heard of the text: the modified mark, and the draft to write. Every change of the
     // text passes through the editor's document (the frame begins by taking one made elsewhere), whose version grows.
-    if (ManuscriptView().doc.version != F().seenVersion || IgnoredGeneration() != F().seenIgnored ||
-        SuggestionListKey() != F().seenSuggestions)
+    if (ManuscriptView().doc.version != F().markedVersion)
+        NoteModified();
+    if (SecondsUntilDraftHandOver() == 0.0)
         NoteDraft(); // the text, what 無視 set aside in it, or the suggestion list
     ClearNoticeAfterEdit();
     if (F().modified && !F().noticeIsError && F().notice.rfind(kSavedNotice, 0) == 0)

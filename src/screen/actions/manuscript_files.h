@@ -13,6 +13,10 @@ void StartFiles(const char* file);
 
 // Once a frame: the draft hears of an edit, a notice goes at the writer's first edit, the desktop's chooser is asked.
 void UpdateFiles();
+// Seconds until the draft writer must be handed the edits it has not heard of (a frame then); negative: none wait.
+double SecondsUntilDraftHandOver();
+// Hands them over now: for a window that stops drawing (minimised, hidden), so they never wait for its next frame.
+void HandOverDraft();
 
 // The buttons' and the shortcuts' actions: the chooser (or a platform dialog) for `purpose`; save (as, when the
 // manuscript has no file yet); a path the chooser picked; the in-window chooser closed without one.

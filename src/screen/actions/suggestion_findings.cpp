@@ -68,16 +68,8 @@ void RelocateSuggestions()
         for (Finding& f : Pane().findings)
             f.placed = false;
     Pane().followed = doc.version;
-    for (size_t i = Pane().findings.size(); i < suggestions.size(); ++i) {
-        const Suggestion& s = suggestions[i];
-        Pane().findings.push_back(MakeSuggestionFinding(s.category, s.original, s.replacement, s.reason, s.applicable));
-    }
-    std::vector<Located> located = LocateFoundSuggestions(doc.text, suggestions, Pane().places);
-    for (size_t i = 0; i < Pane().findings.size(); ++i) {
-        FindingState state = StateOf(Pane().findings[i], doc.text);
-        if ((state == FindingState::Stale || state == FindingState::NotFound) && located[i].found)
-            PlaceFinding(Pane().findings[i], doc.text, located[i].begin, located[i].end);
-    }
+    FollowSuggestionList(Pane().findings, doc.text, suggestions,
+                         LocateFoundSuggestions(doc.text, suggestions, Pane().places));
     Pane().markedVersion = doc.version;
     ++CurrentScreen().marksGeneration;
     Pane().marks.clear();
@@ -194,21 +186,10 @@ void GoToFinding(bool backwards)
         return;
     std::stable_sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
     const Document& doc = ManuscriptView().doc;
-    size_t from = SelectionBegin(doc);
-    const TextMark* to = backwards ? &marks.back() : &marks.front(); // past the last one: round again
-    if (backwards) {
-        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
-            if (it->begin < from) {
-                to = &*it;
-                break;
-            }
-    } else {
-        for (const TextMark& m : marks)
-            if (m.begin > from || (m.begin == from && !HasSelection(doc))) {
-                to = &m;
-                break;
-            }
-    }
+    std::vector<size_t> begins;
+    for (const TextMark& m : marks)
+        begins.push_back(m.begin);
+    const TextMark* to = &marks[NextFindingTarget(begins, SelectionBegin(doc), HasSelection(doc), backwards)];
     TextViewSelect(ManuscriptView(), to->begin, to->end);
     bool local = to->id >= kLintMarkBase;
     Pane().highlight = local ? -1 : to->id;

@@ -124,18 +124,18 @@ static int CaretRow(const TextViewState& state)
 // --- keeping the layout and the caller's string in step with the document ----------------------------------------
 static void FollowChanges(TextViewState& state, std::string* text)
 {
-    std::vector<TextChange>& changes = state.doc.changes;
-    if (changes.empty())
+    TextChange merged;
+    bool lost = false;
+    bool changed = ChangesSince(state.doc, state.followed, merged, lost);
+    state.followed = state.doc.version;
+    if (lost) { // (not while the view is drawn every frame) the whole text, laid out anew
+        if (text)
+            *text = state.doc.text;
+        state.font = nullptr;
         return;
-    TextChange merged = changes[0];
-    for (size_t i = 1; i < changes.size(); ++i)
-        MergeTextChange(merged, changes[i]);
-    // Each change made the version grow by one. A short record: its readers catch up every frame.
-    std::vector<TextRecord>& made = state.changesMade;
-    if (made.size() >= 64)
-        made.erase(made.begin());
-    made.push_back({state.doc.version - static_cast<unsigned>(changes.size()), state.doc.version, merged});
-    changes.clear();
+    }
+    if (!changed)
+        return;
     if (text)
         text->replace(merged.begin, merged.oldEnd - merged.begin, state.doc.text, merged.begin,
                       merged.newEnd - merged.begin);
@@ -150,19 +150,7 @@ static void FollowChanges(TextViewState& state, std::string* text)
 
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost)
 {
-    lost = false;
-    if (since == state.doc.version)
-        return false;
-    const std::vector<TextRecord>& made = state.changesMade;
-    auto from = std::find_if(made.begin(), made.end(), [&](const TextRecord& r) { return r.before == since; });
-    if (from == made.end()) {
-        lost = true;
-        return false;
-    }
-    change = from->change;
-    for (auto it = from + 1; it != made.end(); ++it)
-        MergeTextChange(change, it->change);
-    return true;
+    return ChangesSince(state.doc, since, change, lost);
 }
 
 // Takes a change of the caller's string made elsewhere.
@@ -170,7 +158,7 @@ static void Sync(TextViewState& state, const std::string& text, bool undoable, b
 {
     if (!state.started) {
         ResetDocument(state.doc, text);
-        state.changesMade.clear(); // versions count from 0 again
+        state.followed = 0; // versions count from 0 again
         state.started = true;
         state.layout.width = -1.0f;
     } else if (text.size() != state.doc.text.size() || (!sizeOnly && text != state.doc.text)) {
@@ -415,13 +403,14 @@ static void HandleKeys(TextViewState& state, ImGuiID id, bool readOnly, float pa
         }
         io.InputQueueCharacters.resize(0);
     }
-    if (!doc.changes.empty()) {
+    bool edited = doc.version != state.followed;
+    if (edited) {
         state.upstream = false;
         state.scrollToCaret = true;
     }
-    if (!keepPreferredX && (doc.caret != before || doc.anchor != beforeAnchor || !doc.changes.empty()))
+    if (!keepPreferredX && (doc.caret != before || doc.anchor != beforeAnchor || edited))
         state.preferredX = -1.0f;
-    if (doc.caret != before || !doc.changes.empty())
+    if (doc.caret != before || edited)
         state.caretAnim = 0.0f;
 }
 
@@ -621,8 +610,10 @@ static void KeepRoomToType(std::string& text)
 }
 
 TextViewResult TextView(const char* label, TextViewState& state, std::string& text, ImVec2 size,
-                        const std::vector<TextMark>& marks, int flags)
+                        const std::vector<TextMark>& marks, int flags, const std::vector<TextMark>* moreMarks)
 {
+    const std::vector<TextMark>* lists[] = {&marks, moreMarks ? moreMarks : &marks};
+    const int listCount = moreMarks ? 2 : 1;
     TextViewResult result;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiIO& io = g.IO;
@@ -657,7 +648,7 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
         LayoutText(state.layout, doc.text, width, Advance);
         if (!state.scaled.empty())
             LayoutScaled(state);
-        doc.changes.clear();
+        state.followed = doc.version;
         state.font = baked;
         state.indentsChanged = false;
         if (laidOut && window->Scroll.y > 0.0f)
@@ -728,20 +719,21 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
             state.dragging = false;
         }
     }
-    if (hovered && !marks.empty()) {
+    if (hovered && !(marks.empty() && lists[listCount - 1]->empty())) {
         bool upstream = false;
         int row = rowAt(io.MousePos.y);
         RowSpan span = GetRow(state.layout, row);
         size_t pos = positionAt(io.MousePos, &upstream, true);
         if (pos < span.end && io.MousePos.y >= origin.y) {
-            for (const TextMark& m : marks) {
-                if (pos >= m.begin && pos < m.end) {
-                    result.hoveredMark = m.id;
-                    result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin),
-                                                                     RowScale(state, span)),
-                                                   origin.y + (row + 1) * lineHeight);
+            for (int list = 0; list < listCount; ++list)
+                for (const TextMark& m : *lists[list]) {
+                    if (pos >= m.begin && pos < m.end) {
+                        result.hoveredMark = m.id;
+                        result.hoveredMarkPos = ImVec2(origin.x + XInRow(doc.text, span, std::max(m.begin, span.begin),
+                                                                         RowScale(state, span)),
+                                                       origin.y + (row + 1) * lineHeight);
+                    }
                 }
-            }
         }
         if (result.hoveredMark >= 0 && ImGui::IsMouseReleased(0) && !HasSelection(doc))
             result.clickedMark = result.hoveredMark;
@@ -783,9 +775,10 @@ TextViewResult TextView(const char* label, TextViewState& state, std::string& te
     inView.clear();
     if (first < last) {
         size_t viewBegin = GetRow(state.layout, first).begin, viewEnd = GetRow(state.layout, last - 1).end;
-        for (const TextMark& m : marks)
-            if (m.begin <= viewEnd && m.end >= viewBegin)
-                inView.push_back(m);
+        for (int list = 0; list < listCount; ++list)
+            for (const TextMark& m : *lists[list])
+                if (m.begin <= viewEnd && m.end >= viewBegin)
+                    inView.push_back(m);
         std::stable_sort(inView.begin(), inView.end(),
                          [](const TextMark& a, const TextMark& b) { return a.begin < b.begin; });
     }

@@ -47,12 +47,6 @@ struct TextViewResult {
     int clickedMark = -1;       // id of the mark clicked this frame, or -1
 };
 
-// A change of the text, and doc.version before and after it.
-struct TextRecord {
-    unsigned before, after;
-    TextChange change;
-};
-
 struct TextViewState {
     Document doc;
     TextLayout layout;
@@ -69,25 +63,25 @@ struct TextViewState {
     float caretAnim = 0.0f;       // the caret shows from 0 for 0.8 s of every 1.2 s
     std::vector<ScaledText> scaled; // ordered by begin; a read-only view's
     std::string wholeCopy;        // copied in place of the shown text when all of it is selected (empty: the shown text)
-    std::vector<TextRecord> changesMade; // the latest changes of the text, oldest first (see TextViewChangesSince)
     // A read-only view's own: what copying text[begin, end) gives (unset: that text), and what it draws over the rows
     // in sight (`origin`: the first row's top left, scrolled). The advice's tables, as their Markdown and as grids.
     std::function<std::string(size_t begin, size_t end)> copyAs;
     std::function<void(ImDrawList* draw, ImVec2 origin)> drawOver;
+    unsigned followed = 0;        // the doc.version the layout and the caller's string were last brought to
 };
 
 // Draws and runs the view on `text` (edited in place unless read-only). The text may change elsewhere between
-// frames: the view follows, and for an editable view that change is one undo step.
+// frames: the view follows, and for an editable view that change is one undo step. `moreMarks` are drawn after
+// `marks` as if they followed them in one list (the find bar's matches), so neither is copied into the other.
 TextViewResult TextView(const char* id, TextViewState& state, std::string& text, ImVec2 size,
-                        const std::vector<TextMark>& marks, int flags);
+                        const std::vector<TextMark>& marks, int flags, const std::vector<TextMark>* moreMarks = nullptr);
 
 // Takes a change of `text` made elsewhere now rather than when the view is next drawn (for what is drawn above it,
 // such as a count of its characters).
 void TextViewSync(TextViewState& state, const std::string& text, int flags);
 
-// What changed since doc.version was `since`, as one stretch: [begin, oldEnd) of the text then is
-// [begin, newEnd) now. For readers that follow the text without keeping a copy of it. False when nothing changed, or
-// (`lost` set) when the record no longer reaches back that far: the whole text is then to be taken as new.
+// What changed since doc.version was `since` (ChangesSince on the document's record), for readers that follow the
+// text without keeping a copy of it.
 bool TextViewChangesSince(const TextViewState& state, unsigned since, TextChange& change, bool& lost);
 
 // Selects text[begin, end) and scrolls it to the middle of the view on the next frame (without `centre`, only

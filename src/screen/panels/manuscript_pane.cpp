@@ -71,7 +71,6 @@ static void PickCurrent()
     ImU32 other = ImGui::GetColorU32(ImVec4(0.95f, 0.75f, 0.2f, 0.40f));
     ImU32 current = ImGui::GetColorU32(ImVec4(1.0f, 0.45f, 0.1f, 0.85f));
     Bar().matchMarks.clear();
-    ++CurrentScreen().marksGeneration;
     for (size_t i = 0; i < Bar().found.size(); ++i)
         Bar().matchMarks.push_back({Bar().found[i].begin, Bar().found[i].end, 0, int(i) == Bar().current ? current : other, 0,
                                 false, false, -1});
@@ -285,12 +284,5 @@ TextViewResult DrawManuscriptEditor(ImVec2 size, const std::vector<TextMark>& ma
         DrawFindBar();
     if (!Bar().open || Bar().matchMarks.empty())
         return TextView("##source", ManuscriptView(), g_textBuffer, size, marks, TextViewFlags_OwnText);
-    std::vector<TextMark>& all = Bar().allMarks;
-    ScreenState& state = CurrentScreen();
-    if (&marks != &state.marks || state.allMarksMade != state.marksGeneration) { // the screen's own: only when made anew
-        all = marks;
-        all.insert(all.end(), Bar().matchMarks.begin(), Bar().matchMarks.end());
-        state.allMarksMade = &marks == &state.marks ? state.marksGeneration : ~0u;
-    }
-    return TextView("##source", ManuscriptView(), g_textBuffer, size, all, TextViewFlags_OwnText);
+    return TextView("##source", ManuscriptView(), g_textBuffer, size, marks, TextViewFlags_OwnText, &Bar().matchMarks);
 }

@@ -34,6 +34,7 @@ std::shared_ptr<LintJob> StartLintJob(const std::string& text, const LintSetting
         job->dictionary = dictionary;
         for (const LintFinding& f : CheckText(job->text, job->settings, *dictionary, &job->tally))
             job->findings.push_back(FindingOf(job->text, f)); // with the text each expects
+        job->tally.mayHoldMarks = MayHoldLintMarks(job->text); // kept so by UpdateLocalChecks from now on
         job->done = true;
         WakeUpScreen();
         dictionary.reset();

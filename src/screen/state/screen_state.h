@@ -59,7 +59,6 @@ struct FindBar {
     size_t currentAt = 0;          // where the current match begins, or the place the next one is looked for
     int current = -1;              // index into `found`; -1: none
     std::vector<TextMark> matchMarks;
-    std::vector<TextMark> allMarks; // the findings' marks and the matches', drawn together
     int replacedCount = -1;        // after すべて置換, until the search changes
     bool undoFromBar = false;      // the bar's last act replaced text: Ctrl+Z in it undoes that
     int carryFrames = 0;           // the keyboard is on its way to a field: characters typed meanwhile wait
@@ -104,6 +103,11 @@ struct Manuscript {
     std::string questionPath;
     FileChooser chooser;
     size_t seenSuggestions = 0;       // SuggestionListKey() when the draft last heard of the suggestion list
+    // The draft writer writes what it holds kDraftDelaySeconds after the first text of a round: the edits of the
+    // round are handed over then, just before it writes, not copied on every keystroke.
+    bool draftRound = false;
+    std::chrono::steady_clock::time_point draftDue;
+    unsigned markedVersion = ~0u;  // the document version the modified mark was last worked out for
 };
 
 // A dictionary file as last read: empty `error` when it loaded.
@@ -278,10 +282,10 @@ struct ScreenState {
     Jobs jobs;
     SettingsDialog settings;
     std::vector<TextMark> marks; // the editor's marks this frame
-    // Bumped whenever the suggestions', the local findings' or the matches' marks are made again, so that `marks`
-    // and the find bar's `allMarks` are put together only then, not copied every frame.
+    // Bumped whenever the suggestions' or the local findings' marks are made again, so that `marks` is put together
+    // only then, not copied every frame (the find bar's matches are drawn beside them, not copied in).
     unsigned marksGeneration = 0;
-    unsigned marksMade = ~0u, allMarksMade = ~0u;
+    unsigned marksMade = ~0u;
     const std::vector<TextMark>* marksFrom = nullptr; // the suggestions' marks `marks` began with (none unless shown)
     ChangeView changes;
 };

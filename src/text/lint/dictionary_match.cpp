@@ -314,6 +314,7 @@ std::vector<LintFinding> CheckDictionaryParagraph(const Dictionary& dictionary, 
         f.begin += begin;
         f.end += begin;
     }
-    FilterDisabledFindings(text, &found); // the directive before the paragraph is outside `part`
+    // The directive before the paragraph is outside `part`; those after it cannot turn its findings off.
+    FilterDisabledFindings(text.substr(0, std::min(text.size(), end + 1)), &found);
     return found;
 }

@@ -225,6 +225,39 @@ void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t*
     *end = e == std::string_view::npos ? text.size() : e;
 }
 
+bool MayHoldLintMarks(std::string_view text)
+{
+    for (char c : {'`', '~', '<'})
+        if (text.find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// Inside a code block when an odd number of fence lines come before `lineBegin`. Only the lines where "```" or "~~~"
+// stand are looked at, so a paragraph deep in a long text costs a search rather than a walk over every line before.
+static bool InsideFence(std::string_view text, size_t lineBegin)
+{
+    std::string_view before = text.substr(0, lineBegin);
+    bool inside = false;
+    size_t counted = std::string_view::npos; // the last fence line's start
+    size_t backticks = before.find("```"), tildes = before.find("~~~");
+    while (backticks != std::string_view::npos || tildes != std::string_view::npos) {
+        size_t at = std::min(backticks, tildes);
+        size_t start = at == 0 ? std::string_view::npos : before.rfind('\n', at - 1);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        size_t end = std::min(before.find('\n', at), before.size());
+        if (start != counted && IsFenceLine(before.substr(start, end - start))) {
+            inside = !inside;
+            counted = start;
+        }
+        if (at == backticks)
+            backticks = before.find("```", at + 1);
+        else
+            tildes = before.find("~~~", at + 1);
+    }
+    return inside;
+}
+
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
                                        const LintTally& tally)
 {
@@ -232,15 +265,9 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     LintParagraphRange(text, at, &line.begin, &line.end);
     if (line.end > line.begin && text[line.end - 1] == '\r')
         line.end--;
-    // Inside a code block when an odd number of fence lines come before.
-    bool fence = IsFenceLine(text.substr(line.begin, line.end - line.begin));
-    for (size_t b = 0; !fence && b < line.begin;) {
-        size_t nl = text.find('\n', b);
-        if (IsFenceLine(text.substr(b, nl - b)))
-            line.fence = !line.fence;
-        b = nl + 1;
-    }
-    line.fence = line.fence || fence;
+    const size_t paragraphEnd = line.end < text.size() && text[line.end] == '\r' ? line.end + 1 : line.end;
+    line.fence = IsFenceLine(text.substr(line.begin, line.end - line.begin)) ||
+                 (tally.mayHoldMarks && InsideFence(text, line.begin));
     std::vector<LintFinding> findings;
     // A default tally (before the first whole check) is sized here; a real one is used as it is, never copied.
     LintTally sized;
@@ -255,7 +282,9 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     Prose prose;
     CheckLine(c, line, &prose, WordsWanted(settings));
     SortFindings(&findings);
-    FilterDisabledFindings(text, &findings);
+    // Directives after the paragraph cannot turn its findings off: the text up to its line break is enough.
+    if (tally.mayHoldMarks)
+        FilterDisabledFindings(text.substr(0, std::min(text.size(), paragraphEnd + 1)), &findings);
     return findings;
 }
 
