@@ -393,3 +393,22 @@ TEST_F(LocalChecks, AFenceTypedIntoATextWithoutOneCountsForTheParagraphsAfterIt)
     screen.Frame();
     EXPECT_TRUE(Flagged("ra-nuki").empty());
 }
+
+// Typed sentence by sentence into an empty editor, each paragraph is weighed against the tally of the start-up check
+// (of no text): the mixed style shows once the typing pauses and the whole text is checked again.
+TEST_F(LocalChecks, ManuscriptWideRulesSeeTypedTextOnceTheTypingPauses)
+{
+    screen.Click("##source");
+    for (const char* line : {"今日は晴れです。", "明日も晴れます。", "散歩に行きます。", "公園は広い。"}) {
+        if (!g_textBuffer.empty())
+            screen.Press(ImGuiKey_Enter);
+        screen.Type(line);
+        screen.Frame();
+    }
+    ASSERT_EQ(g_textBuffer, "今日は晴れです。\n明日も晴れます。\n散歩に行きます。\n公園は広い。");
+    EXPECT_TRUE(Flagged("style-mix").empty()); // not while typing: the tally is the start-up check's
+    EXPECT_GT(SecondsUntilWholeLocalCheck(), 0.0); // the frame loop wakes for it
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && Flagged("style-mix").size() == 1; }, 10s));
+    EXPECT_EQ(Flagged("style-mix"), std::vector<std::string>{"公園は広い。"});
+    EXPECT_LT(SecondsUntilWholeLocalCheck(), 0.0);
+}

@@ -1,5 +1,6 @@
 #include "frame_pacing.h"
 
+#include "screen/actions/local_findings.h"
 #include "screen/actions/manuscript_files.h"
 #include "screen/state/check_worker.h"
 #include "screen/leaves/text_view.h"
@@ -57,5 +58,7 @@ int MillisecondsUntilNextFrame()
         sooner(1.0 - std::fmod(CheckElapsedSeconds(), 1.0)); // the notice's clock
     if (double draft = SecondsUntilDraftHandOver(); draft >= 0.0)
         sooner(draft); // edits the draft writer is to be handed before it writes
+    if (double whole = SecondsUntilWholeLocalCheck(); whole >= 0.0)
+        sooner(whole); // the whole text checked again once the typing pauses
     return wait < 0.0 ? -1 : static_cast<int>(std::ceil(wait * 1000.0)) + 1;
 }

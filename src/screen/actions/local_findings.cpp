@@ -69,6 +69,7 @@ void StartWholeCheck()
     // From the text the editor holds now: where the edits it reports from now on start.
     Local().whole = StartLintJob(ManuscriptView().doc.text, CurrentScreen().prefs.lint, std::move(files));
     Local().editedSinceWhole = false;
+    Local().tallyBehind = false;
 }
 
 // Text put in by `change` may hold the first code fence or directive: the paragraph checks look for them again.
@@ -393,6 +394,11 @@ void UpdateLocalChecks()
         changed = Local().editedSinceWhole;
         change = Local().sinceWhole;
     }
+    // Typed paragraphs were weighed against the tally of the last whole check: once the typing pauses, the whole
+    // text is checked again on the worker, so the manuscript-wide rules (the style's mix, the period, spellings)
+    // see what was typed.
+    if (Local().tallyBehind && !Local().whole && SecondsUntilWholeLocalCheck() == 0.0)
+        Local().restart = true;
     if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
         Local().restart = false;
         if (changed)
@@ -401,8 +407,19 @@ void UpdateLocalChecks()
         StartWholeCheck();
         return;
     }
-    if (changed)
+    if (changed) {
         FollowManuscript(change); // paragraph by paragraph
+        Local().tallyBehind = true;
+        Local().lastEdit = std::chrono::steady_clock::now();
+    }
+}
+
+double SecondsUntilWholeLocalCheck()
+{
+    if (!Local().tallyBehind || Local().whole)
+        return -1.0;
+    std::chrono::duration<double> since = std::chrono::steady_clock::now() - Local().lastEdit;
+    return std::max(0.0, kWholeCheckAfterPauseSeconds - since.count());
 }
 
 void RestartLocalChecks()

@@ -14,6 +14,9 @@ constexpr ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 
 // At the start of every frame: takes a finished whole check, follows the edits since the last frame.
 void UpdateLocalChecks();
+// Seconds until the whole text is checked again after typing paused (the frame loop wakes for it); -1: nothing due.
+constexpr double kWholeCheckAfterPauseSeconds = 1.5;
+double SecondsUntilWholeLocalCheck();
 // The settings changed: check the whole manuscript again.
 void RestartLocalChecks();
 // Forgets the findings and what was ignored, and checks the whole manuscript again (a fresh start, as in tests).

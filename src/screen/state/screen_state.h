@@ -126,6 +126,8 @@ struct LocalCheckPane {
     std::shared_ptr<LintJob> whole; // the whole check running, if any
     TextChange sinceWhole;          // the edits since the text it checks, as one stretch
     bool editedSinceWhole = false;
+    bool tallyBehind = false;       // paragraphs were checked against an older whole text's tally
+    std::chrono::steady_clock::time_point lastEdit; // ... the last of them then
     bool restart = false;           // another whole check is wanted, of the text as it is when it can start
     std::string wordsNotice;        // why the word-class rules are off
     bool started = false;
