@@ -11,9 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from desktop import VirtualDisplay, wait_for  # noqa: E402
-from service_client import TestService  # noqa: E402
-from window_user import WindowUser  # noqa: E402
+from desktop import wait_for  # noqa: E402
+from window_user import ServiceAndDesktop, WindowUser  # noqa: E402
 
 PROGRAM, SCRIPT = (os.path.abspath(arg) for arg in sys.argv[1:3])
 
@@ -26,7 +25,7 @@ def suggestions_reply(suggestions):
     return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
 
 
-class Applying(unittest.TestCase, WindowUser):
+class Applying(ServiceAndDesktop, unittest.TestCase, WindowUser):
     # Places in the window (1280 x 800 client area, the suggestions list in the right pane).
     editor, check = (300, 400), (115, 770)
     apply_all = (752, 162)  # すべて適用, beside the list's count
@@ -37,15 +36,7 @@ class Applying(unittest.TestCase, WindowUser):
     revert_all = (1212, 162)  # 「すべて元に戻す」 at the right of the change view's base choice
     revert_third = (677, 612)  # 「元に戻す」 of the third change listed under the diff
 
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SCRIPT)
-        cls.desktop = VirtualDisplay()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-        cls.service.stop()
+    service_script = SCRIPT
 
     def setUp(self):
         self.service.reset()

@@ -11,29 +11,20 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from desktop import VirtualDisplay, wait_for  # noqa: E402
-from service_client import TestService  # noqa: E402
-from window_user import WindowUser  # noqa: E402
+from desktop import wait_for  # noqa: E402
+from window_user import ServiceAndDesktop, WindowUser  # noqa: E402
 
 import findings_window_test  # noqa: E402
 from findings_window_test import PROGRAM, SCRIPT, suggestions_reply  # noqa: E402
 
 
-class SuggestionRestore(unittest.TestCase, WindowUser):
+class SuggestionRestore(ServiceAndDesktop, unittest.TestCase, WindowUser):
     # Places in the window (1280 x 800 client area, the suggestions list in the right pane).
     editor, check = (300, 400), (115, 770)
     apply_all = (752, 162)  # すべて適用, beside the list's count
     copy = (1237, 124)  # 「コピー」 in the advice pane's heading: the advice text, the list's own after a check
 
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SCRIPT)
-        cls.desktop = VirtualDisplay()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-        cls.service.stop()
+    service_script = SCRIPT
 
     def setUp(self):
         self.service.reset()

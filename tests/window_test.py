@@ -8,9 +8,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "support"))
-from desktop import VirtualDisplay, wait_for  # noqa: E402
-from service_client import TestService  # noqa: E402
-from window_user import Shot, WindowUser, advice_reply  # noqa: E402
+from desktop import wait_for  # noqa: E402
+from window_user import ServiceAndDesktop, Shot, WindowUser, advice_reply  # noqa: E402
 
 PROGRAM, SCRIPT, BUILD = (os.path.abspath(arg) for arg in sys.argv[1:4])
 
@@ -18,16 +17,8 @@ WELCOME = "ここに校正結果が表示されるよ！\n\n左側に文章を�
 NOTICE = "校正中... AIに問い合わせています..."
 
 
-class Window(unittest.TestCase, WindowUser):
-    @classmethod
-    def setUpClass(cls):
-        cls.service = TestService(SCRIPT)
-        cls.desktop = VirtualDisplay()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-        cls.service.stop()
+class Window(ServiceAndDesktop, unittest.TestCase, WindowUser):
+    service_script = SCRIPT
 
     # Places in the window (1280 x 800 client area): inside the editor, inside the advice, on the check button.
     editor, advice, check = (300, 400), (960, 400), (115, 770)

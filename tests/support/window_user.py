@@ -3,7 +3,8 @@ wine_test.py). A test class that mixes this in sets self.desktop, self.window, s
 self.editor, self.advice and self.check (x, y inside the window)."""
 import json
 
-from desktop import wait_for
+from desktop import VirtualDisplay, wait_for
+from service_client import TestService
 
 
 class Shot:
@@ -53,6 +54,20 @@ def advice_reply(text):
     """The service's reply for the window, which streams its advice: one server-sent event."""
     event = json.dumps({"candidates": [{"content": {"parts": [{"text": text}]}}]}, ensure_ascii=False)
     return {"headers": {"Content-Type": "text/event-stream"}, "body": f"data: {event}\r\n\r\n"}
+
+
+class ServiceAndDesktop:
+    """One test service (running the class's `service_script`) and one virtual display for all of a class's tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = TestService(cls.service_script)
+        cls.desktop = VirtualDisplay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.stop()
+        cls.service.stop()
 
 
 class WindowUser:
