@@ -325,7 +325,11 @@ TEST(Draft, SerializedDraftComesBackWhole)
 // and a draft cut inside a character comes back with U+FFFD in its place.
 TEST(Draft, VersionStampAndDamagedText)
 {
-    Draft draft{"本文", "/a.txt", true, {}, {}, StampOfBytes("原稿", 1234567890123), false};
+    Draft draft;
+    draft.text = "本文";
+    draft.path = "/a.txt";
+    draft.modified = true;
+    draft.stamp = StampOfBytes("原稿", 1234567890123);
     std::string bytes = SerializeDraft(draft);
     EXPECT_NE(bytes.substr(0, bytes.find('\n')).find("\"version\":2"), std::string::npos) << bytes;
     Draft back;
