@@ -122,21 +122,26 @@ void Publish(Server& s, Doc& d)
     bool first = true;
     for (LocalFinding& l : d.local) {
         const LintFinding& f = l.lint;
-        if (!l.placed) {
-            l.start = Advance(starts, f.begin);
-            l.end = Advance(ends, f.end);
-            l.placed = true;
+        if (l.text.empty()) {
+            if (!l.placed) {
+                l.start = Advance(starts, f.begin);
+                l.end = Advance(ends, f.end);
+                l.placed = true;
+            }
+            if (l.tail.empty())
+                l.tail = ",\"severity\":" + std::to_string(SeverityOf(s.settings, f.rule)) + ",\"code\":" +
+                         JsonText(f.rule) + ",\"source\":\"brevita\",\"message\":" + JsonText(f.message) + "}";
+            l.text = "{\"range\":{\"start\":";
+            AppendPosition(l.text, l.start);
+            l.text += ",\"end\":";
+            AppendPosition(l.text, l.end);
+            l.text += '}';
+            l.text += l.tail;
         }
-        if (l.tail.empty())
-            l.tail = ",\"severity\":" + std::to_string(SeverityOf(s.settings, f.rule)) + ",\"code\":" + JsonText(f.rule) +
-                     ",\"source\":\"brevita\",\"message\":" + JsonText(f.message) + "}";
-        body += first ? "{\"range\":{\"start\":" : ",{\"range\":{\"start\":";
+        if (!first)
+            body += ',';
         first = false;
-        AppendPosition(body, l.start);
-        body += ",\"end\":";
-        AppendPosition(body, l.end);
-        body += '}';
-        body += l.tail;
+        body += l.text;
     }
     for (const Finding& f : d.ai) {
         if (StateOf(f, d.text) != FindingState::Open)
@@ -144,7 +149,8 @@ void Publish(Server& s, Doc& d)
         std::string message = "「" + f.original + "」→「" + f.replacement + "」";
         if (!f.message.empty())
             message += "：" + f.message;
-        body += first ? "" : ",";
+        if (!first)
+            body += ',';
         first = false;
         body += JsonText({{"range", Range(d, f.begin, f.end, s.unit)},
                           {"severity", 3},
@@ -317,7 +323,9 @@ static void FollowEdit(Doc& d, size_t begin, size_t oldEnd, size_t newEnd, size_
         f.end = f.end - oldEnd + newEnd;
         if (!laterLine) {
             l.placed = false;
-        } else if (l.placed) {
+            l.text.clear();
+        } else if (lineDelta && l.placed) {
+            l.text.clear();
             l.start.line = size_t((long long)l.start.line + lineDelta);
             l.end.line = size_t((long long)l.end.line + lineDelta);
         }

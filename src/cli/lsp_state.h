@@ -42,6 +42,7 @@ struct LocalFinding {
     bool placed = false;     // start and end hold its range; false: to be found again
     LinePosition start, end;
     std::string tail;        // its diagnostic's JSON after the range (severity, code, source, message); empty: to be made
+    std::string text;        // the whole diagnostic's JSON as last written; empty: to be written again
 };
 
 struct Doc {
