@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(Positions, MapBothWaysInEachUnit)
 {
     const std::string text = "\xEF\xBB\xBF𠮷a\r\n😀の\rb\n"; // BOM 𠮷 a CR LF | 😀 の CR | b LF |
@@ -33,6 +35,31 @@ TEST(Positions, MapBothWaysInEachUnit)
             EXPECT_EQ(p.column, at.column);
             EXPECT_EQ(OffsetOf(text, lines, at, unit), c.offset);
         }
+    }
+}
+
+TEST(Positions, LineStartsFollowAnEdit)
+{
+    struct Case {
+        const char* text;
+        size_t begin, end;
+        const char* replacement;
+    } cases[] = {
+        {"ab\ncd\nef", 4, 4, "x"},          // inside a line: the later starts move
+        {"ab\ncd\nef", 1, 1, "\n\r\n"},     // breaks typed
+        {"ab\ncd\nef", 1, 6, ""},           // breaks deleted
+        {"ab\rcd", 3, 3, "\n"},             // a lone CR becomes CR LF: one break, not two
+        {"ab\r\ncd", 3, 4, ""},             // CR LF's LF deleted: a lone CR stays a break
+        {"ab\r", 3, 3, "\n"},               // at the text's end
+        {"\n\n", 0, 2, "a"},
+        {"", 0, 0, "\r"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::vector<size_t> lines = LineStarts(text);
+        text.replace(c.begin, c.end - c.begin, c.replacement);
+        FollowLineStarts(lines, text, c.begin, c.end, c.begin + std::strlen(c.replacement));
+        EXPECT_EQ(lines, LineStarts(text)) << c.text << " " << c.begin;
     }
 }
 

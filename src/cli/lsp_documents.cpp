@@ -94,26 +94,54 @@ int SeverityOf(const Settings& settings, const std::string& rule)
 
 // --- diagnostics ------------------------------------------------------------------------------------------------
 
+static std::string JsonText(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+static void AppendPosition(std::string& out, LinePosition p)
+{
+    out += "{\"line\":";
+    out += std::to_string(p.line);
+    out += ",\"character\":";
+    out += std::to_string(p.column);
+    out += '}';
+}
+
+// The whole set each time, as the protocol asks: written by concatenation, each unchanged finding's text kept.
 void Publish(Server& s, Doc& d)
 {
     // Two cursors, for the starts and the ends: both mostly grow along the findings, which are in text order.
     PositionCursor starts{d.text, &d.lines, s.unit, 0, {}}, ends{d.text, &d.lines, s.unit, 0, {}};
-    auto range = [&](size_t begin, size_t end) {
-        LinePosition b = Advance(starts, begin), e = Advance(ends, end);
-        return json{{"start", {{"line", b.line}, {"character", b.column}}},
-                    {"end", {{"line", e.line}, {"character", e.column}}}};
-    };
-    json list = json::array();
-    list.get_ref<json::array_t&>().reserve(d.local.size());
+    std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+    body.reserve(256 * (d.local.size() + d.ai.size()) + 256);
+    body += JsonText(d.uri);
+    if (d.version)
+        body += ",\"version\":" + std::to_string(d.version);
+    body += ",\"diagnostics\":[";
+    bool first = true;
     for (LocalFinding& l : d.local) {
         const LintFinding& f = l.lint;
-        if (l.diagnostic.is_null())
-            l.diagnostic = {{"range", range(f.begin, f.end)},
-                            {"severity", SeverityOf(s.settings, f.rule)},
-                            {"code", f.rule},
-                            {"source", "brevita"},
-                            {"message", f.message}};
-        list.push_back(std::move(l.diagnostic)); // moved back once written
+        if (l.text.empty()) {
+            if (!l.placed) {
+                l.start = Advance(starts, f.begin);
+                l.end = Advance(ends, f.end);
+                l.placed = true;
+            }
+            if (l.tail.empty())
+                l.tail = ",\"severity\":" + std::to_string(SeverityOf(s.settings, f.rule)) + ",\"code\":" +
+                         JsonText(f.rule) + ",\"source\":\"brevita\",\"message\":" + JsonText(f.message) + "}";
+            l.text = "{\"range\":{\"start\":";
+            AppendPosition(l.text, l.start);
+            l.text += ",\"end\":";
+            AppendPosition(l.text, l.end);
+            l.text += '}';
+            l.text += l.tail;
+        }
+        if (!first)
+            body += ',';
+        first = false;
+        body += l.text;
     }
     for (const Finding& f : d.ai) {
         if (StateOf(f, d.text) != FindingState::Open)
@@ -121,20 +149,17 @@ void Publish(Server& s, Doc& d)
         std::string message = "「" + f.original + "」→「" + f.replacement + "」";
         if (!f.message.empty())
             message += "：" + f.message;
-        list.push_back({{"range", Range(d, f.begin, f.end, s.unit)},
-                        {"severity", 3},
-                        {"code", f.rule},
-                        {"source", "Gemini"},
-                        {"message", message}});
+        if (!first)
+            body += ',';
+        first = false;
+        body += JsonText({{"range", Range(d, f.begin, f.end, s.unit)},
+                          {"severity", 3},
+                          {"code", f.rule},
+                          {"source", "Gemini"},
+                          {"message", message}});
     }
-    json message = {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
-                    {"params", {{"uri", d.uri}, {"diagnostics", std::move(list)}}}};
-    if (d.version)
-        message["params"]["version"] = d.version;
-    Send(s, message);
-    json::array_t& sent = message["params"]["diagnostics"].get_ref<json::array_t&>();
-    for (size_t i = 0; i < d.local.size(); i++)
-        d.local[i].diagnostic = std::move(sent[i]);
+    body += "]}}";
+    WriteBody(s.out, body);
 }
 
 // The dictionaries a document is checked with: the configured ones, and prh.yml beside it or else at the workspace
@@ -214,16 +239,18 @@ void WholeChecks(Server& s)
         if (settings.lint.on[FindLintRule("dict")]) {
             std::vector<LintFinding> more = CheckDictionary(*dictionary, text);
             findings.insert(findings.end(), more.begin(), more.end());
-            SortByPosition(findings);
         }
+        SortByPosition(findings); // the list stays in text order from here on
 
         hold.lock();
         it = s.docs.find(uri);
         if (it == s.docs.end() || it->second.generation != generation)
             continue; // edited meanwhile: its own whole check is due
         it->second.local.clear();
-        for (LintFinding& f : findings)
-            it->second.local.push_back({std::move(f), nullptr});
+        for (LintFinding& f : findings) {
+            it->second.local.emplace_back();
+            it->second.local.back().lint = std::move(f);
+        }
         it->second.tally = std::move(tally);
         it->second.dictionary = dictionary;
         Publish(s, it->second);
@@ -262,13 +289,21 @@ static void RecheckParagraphs(Server& s, Doc& d, size_t begin, size_t end)
             break;
         at = pe + 1;
     }
-    d.local.erase(std::remove_if(d.local.begin(), d.local.end(),
-                                 [&](const LocalFinding& l) { return l.lint.begin >= first && l.lint.begin <= last; }),
-                  d.local.end());
-    for (LintFinding& f : fresh)
-        d.local.push_back({std::move(f), nullptr});
-    std::stable_sort(d.local.begin(), d.local.end(),
-                     [](const LocalFinding& a, const LocalFinding& b) { return a.lint.begin < b.lint.begin; });
+    // The paragraphs' old findings are one stretch of the list (it is in text order): the fresh ones take its place.
+    SortByPosition(fresh);
+    auto from = std::lower_bound(d.local.begin(), d.local.end(), first,
+                                 [](const LocalFinding& l, size_t at) { return l.lint.begin < at; });
+    auto to = std::upper_bound(from, d.local.end(), last,
+                               [](size_t at, const LocalFinding& l) { return at < l.lint.begin; });
+    size_t at = size_t(from - d.local.begin());
+    d.local.erase(from, to);
+    std::vector<LocalFinding> made;
+    made.reserve(fresh.size());
+    for (LintFinding& f : fresh) {
+        made.emplace_back();
+        made.back().lint = std::move(f);
+    }
+    d.local.insert(d.local.begin() + at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
 }
 
 // text[begin, oldEnd) became text[begin, newEnd): the findings after it move, those in it go (checked again).
@@ -287,12 +322,12 @@ static void FollowEdit(Doc& d, size_t begin, size_t oldEnd, size_t newEnd, size_
         f.begin = f.begin - oldEnd + newEnd;
         f.end = f.end - oldEnd + newEnd;
         if (!laterLine) {
-            l.diagnostic = nullptr;
-        } else if (lineDelta && !l.diagnostic.is_null()) {
-            for (const char* end : {"start", "end"}) {
-                json& line = l.diagnostic["range"][end]["line"];
-                line = line.get<long long>() + lineDelta;
-            }
+            l.placed = false;
+            l.text.clear();
+        } else if (lineDelta && l.placed) {
+            l.text.clear();
+            l.start.line = size_t((long long)l.start.line + lineDelta);
+            l.end.line = size_t((long long)l.end.line + lineDelta);
         }
     }
     TextChange change{begin, oldEnd, newEnd};
@@ -355,8 +390,8 @@ void Change(Server& s, const json& params)
             lineBreak++;
         size_t oldLines = d.lines.size();
         d.text.replace(b, e - b, replacement);
-        d.lines = LineStarts(d.text);
         size_t newEnd = b + replacement.size();
+        FollowLineStarts(d.lines, d.text, b, e, newEnd);
         FollowEdit(d, b, e, newEnd, lineBreak, (long long)d.lines.size() - (long long)oldLines);
         // The stretch touched so far, moved along by this change.
         if (touchedBegin != std::string::npos && touchedEnd >= e)

@@ -36,10 +36,13 @@ struct Settings {
 };
 
 // A local finding and its diagnostic as last published: kept while only its line number moves (an edit on a line
-// above), so a keystroke rebuilds only the diagnostics of the paragraph it was in.
+// above), so a keystroke finds positions and writes JSON only for the paragraph it was in.
 struct LocalFinding {
     LintFinding lint;
-    json diagnostic; // null: to be made
+    bool placed = false;     // start and end hold its range; false: to be found again
+    LinePosition start, end;
+    std::string tail;        // its diagnostic's JSON after the range (severity, code, source, message); empty: to be made
+    std::string text;        // the whole diagnostic's JSON as last written; empty: to be written again
 };
 
 struct Doc {

@@ -69,7 +69,11 @@ ReadStatus ReadMessage(LspInput& input, nlohmann::json* out)
 bool WriteMessage(LspOutput& output, const nlohmann::json& message)
 {
     // Text that is not UTF-8 (a broken document) is written with replacement characters, never thrown on.
-    std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return WriteBody(output, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool WriteBody(LspOutput& output, const std::string& body)
+{
     std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     std::lock_guard<std::mutex> hold(output.lock);
     if (output.broken)

@@ -24,6 +24,7 @@ struct LspOutput {
     bool broken = false;
 };
 bool WriteMessage(LspOutput& output, const nlohmann::json& message);
+bool WriteBody(LspOutput& output, const std::string& body); // a message already written as JSON text
 
 // Platform: binary standard streams, and a client that goes away is a failed write, not a signal.
 void PrepareServerStreams();

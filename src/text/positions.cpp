@@ -15,6 +15,24 @@ std::vector<size_t> LineStarts(std::string_view text)
     return starts;
 }
 
+void FollowLineStarts(std::vector<size_t>& starts, std::string_view text, size_t begin, size_t oldEnd, size_t newEnd)
+{
+    // Whether s starts a line depends on text[s - 1] and text[s] (CR LF is one break): those from begin to one past
+    // the edit's end are found again.
+    size_t from = std::max<size_t>(begin, 1);
+    auto first = std::lower_bound(starts.begin() + 1, starts.end(), from);
+    auto last = std::upper_bound(first, starts.end(), oldEnd + 1);
+    for (auto it = last; it != starts.end(); ++it)
+        *it = *it - oldEnd + newEnd;
+    std::vector<size_t> fresh;
+    for (size_t s = from; s <= newEnd + 1 && s <= text.size(); s++)
+        if (text[s - 1] == '\n' || (text[s - 1] == '\r' && (s == text.size() || text[s] != '\n')))
+            fresh.push_back(s);
+    size_t at = size_t(first - starts.begin());
+    starts.erase(first, last);
+    starts.insert(starts.begin() + at, fresh.begin(), fresh.end());
+}
+
 // The byte where the line's content ends (before its line break).
 static size_t LineEnd(std::string_view text, const std::vector<size_t>& starts, size_t line)
 {

@@ -14,6 +14,9 @@ struct LinePosition {
 
 // Where each line begins (byte offsets; the first is 0). Rebuilt after an edit: one pass over the text.
 std::vector<size_t> LineStarts(std::string_view text);
+// LineStarts kept after text[begin, oldEnd) became text[begin, newEnd) (`text` is the new one): only the starts
+// next to the edit are looked at again, the later ones move by its length.
+void FollowLineStarts(std::vector<size_t>& starts, std::string_view text, size_t begin, size_t oldEnd, size_t newEnd);
 
 // The byte offset of a position. A column past the line's end is its end (before the line break); a line past the
 // text's end is the text's end; a column inside a character (half of a surrogate pair) is the character's start.

@@ -4,6 +4,7 @@
 #include "text/positions.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             LinePosition c = Advance(cursor, o);
             REQUIRE(c.line == p.line && c.column == p.column);
         }
+    }
+    // An edit somewhere (its place and its new bytes from the input): the starts kept agree with a fresh pass.
+    if (size > 4) {
+        size_t begin = data[0] % (size + 1), oldEnd = std::min(size, begin + data[1] % 8);
+        std::string edited = text;
+        edited.replace(begin, oldEnd - begin, text.substr(size - std::min<size_t>(size, data[2] % 6)));
+        std::vector<size_t> kept = lines;
+        FollowLineStarts(kept, edited, begin, oldEnd, begin + std::min<size_t>(size, data[2] % 6));
+        REQUIRE(kept == LineStarts(edited));
     }
     std::vector<LintFinding> findings;
     for (size_t at = 0; at < text.size(); at += 7)
