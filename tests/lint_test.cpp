@@ -552,6 +552,7 @@ TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
     const std::string blocks = "括弧（です。\n```\n括弧（\n``````\n括弧（です。\n   ~~~ ```\n括弧（\n~~~\n"
                                "<!-- brevita-disable -->\n括弧（です。\n<!-- brevita-enable -->\n括弧（です。\n"
                                "<!-- brevita-disable-next-line -->\n括弧（です。\n括弧（です。\r\n括弧（";
+    LintWordMemo memo;
     for (int round = 0; round < 4; ++round) {
         const std::string& text = round % 2 ? blocks : faults;
         LintSettings settings = DefaultLintSettings();
@@ -574,6 +575,17 @@ TEST(Lint, ParagraphCheckAgreesWithWholeCheck)
                 EXPECT_STREQ(part[i].rule, expected[i].rule);
                 EXPECT_EQ(part[i].begin, expected[i].begin);
                 EXPECT_EQ(part[i].end, expected[i].end);
+            }
+            // The words kept from the paragraph before (and from this one, checked again) change nothing.
+            for (int again = 0; again < 2; again++) {
+                std::vector<LintFinding> memoed = LintParagraph(text, at, settings, tally, &memo);
+                ASSERT_EQ(memoed.size(), part.size()) << text.substr(b, e - b);
+                for (size_t i = 0; i < part.size(); i++) {
+                    EXPECT_STREQ(memoed[i].rule, part[i].rule);
+                    EXPECT_EQ(memoed[i].begin, part[i].begin);
+                    EXPECT_EQ(memoed[i].end, part[i].end);
+                    EXPECT_EQ(memoed[i].fix, part[i].fix);
+                }
             }
             matched += part.size();
             at = e + 1;

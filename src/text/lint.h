@@ -71,8 +71,11 @@ bool IsMarkdownFileName(std::string_view path);
 // Only the paragraph (line) that holds byte `at`, weighed against a tally of the whole text: cheap enough for the
 // UI thread after each edit. Replace the old findings inside LintParagraphRange(text, at) with these. Before the
 // first whole check a default LintTally will do (the manuscript-wide rules then wait for it).
+// `memo`, kept by the caller from one call to the next, holds the last paragraph's sentences as MeCab split them:
+// typing changes one sentence, and the others are not split again.
+struct LintWordMemo;
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
-                                       const LintTally& tally);
+                                       const LintTally& tally, LintWordMemo* memo = nullptr);
 void LintParagraphRange(std::string_view text, size_t at, size_t* begin, size_t* end);
 
 // Comment directives, one a line: `<!-- brevita-disable-next-line RULE... -->` turns the rules (every rule when

@@ -16,6 +16,18 @@ struct LintWord
     std::string base;          // dictionary form
 };
 
+// Pieces of text with their words (positions within the piece): those of the paragraph split last, and those of
+// the one being split now, which become the kept ones once it is done.
+struct LintWordMemo
+{
+    struct Piece
+    {
+        std::string text;
+        std::vector<LintWord> words;
+    };
+    std::vector<Piece> kept, fresh;
+};
+
 // Loads the dictionary in `folder` (sys.dic, matrix.bin, char.bin, unk.dic, dicrc). Safe to call again: a loaded
 // dictionary stays. On failure `notice` gets one line for the writer.
 bool OpenLintWords(const std::string& folder, std::string* notice);

@@ -253,7 +253,7 @@ void FollowManuscript(const TextChange& change)
         LintParagraphRange(now, at, &pb, &pe);
         from = std::min(from, pb);
         to = std::max(to, pe);
-        std::vector<LintFinding> lint = LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally);
+        std::vector<LintFinding> lint = LintParagraph(now, at, CurrentScreen().prefs.lint, local.tally, &local.words);
         if (CurrentScreen().prefs.lint.on[FindLintRule("dict")]) {
             std::vector<LintFinding> team = CheckDictionaryParagraph(*LocalDictionary(), now, pb, pe); // directives honoured
             lint.insert(lint.end(), team.begin(), team.end());

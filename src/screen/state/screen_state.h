@@ -14,6 +14,7 @@
 #include "text/finding_list.h"
 #include "text/findings.h"
 #include "text/lint.h"
+#include "text/lint_words.h"
 #include "text/locate.h"
 #include "text/suggestions.h"
 
@@ -157,6 +158,7 @@ struct LocalCheckPane {
     int card = -1;                  // the finding whose card is open over the manuscript
     ImVec2 cardPos;
     bool scrollToHighlight = false;
+    LintWordMemo words;             // the edited paragraph's sentences as split last, for the next keystroke
 };
 
 // The suggestions check: the streamed list, its findings and marks, the card over the manuscript.

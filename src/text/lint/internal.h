@@ -133,6 +133,7 @@ struct Checker
     std::vector<LintWord> words; // of the unit being checked, absolute positions
     std::vector<SpellingHit>* hits = nullptr; // the whole check collects spelling pairs here
     std::vector<bool> spellingsInPlay;        // per spelling pair: both spellings may be in the manuscript
+    LintWordMemo* memo = nullptr;             // the UI thread's words of the last paragraph, reused where unchanged
 
     Checker(std::string_view t, const LintSettings& s, const LintTally& ta, std::vector<LintFinding>* o)
         : text(t), settings(s), tally(ta), out(o) {}

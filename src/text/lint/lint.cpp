@@ -86,10 +86,33 @@ void SplitUnit(Checker& c, const Unit& u)
                     e--;
             }
         }
-        for (LintWord& w : SplitLintWords(s.substr(b, e - b))) {
-            w.begin += u.begin + b;
-            w.end += u.begin + b;
-            c.words.push_back(std::move(w));
+        std::string_view piece = s.substr(b, e - b);
+        if (!c.memo) {
+            for (LintWord& w : SplitLintWords(piece)) {
+                w.begin += u.begin + b;
+                w.end += u.begin + b;
+                c.words.push_back(std::move(w));
+            }
+            b = e;
+            continue;
+        }
+        LintWordMemo& memo = *c.memo;
+        auto same = [&](const LintWordMemo::Piece& p) { return p.text == piece; };
+        auto found = std::find_if(memo.fresh.begin(), memo.fresh.end(), same);
+        if (found == memo.fresh.end()) {
+            auto kept = std::find_if(memo.kept.begin(), memo.kept.end(), same);
+            if (kept != memo.kept.end()) {
+                memo.fresh.push_back(std::move(*kept));
+                memo.kept.erase(kept);
+            } else {
+                memo.fresh.push_back({std::string(piece), SplitLintWords(piece)});
+            }
+            found = memo.fresh.end() - 1;
+        }
+        for (const LintWord& w : found->words) {
+            c.words.push_back(w);
+            c.words.back().begin += u.begin + b;
+            c.words.back().end += u.begin + b;
         }
         b = e;
     }
@@ -259,7 +282,7 @@ static bool InsideFence(std::string_view text, size_t lineBegin)
 }
 
 std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const LintSettings& settings,
-                                       const LintTally& tally)
+                                       const LintTally& tally, LintWordMemo* memo)
 {
     Line line{0, 0, false};
     LintParagraphRange(text, at, &line.begin, &line.end);
@@ -279,8 +302,13 @@ std::vector<LintFinding> LintParagraph(std::string_view text, size_t at, const L
     }
     Checker c{text, settings, usable ? tally : sized, &findings};
     c.spellingsInPlay = SpellingsInPlay(text, &c.tally);
+    c.memo = memo;
     Prose prose;
     CheckLine(c, line, &prose, WordsWanted(settings));
+    if (memo) { // this paragraph's pieces are the ones kept for the next call
+        memo->kept.swap(memo->fresh);
+        memo->fresh.clear();
+    }
     SortFindings(&findings);
     // Directives after the paragraph cannot turn its findings off: the text up to its line break is enough.
     if (tally.mayHoldMarks)
