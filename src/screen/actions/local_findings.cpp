@@ -70,6 +70,8 @@ void StartWholeCheck()
     Local().whole = StartLintJob(ManuscriptView().doc.text, CurrentScreen().prefs.lint, std::move(files));
     Local().editedSinceWhole = false;
     Local().tallyBehind = false;
+    Local().wholeQuiet = Local().nextWholeQuiet;
+    Local().nextWholeQuiet = false;
 }
 
 // Text put in by `change` may hold the first code fence or directive: the paragraph checks look for them again.
@@ -345,6 +347,11 @@ void FixOrIgnoreLocal(int fix, int ignore)
             IgnoreFinding(f);
     }
 }
+static double SecondsSinceLastEdit()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Local().lastEdit).count();
+}
+
 void UpdateLocalChecks()
 {
     // The edits since the last frame, as the editor reports them: no copy of the text is kept to compare with.
@@ -379,7 +386,10 @@ void UpdateLocalChecks()
         StartWholeCheck();
         return;
     }
-    if (Local().whole && Local().whole->done) {
+    // A check started because typing paused is taken when the writer is not typing: its whole new list is made in a
+    // frame of its own, never in a keystroke's.
+    bool typing = Local().wholeQuiet && SecondsSinceLastEdit() < kQuietWholeTakenAfterSeconds;
+    if (Local().whole && Local().whole->done && !typing) {
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         Local().all = std::move(Local().whole->findings);
         Local().tally = Local().whole->tally;
@@ -397,8 +407,10 @@ void UpdateLocalChecks()
     // Typed paragraphs were weighed against the tally of the last whole check: once the typing pauses, the whole
     // text is checked again on the worker, so the manuscript-wide rules (the style's mix, the period, spellings)
     // see what was typed.
-    if (Local().tallyBehind && !Local().whole && SecondsUntilWholeLocalCheck() == 0.0)
+    if (Local().tallyBehind && !Local().whole && !Local().restart && SecondsUntilWholeLocalCheck() == 0.0) {
         Local().restart = true;
+        Local().nextWholeQuiet = true;
+    }
     if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
         Local().restart = false;
         if (changed)
@@ -416,10 +428,11 @@ void UpdateLocalChecks()
 
 double SecondsUntilWholeLocalCheck()
 {
+    if (Local().whole && Local().whole->done && Local().wholeQuiet)
+        return std::max(0.0, kQuietWholeTakenAfterSeconds - SecondsSinceLastEdit()); // its result, to be taken
     if (!Local().tallyBehind || Local().whole)
         return -1.0;
-    std::chrono::duration<double> since = std::chrono::steady_clock::now() - Local().lastEdit;
-    return std::max(0.0, kWholeCheckAfterPauseSeconds - since.count());
+    return std::max(0.0, kWholeCheckAfterPauseSeconds - SecondsSinceLastEdit());
 }
 
 void RestartLocalChecks()

@@ -16,6 +16,7 @@ constexpr ImU32 kLintColour = IM_COL32(230, 170, 60, 255);
 void UpdateLocalChecks();
 // Seconds until the whole text is checked again after typing paused (the frame loop wakes for it); -1: nothing due.
 constexpr double kWholeCheckAfterPauseSeconds = 1.5;
+constexpr double kQuietWholeTakenAfterSeconds = 0.5; // its result waits for this long a pause in the typing
 double SecondsUntilWholeLocalCheck();
 // The settings changed: check the whole manuscript again.
 void RestartLocalChecks();

@@ -129,6 +129,7 @@ struct LocalCheckPane {
     bool editedSinceWhole = false;
     bool tallyBehind = false;       // paragraphs were checked against an older whole text's tally
     std::chrono::steady_clock::time_point lastEdit; // ... the last of them then
+    bool nextWholeQuiet = false, wholeQuiet = false; // the whole check (to start, running) is for the tally alone
     bool restart = false;           // another whole check is wanted, of the text as it is when it can start
     std::string wordsNotice;        // why the word-class rules are off
     bool started = false;
