@@ -388,7 +388,7 @@ void UpdateLocalChecks()
     }
     // A check started because typing paused is taken when the writer is not typing: its whole new list is made in a
     // frame of its own, never in a keystroke's.
-    bool typing = Local().wholeQuiet && SecondsSinceLastEdit() < kQuietWholeTakenAfterSeconds;
+    bool typing = Local().wholeQuiet && (changed || SecondsSinceLastEdit() < kQuietWholeTakenAfterSeconds);
     if (Local().whole && Local().whole->done && !typing) {
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         Local().all = std::move(Local().whole->findings);
@@ -406,10 +406,12 @@ void UpdateLocalChecks()
     }
     // Typed paragraphs were weighed against the tally of the last whole check: once the typing pauses, the whole
     // text is checked again on the worker, so the manuscript-wide rules (the style's mix, the period, spellings)
-    // see what was typed.
-    if (Local().tallyBehind && !Local().whole && !Local().restart && SecondsUntilWholeLocalCheck() == 0.0) {
-        Local().restart = true;
+    // see what was typed. It starts in a frame without an edit (the frame loop wakes for it); the list stays as it is
+    // meanwhile.
+    if (!changed && Local().tallyBehind && !Local().whole && !Local().restart && SecondsUntilWholeLocalCheck() == 0.0) {
         Local().nextWholeQuiet = true;
+        StartWholeCheck();
+        return;
     }
     if (Local().restart && !Local().whole) { // the findings there are keep their places until the new check ends
         Local().restart = false;
