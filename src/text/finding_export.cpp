@@ -1,4 +1,5 @@
 #include "finding_export.h"
+#include "finding_context.h"
 
 #include <algorithm>
 #include <numeric>
@@ -25,15 +26,9 @@ static std::vector<std::vector<std::string>> Rows(const std::vector<Finding>& fi
     std::vector<size_t> order(findings.size()), lines(findings.size(), 0);
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return findings[a].begin < findings[b].begin; });
-    size_t at = 0, line = 1;
-    for (size_t i : order) {
-        size_t to = std::min(findings[i].begin, text.size());
-        if (to > at) {
-            line += size_t(std::count(text.begin() + long(at), text.begin() + long(to), '\n'));
-            at = to;
-        }
-        lines[i] = line;
-    }
+    LineCounter counter;
+    for (size_t i : order)
+        lines[i] = size_t(LineAt(counter, text, findings[i].begin));
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < findings.size(); i++) {
         const Finding& f = findings[i];

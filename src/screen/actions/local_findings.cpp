@@ -6,6 +6,7 @@
 #include "screen/state/check_worker.h"
 #include "screen/state/lint_job.h"
 
+#include "text/finding_context.h"
 #include "text/lint/dictionary.h"
 #include "screen/state/screen_state.h"
 
@@ -302,14 +303,9 @@ void MakeLocalList()
     local.itemHeights.resize(local.open.size(), 0.0f);
     // The list is grouped by paragraph: the findings are in text order, so one pass counts the line breaks.
     local.paragraphs.clear();
-    size_t counted = 0;
-    int paragraph = 1;
-    for (const Finding& f : local.open) {
-        size_t to = std::min(f.begin, text.size());
-        paragraph += static_cast<int>(std::count(text.begin() + std::min(counted, to), text.begin() + to, '\n'));
-        counted = std::max(counted, to);
-        local.paragraphs.push_back(paragraph);
-    }
+    LineCounter counter;
+    for (const Finding& f : local.open)
+        local.paragraphs.push_back(LineAt(counter, text, f.begin));
 }
 
 // One guarded replacement for all of `which` (those with a fix), as one undo step.
