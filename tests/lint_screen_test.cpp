@@ -412,3 +412,29 @@ TEST_F(LocalChecks, ManuscriptWideRulesSeeTypedTextOnceTheTypingPauses)
     EXPECT_EQ(Flagged("style-mix"), std::vector<std::string>{"公園は広い。"});
     EXPECT_LT(SecondsUntilWholeLocalCheck(), 0.0);
 }
+
+// The pause's whole check does not remake the list under an open card: its result waits until the card closes.
+TEST_F(LocalChecks, ThePausesCheckWaitsForAnOpenCardToClose)
+{
+    screen.Click("##source");
+    for (const char* line : {"ここから富士山が見れる。", "今日は晴れです。", "明日も晴れます。", "散歩に行きます。"}) {
+        if (!g_textBuffer.empty())
+            screen.Press(ImGuiKey_Enter);
+        screen.Type(line);
+        screen.Frame();
+    }
+    std::string cardFix = "修正##lintcard" + std::to_string(IndexOf("ra-nuki"));
+    ImRect editor = screen.ItemRect("##source");
+    float y = editor.Min.y + ImGui::GetStyle().FramePadding.y + ImGui::GetTextLineHeight() * 0.5f;
+    for (float x = editor.Min.x; x < editor.Max.x && !screen.HasItem(cardFix); x += 3.0f) {
+        ImGui::GetIO().AddMousePosEvent(x, y);
+        screen.Frame();
+    }
+    ASSERT_TRUE(screen.HasItem(cardFix));
+    // The check runs and ends while the card stays open; its findings are not taken meanwhile.
+    ASSERT_TRUE(screen.FramesUntil([] { return LocalCheckRunning(); }, 10s));
+    EXPECT_FALSE(screen.FramesUntil([] { return !Flagged("style-mix").empty(); }, 2s));
+    EXPECT_TRUE(screen.HasItem(cardFix));
+    ImGui::GetIO().AddMousePosEvent(editor.Max.x + 400.0f, editor.Max.y - 5.0f); // away: the card closes
+    ASSERT_TRUE(screen.FramesUntil([] { return !LocalCheckRunning() && !Flagged("style-mix").empty(); }, 10s));
+}

@@ -382,9 +382,10 @@ void UpdateLocalChecks()
         StartWholeCheck();
         return;
     }
-    // A check started because typing paused is taken when the writer is not typing: its whole new list is made in a
-    // frame of its own, never in a keystroke's.
-    bool typing = Local().wholeQuiet && (changed || SecondsSinceLastEdit() < kQuietWholeTakenAfterSeconds);
+    // A check started because typing paused is taken when the writer is not typing nor has a card open: its whole
+    // new list is made in a frame of its own, never in a keystroke's, and never closes the card under the pointer.
+    bool typing = Local().wholeQuiet &&
+                  (changed || Local().card >= 0 || SecondsSinceLastEdit() < kQuietWholeTakenAfterSeconds);
     if (Local().whole && Local().whole->done && !typing) {
         // Its findings belong to the text it started from: they follow all the edits since, not just this frame's.
         Local().all = std::move(Local().whole->findings);
@@ -426,8 +427,8 @@ void UpdateLocalChecks()
 
 double SecondsUntilWholeLocalCheck()
 {
-    if (Local().whole && Local().whole->done && Local().wholeQuiet)
-        return std::max(0.0, kQuietWholeTakenAfterSeconds - SecondsSinceLastEdit()); // its result, to be taken
+    if (Local().whole && Local().whole->done && Local().wholeQuiet) // its result, to be taken (a card closing is input)
+        return Local().card >= 0 ? -1.0 : std::max(0.0, kQuietWholeTakenAfterSeconds - SecondsSinceLastEdit());
     if (!Local().tallyBehind || Local().whole)
         return -1.0;
     return std::max(0.0, kWholeCheckAfterPauseSeconds - SecondsSinceLastEdit());
