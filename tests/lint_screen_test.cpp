@@ -31,6 +31,18 @@ protected:
         screen.Frame();
     }
 
+    // Typed into the editor a line at a time, each ended by Enter, as a writer does.
+    void TypeLines(std::initializer_list<const char*> lines)
+    {
+        screen.Click("##source");
+        for (const char* line : lines) {
+            if (!g_textBuffer.empty())
+                screen.Press(ImGuiKey_Enter);
+            screen.Type(line);
+            screen.Frame();
+        }
+    }
+
     // The open findings of `rule`, as the flagged text.
     static std::vector<std::string> Flagged(const char* rule)
     {
@@ -398,13 +410,7 @@ TEST_F(LocalChecks, AFenceTypedIntoATextWithoutOneCountsForTheParagraphsAfterIt)
 // (of no text): the mixed style shows once the typing pauses and the whole text is checked again.
 TEST_F(LocalChecks, ManuscriptWideRulesSeeTypedTextOnceTheTypingPauses)
 {
-    screen.Click("##source");
-    for (const char* line : {"今日は晴れです。", "明日も晴れます。", "散歩に行きます。", "公園は広い。"}) {
-        if (!g_textBuffer.empty())
-            screen.Press(ImGuiKey_Enter);
-        screen.Type(line);
-        screen.Frame();
-    }
+    TypeLines({"今日は晴れです。", "明日も晴れます。", "散歩に行きます。", "公園は広い。"});
     ASSERT_EQ(g_textBuffer, "今日は晴れです。\n明日も晴れます。\n散歩に行きます。\n公園は広い。");
     EXPECT_TRUE(Flagged("style-mix").empty()); // not while typing: the tally is the start-up check's
     EXPECT_GT(SecondsUntilWholeLocalCheck(), 0.0); // the frame loop wakes for it
@@ -416,13 +422,7 @@ TEST_F(LocalChecks, ManuscriptWideRulesSeeTypedTextOnceTheTypingPauses)
 // The pause's whole check does not remake the list under an open card: its result waits until the card closes.
 TEST_F(LocalChecks, ThePausesCheckWaitsForAnOpenCardToClose)
 {
-    screen.Click("##source");
-    for (const char* line : {"ここから富士山が見れる。", "今日は晴れです。", "明日も晴れます。", "散歩に行きます。"}) {
-        if (!g_textBuffer.empty())
-            screen.Press(ImGuiKey_Enter);
-        screen.Type(line);
-        screen.Frame();
-    }
+    TypeLines({"ここから富士山が見れる。", "今日は晴れです。", "明日も晴れます。", "散歩に行きます。"});
     std::string cardFix = "修正##lintcard" + std::to_string(IndexOf("ra-nuki"));
     ImRect editor = screen.ItemRect("##source");
     float y = editor.Min.y + ImGui::GetStyle().FramePadding.y + ImGui::GetTextLineHeight() * 0.5f;
